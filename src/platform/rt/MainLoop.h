@@ -1,0 +1,84 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace rt {
+
+class Timer;
+
+// The main run loop: one thread (the one that first asks for it) runs posted closures in FIFO order and
+// fires timers when the clock reaches them. Every callback the application sees is delivered here.
+class MainLoop {
+public:
+    static MainLoop& instance();
+
+    // From any thread. Runs fn on the main thread, after what was posted before.
+    void post(std::function<void()> fn);
+
+    bool isMainThread() const { return std::this_thread::get_id() == mainThread_; }
+
+    // Runs until quit() is called (the application's own loop).
+    void run();
+    void quit();
+
+    // Runs posted closures and due timers until nothing is left to do now, waiting for work still running on
+    // the global queue (it usually posts back). Does not wait for timers in the future.
+    void runUntilIdle();
+
+    // Runs the loop until pred() holds or limitSeconds of real time pass; returns pred().
+    bool runUntil(const std::function<bool()>& pred, double limitSeconds = 5.0);
+
+    // Moves a manual clock forward by seconds, firing every timer that falls due on the way, in order, with the
+    // clock set to each timer's own fire time. With the system clock it simply runs the loop that long.
+    void advance(double seconds);
+
+    // Forgets every posted closure and timer and makes the calling thread the main thread (between tests).
+    void reset();
+
+    size_t pendingTimerCount() const;
+
+private:
+    friend class Timer;
+    struct TimerEntry {
+        std::function<void()> fn;
+        double interval = 0;
+        bool repeats = false;
+        bool valid = true;
+        std::pair<double, uint64_t> key{0, 0};
+        bool scheduled = false;
+    };
+    using TimerKey = std::pair<double, uint64_t>;
+
+    MainLoop();
+    void schedule(const std::shared_ptr<TimerEntry>& entry, double fireTime);
+    void unschedule(const std::shared_ptr<TimerEntry>& entry);
+    bool runOneTask();
+    bool runOneDueTimer(double now);
+    std::shared_ptr<TimerEntry> takeDueTimer(double now);
+    void fireEntry(const std::shared_ptr<TimerEntry>& entry, double firedAt);
+    double nextDeadline() const;
+    void waitForWork(double maxSeconds);
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+    std::map<TimerKey, std::shared_ptr<TimerEntry>> timers_;
+    uint64_t nextSeq_ = 1;
+    bool quit_ = false;
+    std::thread::id mainThread_;
+};
+
+// Shorthands for the two queues.
+void postToMain(std::function<void()> fn);
+void postToGlobal(std::function<void()> fn);
+bool isMainThread();
+
+} // namespace rt

@@ -1,0 +1,155 @@
+#include "platform/rt/Clock.h"
+#include "platform/rt/DelayedCalls.h"
+#include "platform/rt/GlobalQueue.h"
+#include "platform/rt/MainLoop.h"
+#include "platform/rt/NotificationCenter.h"
+#include "platform/rt/Timer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class RtTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock = std::make_shared<rt::ManualClock>(1000.0);
+        rt::Clock::install(clock);
+        rt::MainLoop::instance().reset();
+    }
+    void TearDown() override {
+        rt::MainLoop::instance().reset();
+        rt::Clock::install(nullptr);
+    }
+    std::shared_ptr<rt::ManualClock> clock;
+    rt::MainLoop& loop = rt::MainLoop::instance();
+};
+
+TEST_F(RtTest, PostsFromOtherThreadsRunOnMainInOrder) {
+    std::vector<int> seen;
+    std::atomic<int> offMain{0};
+    std::thread producer([&] {
+        for (int i = 0; i < 100; ++i)
+            rt::postToMain([&, i] {
+                if (!rt::isMainThread())
+                    ++offMain;
+                seen.push_back(i);
+            });
+    });
+    producer.join();
+    loop.runUntilIdle();
+    ASSERT_EQ(seen.size(), 100u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(seen[i], i);
+    EXPECT_EQ(offMain.load(), 0);
+}
+
+TEST_F(RtTest, RunUntilIdleWaitsForGlobalWorkThatPostsBack) {
+    int result = 0;
+    rt::postToGlobal([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        rt::postToMain([&] { result = 42; });
+    });
+    loop.runUntilIdle();
+    EXPECT_EQ(result, 42);
+}
+
+TEST_F(RtTest, TimersFireInOrderOnTheManualClock) {
+    std::vector<std::pair<std::string, double>> fired;
+    auto late = rt::Timer::create(15, false, [&] { fired.push_back({"late", rt::now()}); });
+    auto early = rt::Timer::create(5, false, [&] { fired.push_back({"early", rt::now()}); });
+    auto tick = rt::Timer::create(4, true, [&] { fired.push_back({"tick", rt::now()}); });
+    loop.advance(4.9);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0], std::make_pair(std::string("tick"), 1004.0));
+    loop.advance(11);
+    std::vector<std::pair<std::string, double>> expected = {
+        {"tick", 1004}, {"early", 1005}, {"tick", 1008}, {"tick", 1012}, {"late", 1015}};
+    EXPECT_EQ(fired, expected);
+    EXPECT_DOUBLE_EQ(rt::now(), 1015.9);
+}
+
+TEST_F(RtTest, RepeatingTimerFiresOnceAtOncePausesAndRearms) {
+    int count = 0;
+    auto timer = rt::Timer::create(1, true, [&] { ++count; });
+    timer->fire();
+    EXPECT_EQ(count, 1);
+    EXPECT_DOUBLE_EQ(timer->fireDate(), 1001.0); // schedule unchanged
+    timer->pause();
+    loop.advance(100);
+    EXPECT_EQ(count, 1);
+    timer->resumeAfter(2);
+    loop.advance(2);
+    EXPECT_EQ(count, 2);
+    loop.advance(1);
+    EXPECT_EQ(count, 3);
+}
+
+TEST_F(RtTest, TimerNeverFiresAfterItsOwnerIsGoneOrInvalidated) {
+    int count = 0;
+    {
+        auto timer = rt::Timer::create(1, true, [&] { ++count; });
+    }
+    auto invalid = rt::Timer::create(1, false, [&] { ++count; });
+    invalid->invalidate();
+    // A timer may destroy itself from inside its own action.
+    std::unique_ptr<rt::Timer> self;
+    self = rt::Timer::create(1, true, [&] {
+        ++count;
+        self.reset();
+    });
+    loop.advance(10);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(loop.pendingTimerCount(), 0u);
+}
+
+TEST_F(RtTest, DelayedCallsCancelByOwnerAndActionAndSkipDeadOwners) {
+    auto owner = std::make_shared<int>(1);
+    auto gone = std::make_shared<int>(2);
+    std::vector<std::string> ran;
+    rt::DelayedCalls::perform(owner, "hide", 0.6, [&] { ran.push_back("hide"); });
+    rt::DelayedCalls::perform(owner, "retry", 1.0, [&] { ran.push_back("retry"); });
+    rt::DelayedCalls::perform(owner, "retry", 2.0, [&] { ran.push_back("retry2"); });
+    rt::DelayedCalls::perform(gone, "x", 0.5, [&] { ran.push_back("gone"); });
+    gone.reset();
+    rt::DelayedCalls::cancel(owner.get(), "retry");
+    EXPECT_EQ(rt::DelayedCalls::pendingCount(owner.get()), 1u);
+    loop.advance(5);
+    EXPECT_EQ(ran, std::vector<std::string>{"hide"});
+    rt::DelayedCalls::perform(owner, "a", 1, [&] { ran.push_back("a"); });
+    rt::DelayedCalls::cancel(owner.get());
+    loop.advance(5);
+    EXPECT_EQ(ran.size(), 1u);
+}
+
+TEST_F(RtTest, NotificationsReachLiveObserversOnMain) {
+    auto weakOwner = std::make_shared<int>(0);
+    int strongOwner = 0;
+    std::vector<std::string> got;
+    auto& center = rt::NotificationCenter::instance();
+    center.addObserver(&strongOwner, "route", [&](const rt::Notification& n) { got.push_back(n.userInfo["r"]); });
+    center.addObserver(std::weak_ptr<const void>(weakOwner), "route",
+                       [&](const rt::Notification&) { got.push_back("weak"); });
+    center.post("route", {{"r", "a"}});
+    weakOwner.reset();
+    std::thread([&] { center.post("route", {{"r", "b"}}); }).join();
+    EXPECT_EQ(got, (std::vector<std::string>{"a", "weak"}));
+    loop.runUntilIdle();
+    EXPECT_EQ(got.back(), "b");
+    center.removeObserver(&strongOwner);
+    center.post("route", {{"r", "c"}});
+    EXPECT_EQ(got.size(), 3u);
+}
+
+TEST_F(RtTest, RunUntilHonoursItsRealTimeLimit) {
+    rt::Clock::install(nullptr);
+    bool flag = false;
+    auto timer = rt::Timer::create(0.05, false, [&] { flag = true; });
+    EXPECT_TRUE(loop.runUntil([&] { return flag; }, 2.0));
+    EXPECT_FALSE(loop.runUntil([] { return false; }, 0.05));
+}
+
+} // namespace
