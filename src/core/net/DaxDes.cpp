@@ -40,7 +40,8 @@ std::string encipher(std::string_view plain, std::string_view key) {
     return out;
 }
 
-// Deciphers in place; false when the length or the padding does not check out.
+// Deciphers in place, so a large reply needs no second buffer; false when the length or the padding does not
+// check out.
 bool decipherInPlace(std::string& bytes, std::string_view key) {
     if (bytes.empty() || bytes.size() % kBlock != 0)
         return false;
@@ -72,12 +73,13 @@ constexpr std::array<uint8_t, 256> kSextet = [] {
 // Collects sextets into bytes: every 4 give 3; at the end 2 give 1 and 3 give 2, a single one is dropped.
 class SextetSink {
 public:
-    explicit SextetSink(size_t expectedChars) { out_.reserve(expectedChars / 4 * 3 + 3); }
+    explicit SextetSink(size_t expectedChars) : out_(expectedChars / 4 * 3 + 3, '\0') {
+        p_ = reinterpret_cast<uint8_t*>(out_.data());
+    }
     void put(uint32_t s) {
         acc_ = (acc_ << 6) | s;
         if (++n_ == 4) {
-            char b[3] = {char(acc_ >> 16), char(acc_ >> 8), char(acc_)};
-            out_.append(b, 3);
+            write3(acc_);
             acc_ = 0;
             n_ = 0;
         }
@@ -90,22 +92,28 @@ public:
             put(d);
             return;
         }
-        uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
-        char bytes[3] = {char(v >> 16), char(v >> 8), char(v)};
-        out_.append(bytes, 3);
+        write3((a << 18) | (b << 12) | (c << 6) | d);
     }
     std::string finish() {
         if (n_ == 2) {
-            out_.push_back(char(acc_ >> 4));
+            *p_++ = uint8_t(acc_ >> 4);
         } else if (n_ == 3) {
-            out_.push_back(char(acc_ >> 10));
-            out_.push_back(char(acc_ >> 2));
+            *p_++ = uint8_t(acc_ >> 10);
+            *p_++ = uint8_t(acc_ >> 2);
         }
+        out_.resize(size_t(p_ - reinterpret_cast<uint8_t*>(out_.data())));
         return std::move(out_);
     }
 
 private:
-    std::string out_;
+    void write3(uint32_t v) {
+        p_[0] = uint8_t(v >> 16);
+        p_[1] = uint8_t(v >> 8);
+        p_[2] = uint8_t(v);
+        p_ += 3;
+    }
+    std::string out_; // sized for the most the text can give; cut at finish()
+    uint8_t* p_;
     uint32_t acc_ = 0;
     int n_ = 0;
 };
@@ -119,14 +127,15 @@ std::string readWireBytes(std::string_view wire) {
     size_t i = 0;
     while (i < n) {
         // Whole groups of four alphabet characters take the quick road.
-        if (i + 4 <= n) {
+        while (i + 4 <= n) {
             uint32_t a = kSextet[p[i]], b = kSextet[p[i + 1]], c = kSextet[p[i + 2]], d = kSextet[p[i + 3]];
-            if ((a | b | c | d) <= 63) {
-                sink.put4(a, b, c, d);
-                i += 4;
-                continue;
-            }
+            if ((a | b | c | d) > 63)
+                break;
+            sink.put4(a, b, c, d);
+            i += 4;
         }
+        if (i >= n)
+            break;
         uint8_t ch = p[i];
         uint8_t s = kSextet[ch];
         if (s <= 63) {
