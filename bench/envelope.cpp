@@ -2,7 +2,7 @@
 // beside Nettle's bare DES-CBC decipher of the same bytes. Decoding should cost at most 1.5 times the bare
 // decipher.
 #include "core/net/DaxDes.h"
-
+#include "core/net/OrvRequestService.h"
 
 #include <benchmark/benchmark.h>
 #include <nettle/cbc.h>
@@ -54,7 +54,6 @@ void decode(benchmark::State& state) {
 }
 
 // Decoding and parsing, as the request service reads a reply.
-#if 0
 void decodeAndParse(benchmark::State& state) {
     std::string plain = replyText(size_t(state.range(0)));
     std::string wire = replyWire(plain);
@@ -63,7 +62,6 @@ void decodeAndParse(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(plain.size()));
 }
 
-#endif
 void bareDesDecipher(benchmark::State& state) {
     std::string plain = replyText(size_t(state.range(0)));
     std::string cipher = DaxDes::decodeBase64WithString(*DaxDes::doCipher(plain, kKey, 0));
@@ -85,7 +83,7 @@ void bareDesDecipher(benchmark::State& state) {
 
 BENCHMARK(encode)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(decode)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
-
+BENCHMARK(decodeAndParse)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bareDesDecipher)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

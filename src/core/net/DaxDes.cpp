@@ -171,6 +171,33 @@ constexpr std::array<bool, 256> kUnescaped = [] {
     return t;
 }();
 
+// The same set without "+" and "/": what a request keeps once those two are escaped as well.
+constexpr std::array<bool, 256> kUnescapedInRequest = [] {
+    auto t = kUnescaped;
+    t['+'] = false;
+    t['/'] = false;
+    return t;
+}();
+
+std::string percentEscape(std::string_view text, const std::array<bool, 256>& keep) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out(text.size() * 3, '\0');
+    char* o = out.data();
+    for (char c : text) {
+        auto b = uint8_t(c);
+        if (keep[b]) {
+            *o++ = c;
+        } else {
+            o[0] = '%';
+            o[1] = kHex[b >> 4];
+            o[2] = kHex[b & 15];
+            o += 3;
+        }
+    }
+    out.resize(size_t(o - out.data()));
+    return out;
+}
+
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     if (text.find(from) == std::string::npos)
         return;
@@ -187,21 +214,7 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 } // namespace
 
-std::string DaxDes::urlEncode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() + text.size() / 2);
-    for (char c : text) {
-        auto b = uint8_t(c);
-        if (kUnescaped[b]) {
-            out.push_back(c);
-        } else {
-            char esc[3] = {'%', kHex[b >> 4], kHex[b & 15]};
-            out.append(esc, 3);
-        }
-    }
-    return out;
-}
+std::string DaxDes::urlEncode(std::string_view text) { return percentEscape(text, kUnescaped); }
 
 void DaxDes::formatSpecialCharacters(std::string& text) {
     replaceAll(text, "+", "$$");
@@ -236,10 +249,8 @@ std::optional<std::string> DaxDes::doCipher(std::string_view text, std::string_v
 }
 
 std::string DaxDes::encode(std::string_view plain, std::string_view key) {
-    std::string escaped = urlEncode(plain);
-    // The escaped text may still hold "+" and "/"; they travel escaped too.
-    replaceAll(escaped, "+", "%2B");
-    replaceAll(escaped, "/", "%2F");
+    // Escaping and then writing "+" as "%2B" and "/" as "%2F", in one pass.
+    std::string escaped = percentEscape(plain, kUnescapedInRequest);
     std::string wire = *doCipher(escaped, key, 0);
     formatSpecialCharacters(wire);
     return wire;
