@@ -70,23 +70,31 @@ std::string& startError() {
 } // namespace
 
 std::string TVPlayerSDK::keyForTime(uint64_t seconds) {
+    return keyForTime(seconds, TVPlayerSDKSettings::current().table);
+}
+
+bool TVPlayerSDK::timeForKey(std::string_view key, uint64_t* seconds) {
+    return timeForKey(key, seconds, TVPlayerSDKSettings::current().table);
+}
+
+std::string TVPlayerSDK::keyForTime(uint64_t seconds, const Alg::Table& table) {
     // Buffers of its own for every key: keys are made on the main thread and on server threads at once.
     std::array<uint8_t, kKeyBuffer> in{}, out{};
     std::string text = fmt::format("{}", seconds);
     std::copy(text.begin(), text.end(), in.begin());
-    Alg(TVPlayerSDKSettings::current().table).encrypt(in, out, text.size());
+    Alg(table).encrypt(in, out, text.size());
     size_t length = 0;
     while (length < out.size() && out[length] != 0)
         ++length;
     return std::string(reinterpret_cast<const char*>(out.data()), length);
 }
 
-bool TVPlayerSDK::timeForKey(std::string_view key, uint64_t* seconds) {
+bool TVPlayerSDK::timeForKey(std::string_view key, uint64_t* seconds, const Alg::Table& table) {
     if (key.empty() || key.size() > 64)
         return false;
     std::array<uint8_t, kKeyBuffer> in{}, out{};
     std::copy(key.begin(), key.end(), in.begin());
-    Alg(TVPlayerSDKSettings::current().table).decrypt(in, out, key.size());
+    Alg(table).decrypt(in, out, key.size());
     uint64_t value = 0;
     size_t digits = 0;
     while (digits < 20 && out[digits] >= '0' && out[digits] <= '9')
@@ -94,7 +102,7 @@ bool TVPlayerSDK::timeForKey(std::string_view key, uint64_t* seconds) {
     if (digits == 0 || digits >= 20 || out[digits] != 0 || (out[0] == '0' && digits > 1))
         return false;
     // Only a key this library would have made counts: scrambling the time again must give the same text.
-    if (keyForTime(value) != key)
+    if (keyForTime(value, table) != key)
         return false;
     if (seconds)
         *seconds = value;

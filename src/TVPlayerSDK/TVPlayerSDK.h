@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TVPlayerSDK/Alg.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,10 +21,13 @@ public:
                                std::string_view rate, std::string_view beginTime, std::string_view duration) const;
     // The key for the current second.
     std::string getKey() const;
-    // The key for a given second since 1970 (what getKey() computes for the current one).
+    // The key for a given second since 1970 (what getKey() computes for the current one), under the table of the
+    // settings or a given one.
     static std::string keyForTime(uint64_t seconds);
-    // The second a key was made for, or nothing when it is not a well-formed key under the current table.
+    static std::string keyForTime(uint64_t seconds, const Alg::Table& table);
+    // The second a key was made for; false when it is not a key that table makes from a time.
     static bool timeForKey(std::string_view key, uint64_t* seconds);
+    static bool timeForKey(std::string_view key, uint64_t* seconds, const Alg::Table& table);
 
     // Starts the local playlist server (replacing the one in the process-wide slot). Always "200"; whether it
     // listens is told by the log, isServing() and lastStartError().
