@@ -70,6 +70,8 @@ struct Tick {
         if (*count < 0)
             return;
         ++*count;
+        // A little work each round, so the loop is busy the way an application's is rather than spinning.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         rt::postToMain(Tick{count});
     }
     std::shared_ptr<int> count;
