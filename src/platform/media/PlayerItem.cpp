@@ -1,7 +1,6 @@
 #include "platform/media/PlayerItem.h"
 
 #include "platform/media/PlaybackSession.h"
-#include "platform/media/ThreadReaper.h"
 #include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
 
@@ -98,17 +97,18 @@ void PlayerItem::attach(std::shared_ptr<FrameSlot> slot, uint64_t slotGeneration
         });
     };
     session_ = std::make_shared<PlaybackSession>(url_, options_, std::move(slot), slotGeneration, rate, emit);
-    thread_ = session_->start();
-    OMBRA_LOG("item {} loading", id_);
+    if (!session_->start())
+        session_.reset(); // the process is exiting: nothing will be played
+
 }
 
 void PlayerItem::detach() {
     sessionId_ = 0;
     if (!session_)
         return;
+    // Only a flag for the playback's threads; they wind down and are joined in the background.
     session_->stop();
     session_.reset();
-    ThreadReaper::instance().adopt(std::move(thread_));
 }
 
 void PlayerItem::setRate(double rate) {
