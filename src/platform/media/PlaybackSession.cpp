@@ -78,7 +78,9 @@ PlaybackSession::~PlaybackSession() {
     avformat_close_input(&format_);
 }
 
-int PlaybackSession::runningCount() { return running.load(); }
+int PlaybackSession::runningCount() {
+    return running.load();
+}
 
 bool PlaybackSession::start() {
     ++running;

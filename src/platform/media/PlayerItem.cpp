@@ -63,7 +63,9 @@ void PlayerItem::setDefaultOptions(const PlayerItemOptions& options) {
     sharedOptions() = options;
 }
 
-std::shared_ptr<PlayerItem> PlayerItem::create(const std::string& url) { return create(url, defaultOptions()); }
+std::shared_ptr<PlayerItem> PlayerItem::create(const std::string& url) {
+    return create(url, defaultOptions());
+}
 
 std::shared_ptr<PlayerItem> PlayerItem::create(const std::string& url, const PlayerItemOptions& options) {
     if (!isValidUrl(url))
@@ -74,7 +76,9 @@ std::shared_ptr<PlayerItem> PlayerItem::create(const std::string& url, const Pla
 PlayerItem::PlayerItem(uint64_t id, std::string url, const PlayerItemOptions& options)
     : id_(id), url_(std::move(url)), options_(options) {}
 
-PlayerItem::~PlayerItem() { detach(); }
+PlayerItem::~PlayerItem() {
+    detach();
+}
 
 void PlayerItem::removeObservers() {
     onStatusChange = nullptr;
@@ -99,7 +103,6 @@ void PlayerItem::attach(std::shared_ptr<FrameSlot> slot, uint64_t slotGeneration
     session_ = std::make_shared<PlaybackSession>(url_, options_, std::move(slot), slotGeneration, rate, emit);
     if (!session_->start())
         session_.reset(); // the process is exiting: nothing will be played
-
 }
 
 void PlayerItem::detach() {

@@ -1,3 +1,4 @@
+#include "PlayerTestSupport.h"
 #include "platform/media/PlaybackSession.h"
 #include "platform/media/Player.h"
 #include "platform/media/PlayerItem.h"
@@ -6,7 +7,6 @@
 #include "platform/net/HttpServer.h"
 #include "platform/rt/Clock.h"
 #include "platform/rt/MainLoop.h"
-#include "PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 
 #include <chrono>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -74,7 +74,8 @@ TEST_F(PlayerTest, TextThatIsNoUrlMakesNoItem) {
     for (const char* text : {"", "not a url", "http://exa mple.com/x", "://host/x", "1http://host", "http://h/%zz",
                              "http://h/%4", "http://直播/x", "http://h/\x01", "rtmp:"})
         EXPECT_FALSE(PlayerItem::create(text)) << text;
-    for (const char* text : {"http://127.0.0.1:1/m3u8?id=a%20b&key=", "HTTPS://h/x", "rtmp://h/live", "file:///etc/passwd"})
+    for (const char* text :
+         {"http://127.0.0.1:1/m3u8?id=a%20b&key=", "HTTPS://h/x", "rtmp://h/live", "file:///etc/passwd"})
         EXPECT_TRUE(PlayerItem::create(text)) << text;
 }
 
@@ -137,7 +138,12 @@ TEST_F(PlayerTest, AServerThatNeverAnswersTimesOutAndClosingItNeverBlocks) {
     EventLog hangingLog;
     hangingLog.watch(*hanging);
     player->replaceCurrentItem(hanging);
-    ASSERT_TRUE(loop.runUntil([&] { std::lock_guard lock(mutex); return held.size() >= 2; }, 10));
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return held.size() >= 2;
+        },
+        10));
     EXPECT_TRUE(ticksGoOn());
     player->replaceCurrentItem(nullptr);
     player.reset();

@@ -1,3 +1,4 @@
+#include "PlayerTestSupport.h"
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
 #include "platform/media/PlaybackSession.h"
 #include "platform/media/Player.h"
@@ -7,7 +8,6 @@
 #include "platform/rt/Clock.h"
 #include "platform/rt/MainLoop.h"
 #include "support/StreamServer.h"
-#include "PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -117,11 +117,29 @@ TEST_F(StreamPlayTest, StreamsThatCannotPlayFailOnce) {
         const char* name;
         std::function<std::string()> prepare;
     } cases[] = {
-        {"404 playlist", [&] { stream.setPlaylistStatus(404); return good; }},
-        {"empty playlist", [&] { stream.setPlaylistStatus(0); stream.setEmptyPlaylist(true); return good; }},
-        {"stale key", [&] { stream.setEmptyPlaylist(false); clock->set(clock->now() + 30); return good; }},
+        {"404 playlist",
+         [&] {
+             stream.setPlaylistStatus(404);
+             return good;
+         }},
+        {"empty playlist",
+         [&] {
+             stream.setPlaylistStatus(0);
+             stream.setEmptyPlaylist(true);
+             return good;
+         }},
+        {"stale key",
+         [&] {
+             stream.setEmptyPlaylist(false);
+             clock->set(clock->now() + 30);
+             return good;
+         }},
         {"non-http scheme", [&] { return "rtmp" + afterScheme; }},
-        {"refused port", [&] { stream.stop(); return good; }},
+        {"refused port",
+         [&] {
+             stream.stop();
+             return good;
+         }},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
