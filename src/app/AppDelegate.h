@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+namespace ui {
+class Window;
+}
+
+// The application delegate and the little state that screens all over the application reach through it:
+// the one window and the flag that the user accepted playback over a cellular network. Main thread only.
+class AppDelegate {
+public:
+    static AppDelegate& instance();
+
+    std::shared_ptr<ui::Window> window() const { return window_; }
+    void setWindow(std::shared_ptr<ui::Window> window) { window_ = std::move(window); }
+
+    // Asked again after every launch: the answer lives only as long as the process.
+    bool showNetworkWarning() const { return showNetworkWarning_; }
+    void setShowNetworkWarning(bool accepted) { showNetworkWarning_ = accepted; }
+
+    // Puts the shared state back to how a launch finds it (a fresh launch in tests).
+    void resetForLaunch();
+
+private:
+    AppDelegate() = default;
+
+    std::shared_ptr<ui::Window> window_;
+    bool showNetworkWarning_ = false;
+};

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/rt/Json.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The application's local store: the play history (MyPlayHistory, at most 30 channels) and the local copy of
+// the user's reservations (MyReserve). One connection, used from the main thread and from background queues;
+// every operation runs whole under one lock. Every value is bound, never spliced into the SQL.
+//
+// A file that cannot be opened makes every operation fail quietly: reads give empty lists, counts 0, the
+// yes/no answers no.
+class DBHelper {
+public:
+    static DBHelper& sharedDBManage();
+
+    // A store on its own file; the shared one opens documents/ombratv_1.2.0.db of the current app root at its
+    // first operation.
+    explicit DBHelper(std::optional<std::filesystem::path> file = std::nullopt);
+    ~DBHelper();
+    DBHelper(const DBHelper&) = delete;
+    DBHelper& operator=(const DBHelper&) = delete;
+
+    // Play history. Rows come back as {"channel_id", "channel_name", "channel_picurl", "channel_tagimg"}.
+    void recordInsert(const std::string& channelId, const std::string& channelName, const std::string& channelPicurl,
+                      const std::string& channelTagimg);
+    bool recordInsertwithId(const std::string& channelId);
+    int64_t recordCount();
+    void recordDeleteWithId(const std::string& channelId);
+    std::vector<rt::Json> checkRecordDateBase(); // newest first
+    bool clearRecordDateBase();
+
+    // Reservations, found by the channel id text ("%ld") and the start text ("%lf"). Rows come back under the
+    // programme model's keys.
+    bool bookInsert(const std::string& channelId, const std::string& imgUrl, const std::string& tvName,
+                    const std::string& pgID, const std::string& startTime, const std::string& programeName,
+                    const std::string& programDesc, const std::string& type, const std::string& preType,
+                    const std::string& dateStr);
+    bool bookExist(const std::string& channelId, const std::string& proStarttime);
+    bool bookDeleteWithId(const std::string& channelId, const std::string& proStarttime);
+    // Deletes the reservations that started before now (seconds since 1970 on the clock).
+    void delegateExpiredBook();
+    std::vector<std::string> chaeckBookDateGroupData(); // expires first; latest day first
+    std::vector<rt::Json> checkDateBooks(const std::string& dateStr); // with "pre_type"
+    std::vector<rt::Json> chaeckBookData();                           // without "pre_type"
+
+    // The two texts a reservation is found by.
+    static std::string textOfChannelId(int64_t channelId);
+    static std::string textOfStartTime(double startTime);
+
+    // Closes the connection; the next operation opens the file again (the shared store follows a new app
+    // root between tests).
+    void close();
+
+    static constexpr const char* kFileName = "ombratv_1.2.0.db";
+
+private:
+    using Value = std::variant<std::string, int64_t, double>;
+    using Row = std::map<std::string, std::string>;
+
+    bool openLocked();
+    sqlite3_stmt* statementLocked(const char* sql);
+    // Runs one statement; rows go to out when given. False when the statement could not run.
+    bool runLocked(const char* sql, std::initializer_list<Value> values, std::vector<Row>* out = nullptr);
+    void recordDeleteLocked(const std::string& channelId);
+    void expireLocked();
+    std::vector<rt::Json> reservationsLocked(const char* sql, std::initializer_list<Value> values, bool withPreType);
+
+    std::optional<std::filesystem::path> file_;
+    std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+    bool openTried_ = false;
+    std::map<std::string, sqlite3_stmt*> statements_;
+};

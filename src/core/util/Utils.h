@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/rt/Json.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The programme state kept in channel_state.
+enum BillState : int64_t { BillStateEnded = 0, BillStateLive = 1, BillStateReservable = 2, BillStateReserved = 3 };
+
+// Application-wide helpers: version and bundle identifier, network type, the file cache of reply
+// dictionaries, time texts, programme states, the device model name and the mobile-number check.
+class Utils {
+public:
+    // The short version, else the build; nothing when the bundle has neither.
+    static std::optional<std::string> appVersion();
+    static std::string appIdentifier();
+
+    // 0 none, 1 2G, 2 3G, 3 4G, 4 any other kind (Wi-Fi, LTE, wire).
+    static int64_t netType();
+
+    // The cache file of a reply dictionary in the caches folder, written atomically; a failed write leaves
+    // the old file.
+    static bool setLocalFileCache(const rt::Json& dictionary, const std::string& fileName);
+    static std::optional<rt::Json> getLocalFileCache(const std::string& fileName);
+    static std::string returnDataWithDictionary(const rt::Json& dictionary);
+    static std::optional<rt::Json> returnDictionaryWithData(std::string_view data);
+
+    // The time as text in the device's locale and time zone; the pattern comes first. A year written "Y"
+    // is formatted as the calendar year: a day key must never take the neighbouring year's number.
+    static std::string stringTimeFromDate(const std::string& dateFormat, double secondsSince1970);
+    static double currentTime();
+
+    // Reads the database when the programme has not started: call it off the main thread.
+    static BillState computeBillState(int64_t channelId, double startTime, double endTime);
+
+    static std::string getCurrentDeviceModel();
+    static bool isValidateMobile(std::string_view text);
+
+    // The in-house build reports "company", the store build "AppStore".
+    static constexpr const char* kInHouseIdentifier = "com.plov.marlo";
+};

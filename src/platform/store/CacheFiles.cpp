@@ -1,0 +1,49 @@
+#include "platform/store/CacheFiles.h"
+
+#include "platform/store/AppFolders.h"
+#include "platform/store/AtomicFile.h"
+#include "platform/store/KeyedArchive.h"
+
+#include <system_error>
+
+namespace store {
+
+namespace {
+constexpr const char* kKey = "dataSource";
+}
+
+std::optional<std::filesystem::path> CacheFiles::pathFor(const std::string& name) {
+    // Some names carry an identifier from a server reply; it must never reach outside the folder.
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return std::nullopt;
+    return AppFolders::cachesDir() / name;
+}
+
+bool CacheFiles::write(const std::string& name, const rt::Json& object) {
+    auto path = pathFor(name);
+    if (!path)
+        return false;
+    return AtomicFile::write(*path, KeyedArchive::archive(kKey, object));
+}
+
+std::optional<rt::Json> CacheFiles::read(const std::string& name) {
+    auto path = pathFor(name);
+    if (!path)
+        return std::nullopt;
+    auto bytes = AtomicFile::read(*path);
+    if (!bytes)
+        return std::nullopt;
+    return KeyedArchive::unarchive(*bytes, kKey);
+}
+
+bool CacheFiles::remove(const std::string& name) {
+    auto path = pathFor(name);
+    if (!path)
+        return false;
+    std::error_code ec;
+    std::filesystem::remove(*path, ec);
+    return !ec;
+}
+
+} // namespace store
