@@ -1,5 +1,7 @@
 #include "platform/svc/ClientApps.h"
 
+#include "platform/store/UserDefaults.h"
+
 #include <map>
 #include <optional>
 
@@ -16,7 +18,7 @@ bool ClientApps::isInstalled(ClientApp app) {
     auto it = overrides().find(app);
     if (it != overrides().end())
         return it->second;
-    return false;
+    return store::UserDefaults::standard().boolean(settingKey(app));
 }
 
 void ClientApps::setInstalled(ClientApp app, bool installed) { overrides()[app] = installed; }

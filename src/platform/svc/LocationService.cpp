@@ -2,6 +2,7 @@
 
 #include "platform/rt/Clock.h"
 #include "platform/rt/MainLoop.h"
+#include "platform/store/UserDefaults.h"
 
 #include <algorithm>
 #include <vector>
@@ -96,7 +97,10 @@ void LocationService::clearFix() {
 std::optional<Coordinate> LocationService::currentFix() {
     if (source().overridden)
         return source().fix;
-    return std::nullopt;
+    auto& defaults = store::UserDefaults::standard();
+    if (!defaults.has(kLatitudeSetting) || !defaults.has(kLongitudeSetting))
+        return std::nullopt;
+    return Coordinate{defaults.real(kLatitudeSetting), defaults.real(kLongitudeSetting)};
 }
 
 } // namespace svc

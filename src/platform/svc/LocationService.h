@@ -51,6 +51,9 @@ public:
     static void clearFix();
     static std::optional<Coordinate> currentFix();
 
+    static constexpr const char* kLatitudeSetting = "svc.location.latitude";
+    static constexpr const char* kLongitudeSetting = "svc.location.longitude";
+
 private:
     LocationService() = default;
     void report(uint64_t generation);

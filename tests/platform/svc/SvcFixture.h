@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/rt/Clock.h"
-#include "platform/rt/MainLoop.h"
+#include "../../support/AppTestEnvironment.h"
+
 #include "platform/svc/Application.h"
 #include "platform/svc/ClientApps.h"
 #include "platform/svc/LocationService.h"
@@ -14,19 +14,16 @@
 #include <string>
 #include <vector>
 
-// Manual clock, a fresh main loop and every service back to its first state.
-class SvcTest : public ::testing::Test {
+// A temporary app root on the manual clock, with every service back to its first state.
+class SvcTest : public AppTestEnvironment {
 protected:
     void SetUp() override {
-        clock = std::make_shared<rt::ManualClock>(1700000000.0);
-        rt::Clock::install(clock);
-        rt::MainLoop::instance().reset();
+        AppTestEnvironment::SetUp();
         resetServices();
     }
     void TearDown() override {
         resetServices();
-        rt::MainLoop::instance().reset();
-        rt::Clock::install(nullptr);
+        AppTestEnvironment::TearDown();
     }
     static void resetServices() {
         svc::Application::shared().reset();
@@ -35,8 +32,6 @@ protected:
         svc::WXApi::reset();
         svc::LocationService::clearFix();
     }
-    std::shared_ptr<rt::ManualClock> clock;
-    rt::MainLoop& loop = rt::MainLoop::instance();
 };
 
 // An application delegate that writes down what reaches it, with the application's state at that moment.

@@ -2,6 +2,7 @@
 
 #include "platform/svc/ClientShareHandler.h"
 #include "platform/svc/FakeShareHandler.h"
+#include "platform/store/UserDefaults.h"
 
 namespace {
 
@@ -118,12 +119,16 @@ TEST_F(ShareTest, AnUnregisteredPlatformFails) {
     EXPECT_FALSE(ShareService::shared().config(SharePlatform::WeChatSession).has_value());
 }
 
-TEST_F(SvcTest, ClientsCountAsMissingUnlessSaidOtherwise) {
+TEST_F(SvcTest, ClientsCountAsMissingUnlessASettingOrATestSaysOtherwise) {
     EXPECT_FALSE(svc::WXApi::isWXAppInstalled());
     EXPECT_FALSE(svc::QQApi::isQQInstalled());
+    store::UserDefaults::standard().setBoolean(ClientApps::settingKey(ClientApp::WeChat), true);
+    EXPECT_TRUE(svc::WXApi::isWXAppInstalled());
+    EXPECT_FALSE(svc::QQApi::isQQInstalled());
+    ClientApps::setInstalled(ClientApp::WeChat, false); // a test overrides the setting
     ClientApps::setInstalled(ClientApp::QQ, true);
-    EXPECT_TRUE(svc::QQApi::isQQInstalled());
     EXPECT_FALSE(svc::WXApi::isWXAppInstalled());
+    EXPECT_TRUE(svc::QQApi::isQQInstalled());
 }
 
 TEST_F(SvcTest, OpeningURLsTakesWebAddressesSettingsAndInstalledClientsOnly) {
@@ -211,6 +216,15 @@ TEST_F(SvcTest, LocationFixesArriveLaterOnMainAndFollowTheTest) {
     svc::LocationService::setFix(svc::Coordinate{1, 2});
     loop.runUntilIdle();
     EXPECT_EQ(delegate->events, (std::vector<std::string>{"fix", "fix", "stop"}));
+}
+
+TEST_F(SvcTest, LocationFixComesFromTheSettingsUnlessATestSetsOne) {
+    EXPECT_FALSE(svc::LocationService::currentFix().has_value());
+    store::UserDefaults::standard().setReal(svc::LocationService::kLatitudeSetting, 22.5);
+    store::UserDefaults::standard().setReal(svc::LocationService::kLongitudeSetting, 114.1);
+    EXPECT_EQ(svc::LocationService::currentFix(), (svc::Coordinate{22.5, 114.1}));
+    svc::LocationService::setFix(std::nullopt);
+    EXPECT_FALSE(svc::LocationService::currentFix().has_value());
 }
 
 TEST_F(SvcTest, LocationWithoutAFixFailsAndAStopBeforeTheReportSilencesIt) {
