@@ -1,6 +1,9 @@
 #include "platform/ui/View.h"
 
+#include "platform/ui/Transaction.h"
 #include "platform/ui/Window.h"
+
+#include <cairo.h>
 
 #include <algorithm>
 
@@ -34,6 +37,7 @@ void View::boundsSizeDidChange(Size oldSize) {
     if (autoresizesSubviews_)
         applyAutoresizing(oldSize, bounds().size);
     setNeedsLayout();
+    setNeedsDisplay();
 }
 
 namespace {
@@ -231,6 +235,60 @@ void View::layoutIfNeeded() {
     for (auto& s : subs)
         if (s->superview_.lock().get() == this)
             s->layoutIfNeeded();
+}
+
+// Display.
+
+void View::draw(cairo_t*, const Rect&) {}
+
+void View::setNeedsDisplay() {
+    needsDisplay_ = true;
+    if (weak_from_this().expired())
+        return;
+    if (auto w = window())
+        w->scheduleLayoutPass();
+}
+
+void View::displayIfNeeded() {
+    auto self = sharedView();
+    if (needsDisplay_) {
+        needsDisplay_ = false;
+        cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+        cairo_t* cr = cairo_create(surface);
+        Rect b = bounds();
+        cairo_translate(cr, -b.x(), -b.y());
+        draw(cr, b);
+        cairo_destroy(cr);
+        double x, y, w, h;
+        cairo_recording_surface_ink_extents(surface, &x, &y, &w, &h);
+        if (w > 0 && h > 0) {
+            layer_->setBackingStore(surface);
+        } else {
+            cairo_surface_destroy(surface);
+            layer_->setBackingStore(nullptr);
+        }
+    }
+    auto subs = subviews_;
+    for (auto& s : subs)
+        if (s->superview_.lock().get() == this)
+            s->displayIfNeeded();
+}
+
+void View::layoutAndDisplayIfNeeded() {
+    layoutIfNeeded();
+    displayIfNeeded();
+}
+
+void View::animate(double duration, const std::function<void()>& changes, std::function<void(bool)> completion,
+                   double delay, TimingFunction timing) {
+    Transaction::beginViewAnimation(duration, delay, timing, std::move(completion));
+    if (changes)
+        changes();
+    Transaction::commit();
+}
+
+void View::performWithoutAnimation(const std::function<void()>& changes) {
+    Transaction::performWithoutAnimation(changes);
 }
 
 Size View::sizeThatFits(Size) const { return bounds().size; }

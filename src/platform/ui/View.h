@@ -144,9 +144,25 @@ public:
     void setViewController(const std::shared_ptr<Responder>& controller) { controller_ = controller; }
     std::shared_ptr<Responder> viewController() const { return controller_.lock(); }
 
-    // Draws the view's own content (text, picture) in bounds coordinates, after background and before
-    // sublayers and subviews. Views with nothing of their own leave it empty.
-    virtual void drawContent(cairo_t* cr) const { (void)cr; }
+    // Drawing. A view that draws content of its own (text, a picture, custom strokes) overrides draw(); it
+    // runs in the display pass after layout, for views marked by setNeedsDisplay (all views at first, and on
+    // size changes), and what it draws is kept as the layer's backing store. Drawing is in bounds
+    // coordinates, over the background and under sublayers and subviews.
+    virtual void draw(cairo_t* cr, const Rect& rect);
+    void setNeedsDisplay();
+    bool needsDisplay() const { return needsDisplay_; }
+    void displayIfNeeded(); // this view and its subtree
+    // The layout pass followed by the display pass, for this subtree.
+    void layoutAndDisplayIfNeeded();
+
+    // View animations: property changes made inside `changes` take effect at once and are recorded on the
+    // views' layers as animations of `duration`; `completion` runs on the clock once they have all ended
+    // (true) or been removed (false), and never once the layers are gone. Without any change it runs on the
+    // next turn of the loop.
+    static void animate(double duration, const std::function<void()>& changes,
+                        std::function<void(bool finished)> completion = {}, double delay = 0,
+                        TimingFunction timing = TimingFunction::EaseInEaseOut);
+    static void performWithoutAnimation(const std::function<void()>& changes);
 
 protected:
     // Runs when the bounds size changes, before the view is marked for layout.
@@ -169,6 +185,7 @@ private:
     bool autoresizesSubviews_ = true;
     bool userInteractionEnabled_ = true;
     bool needsLayout_ = true;
+    bool needsDisplay_ = true;
 };
 
 } // namespace ui
