@@ -251,6 +251,15 @@ void ScrollView::simulateDrag(Point translation, Point velocity) {
     endDragging(velocity);
 }
 
+void ScrollView::constraintsDidSetContentSize(Size size) {
+    Size next = contentSize_;
+    if (size.width >= 0)
+        next.width = size.width;
+    if (size.height >= 0)
+        next.height = size.height;
+    setContentSize(next);
+}
+
 // Components.
 
 void ScrollView::layoutSubviews() {

@@ -98,6 +98,9 @@ public:
     void setRefreshFooter(std::shared_ptr<RefreshComponent> footer);
 
     void layoutSubviews() override;
+    // Constraints from subviews to the content's end edges set the content size.
+    bool constraintsDefineContentSize() const override { return true; }
+    void constraintsDidSetContentSize(Size size) override;
 
 protected:
     // Runs after every offset change, before the delegate hears of it (tables lay out their rows here).
