@@ -1,10 +1,40 @@
 #include "platform/ui/RefreshAutoFooter.h"
 
+#include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 
 namespace ui {
 
-void RefreshAutoFooter::prepare() { setSize({width(), kDefaultHeight}); }
+void RefreshAutoFooter::prepare() {
+    setSize({width(), kDefaultHeight});
+    titles_ = {{RefreshState::Idle, "上拉加载更多"},
+               {RefreshState::Refreshing, "正在加载..."},
+               {RefreshState::NoMoreData, "没有更多了"}};
+    stateLabel_ = std::make_shared<Label>();
+    stateLabel_->setFont(Font::boldSystemFont(14));
+    stateLabel_->setTextColor(Color::rgb255(90, 90, 90));
+    stateLabel_->setTextAlignment(TextAlignment::Center);
+    stateLabel_->setText(titleFor(state()));
+    spinner_ = std::make_shared<ActivityIndicatorView>(ActivityIndicatorStyle::Gray);
+    addSubview(stateLabel_);
+    addSubview(spinner_);
+}
+
+void RefreshAutoFooter::setTitle(const std::string& title, RefreshState state) {
+    titles_[state] = title;
+    if (stateLabel_ && state == this->state())
+        stateLabel_->setText(title);
+}
+
+std::string RefreshAutoFooter::titleFor(RefreshState state) const {
+    auto it = titles_.find(state);
+    return it == titles_.end() ? std::string() : it->second;
+}
+
+void RefreshAutoFooter::setActivityIndicatorViewStyle(ActivityIndicatorStyle style) {
+    if (spinner_)
+        spinner_->setStyle(style);
+}
 
 void RefreshAutoFooter::syncInset() {
     auto* sv = scrollView();
@@ -25,6 +55,12 @@ void RefreshAutoFooter::placeSubviews() {
         return;
     syncInset();
     setFrame({0, sv->contentSize().height, sv->width(), height()});
+    if (stateLabel_) {
+        stateLabel_->setFrame(bounds());
+        Size s = spinner_->sizeThatFits({});
+        double textW = stateLabel_->sizeThatFits({width(), height()}).width;
+        spinner_->setFrame({width() / 2 - textW / 2 - 20 - s.width / 2 - s.width / 2, (height() - s.height) / 2, s.width, s.height});
+    }
 }
 
 bool RefreshAutoFooter::atEnd() const {
@@ -70,6 +106,14 @@ void RefreshAutoFooter::setState(RefreshState next) {
     if (next == state())
         return;
     RefreshComponent::setState(next);
+    if (stateLabel_)
+        stateLabel_->setText(titleFor(next));
+    if (spinner_) {
+        if (next == RefreshState::Refreshing)
+            spinner_->startAnimating();
+        else
+            spinner_->stopAnimating();
+    }
     if (next == RefreshState::Refreshing)
         executeRefreshingCallback(0);
 }

@@ -1,5 +1,6 @@
 #include "UiFixture.h"
 
+#include "platform/ui/Label.h"
 #include "platform/ui/RefreshAutoFooter.h"
 #include "platform/ui/RefreshHeader.h"
 #include "platform/ui/ScrollView.h"
@@ -191,6 +192,8 @@ TEST_F(ScrollTest, TheFooterLoadsMoreOnceAtTheEndAndNotWhileHidden) {
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(scroll->contentInset().bottom, 44);
     EXPECT_EQ(footer->state(), RefreshState::Refreshing);
+    EXPECT_TRUE(footer->loadingView()->isAnimating());
+    EXPECT_EQ(footer->stateLabel()->text(), "正在加载...");
     scroll->simulateDrag({0, -20}); // still refreshing: nothing more
     loop.advance(1);
     EXPECT_EQ(loads, 1);
@@ -206,6 +209,8 @@ TEST_F(ScrollTest, TheFooterLoadsMoreOnceAtTheEndAndNotWhileHidden) {
     EXPECT_EQ(loads, 2);
 
     footer->endRefreshingWithNoMoreData();
+    EXPECT_FALSE(footer->loadingView()->isAnimating());
+    EXPECT_EQ(footer->stateLabel()->text(), "没有更多了");
     scroll->setContentOffset({0, 0});
     scroll->setContentOffset({0, 2644});
     loop.runUntilIdle();
