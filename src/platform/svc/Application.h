@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/rt/Json.h"
+#include "platform/svc/ApplicationDelegate.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace svc {
+
+// The running application as the system sees it: its delegate, whether it is in front, the badge on its icon and
+// the URLs it asked the system to open. Main thread only.
+class Application {
+public:
+    enum class State { Active, Inactive, Background };
+
+    // The address of the system's settings page for this application.
+    static constexpr const char* kOpenSettingsURLString = "app-settings:";
+
+    static Application& shared();
+
+    // Launches with the delegate and runs the main loop until it quits; returns the process's exit status.
+    int main(std::shared_ptr<ApplicationDelegate> delegate, LaunchOptions options = {});
+    // The launch without the loop (tests): didFinishLaunching, then active.
+    bool launch(std::shared_ptr<ApplicationDelegate> delegate, LaunchOptions options = {});
+
+    std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }
+    State state() const { return state_; }
+
+    // The user leaves the application or comes back to it.
+    void enterBackground();
+    void enterForeground();
+    // The user opens a notification from outside: the application comes to the front inactive, the delegate gets
+    // the notification, then the application becomes active.
+    void openLocalNotification(const LocalNotification& notification);
+    void openRemoteNotification(const rt::Json& userInfo);
+    // Another application hands over a URL; the delegate's answer.
+    bool receiveURL(const std::string& url, const std::string& sourceApplication = {});
+
+    int applicationIconBadgeNumber() const { return badge_; }
+    // Setting 0 also clears the delivered notifications, as the system does.
+    void setApplicationIconBadgeNumber(int number);
+
+    // Only http and https addresses, the settings page, and the schemes of client applications that are
+    // installed can be opened; every address that is opened is recorded.
+    bool canOpenURL(const std::string& url) const;
+    bool openURL(const std::string& url);
+    const std::vector<std::string>& openedURLs() const { return opened_; }
+
+    // Forgets delegate, state, badge, opened URLs and every notification (between tests).
+    void reset();
+
+private:
+    Application() = default;
+    void becomeActive();
+
+    std::shared_ptr<ApplicationDelegate> delegate_;
+    State state_ = State::Background;
+    int badge_ = 0;
+    std::vector<std::string> opened_;
+};
+
+// The scheme of a URL in lower case ("https"), or empty when it has none.
+std::string urlScheme(const std::string& url);
+// True for a URL whose scheme is http or https and that names a host.
+bool isWebURL(const std::string& url);
+
+} // namespace svc

@@ -1,0 +1,191 @@
+#pragma once
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Responder.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ui {
+
+class Window;
+
+// How a view's frame follows its superview's size change (set bits are flexible).
+enum AutoresizingMask : unsigned {
+    AutoresizingNone = 0,
+    FlexibleLeftMargin = 1 << 0,
+    FlexibleWidth = 1 << 1,
+    FlexibleRightMargin = 1 << 2,
+    FlexibleTopMargin = 1 << 3,
+    FlexibleHeight = 1 << 4,
+    FlexibleBottomMargin = 1 << 5,
+};
+
+enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center, Top, Bottom, Left, Right };
+
+// A rectangle on screen with subviews. Views are held by shared_ptr: a superview owns its subviews and each
+// subview points back weakly. Geometry and look live in the backing layer (`layer()`).
+//
+// Layout: `setNeedsLayout` marks a view and, when it is on a window, schedules one layout pass on the main
+// loop; `layoutIfNeeded` runs `layoutSubviews` at once for every marked view of the subtree, top-down. A size
+// change applies the subviews' autoresizing masks at once and marks the view.
+//
+// Hit-testing runs front-most subview first and skips hidden views, views with alpha below 0.01 and views
+// whose user interaction is off, together with their subviews.
+class View : public Responder {
+public:
+    View();
+    explicit View(const Rect& frame);
+    ~View() override;
+
+    std::shared_ptr<View> sharedView() { return std::static_pointer_cast<View>(shared_from_this()); }
+    std::shared_ptr<const View> sharedView() const {
+        return std::static_pointer_cast<const View>(shared_from_this());
+    }
+
+    // Geometry.
+    Rect frame() const { return layer_->frame(); }
+    virtual void setFrame(const Rect& frame);
+    Rect bounds() const { return layer_->bounds(); }
+    void setBounds(const Rect& bounds);
+    Point center() const { return layer_->position(); }
+    void setCenter(Point p) { layer_->setPosition(p); }
+    Transform transform() const { return layer_->transform(); }
+    void setTransform(const Transform& t) { layer_->setTransform(t); }
+    // Shorthands used all over the screens.
+    double width() const { return bounds().width(); }
+    double height() const { return bounds().height(); }
+    void setOrigin(Point p) { setFrame({p, frame().size}); }
+    void setSize(Size s) { setFrame({frame().origin, s}); }
+
+    // Look.
+    double alpha() const { return layer_->opacity(); }
+    void setAlpha(double a) { layer_->setOpacity(a); }
+    bool isHidden() const { return layer_->isHidden(); }
+    void setHidden(bool h) { layer_->setHidden(h); }
+    Color backgroundColor() const { return layer_->backgroundColor(); }
+    void setBackgroundColor(const Color& c) { layer_->setBackgroundColor(c); }
+    double cornerRadius() const { return layer_->cornerRadius(); }
+    void setCornerRadius(double r) { layer_->setCornerRadius(r); }
+    double borderWidth() const { return layer_->borderWidth(); }
+    void setBorderWidth(double w) { layer_->setBorderWidth(w); }
+    Color borderColor() const { return layer_->borderColor(); }
+    void setBorderColor(const Color& c) { layer_->setBorderColor(c); }
+    bool clipsToBounds() const { return layer_->masksToBounds(); }
+    void setClipsToBounds(bool on) { layer_->setMasksToBounds(on); }
+    ContentMode contentMode() const { return contentMode_; }
+    void setContentMode(ContentMode m) { contentMode_ = m; }
+    const std::shared_ptr<Layer>& layer() const { return layer_; }
+
+    int tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+    bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+    void setUserInteractionEnabled(bool on) { userInteractionEnabled_ = on; }
+
+    // The tree.
+    std::shared_ptr<View> superview() const { return superview_.lock(); }
+    const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+    void addSubview(std::shared_ptr<View> view);
+    void insertSubview(std::shared_ptr<View> view, size_t index);
+    void insertSubviewAbove(std::shared_ptr<View> view, const View* sibling);
+    void insertSubviewBelow(std::shared_ptr<View> view, const View* sibling);
+    virtual void removeFromSuperview();
+    void bringSubviewToFront(const View* view);
+    void sendSubviewToBack(const View* view);
+    bool isDescendantOf(const View* view) const;
+    // This view or the first descendant (depth-first, in subview order) with the tag.
+    std::shared_ptr<View> viewWithTag(int tag);
+    // The window at the root of this view's tree, if the root is one.
+    std::shared_ptr<Window> window() const;
+
+    // Hooks.
+    virtual void layoutSubviews();
+    virtual void willMoveToSuperview(View* newSuperview) { (void)newSuperview; }
+    virtual void didMoveToSuperview() {}
+    virtual void willMoveToWindow(Window* newWindow) { (void)newWindow; }
+    virtual void didMoveToWindow() {}
+    virtual void didAddSubview(View* subview) { (void)subview; }
+    virtual void willRemoveSubview(View* subview) { (void)subview; }
+
+    void setNeedsLayout();
+    bool needsLayout() const { return needsLayout_; }
+    void layoutIfNeeded();
+
+    // Sizing: the size the view would like inside `size`; the default keeps the current size.
+    virtual Size sizeThatFits(Size size) const;
+    void sizeToFit();
+    // The natural size from content (text, picture); -1 on an axis means none.
+    virtual Size intrinsicContentSize() const { return {-1, -1}; }
+
+    unsigned autoresizingMask() const { return autoresizingMask_; }
+    void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
+    bool autoresizesSubviews() const { return autoresizesSubviews_; }
+    void setAutoresizesSubviews(bool on) { autoresizesSubviews_ = on; }
+
+    // Coordinate conversion. A null view means window coordinates (the root's own space).
+    Point convertPoint(Point p, const View* to) const;
+    Point convertPointFrom(Point p, const View* from) const;
+    Rect convertRect(const Rect& r, const View* to) const;
+    Rect convertRectFrom(const Rect& r, const View* from) const;
+    Point convertPointToWindow(Point p) const;
+    Point convertPointFromWindow(Point p) const;
+
+    // Touch targeting, in this view's bounds coordinates.
+    virtual std::shared_ptr<View> hitTest(Point p);
+    virtual bool pointInside(Point p) const;
+    // False for hidden, nearly transparent or non-interactive views: they and their subtrees take no touch.
+    bool acceptsTouches() const;
+
+    // Responder chain: the owning controller (if one set itself), else the superview.
+    std::shared_ptr<Responder> nextResponder() const override;
+    void setViewController(const std::shared_ptr<Responder>& controller) { controller_ = controller; }
+    std::shared_ptr<Responder> viewController() const { return controller_.lock(); }
+
+    // Drawing. A view that draws content of its own (text, a picture, custom strokes) overrides draw(); it
+    // runs in the display pass after layout, for views marked by setNeedsDisplay (all views at first, and on
+    // size changes), and what it draws is kept as the layer's backing store. Drawing is in bounds
+    // coordinates, over the background and under sublayers and subviews.
+    virtual void draw(cairo_t* cr, const Rect& rect);
+    void setNeedsDisplay();
+    bool needsDisplay() const { return needsDisplay_; }
+    void displayIfNeeded(); // this view and its subtree
+    // The layout pass followed by the display pass, for this subtree.
+    void layoutAndDisplayIfNeeded();
+
+    // View animations: property changes made inside `changes` take effect at once and are recorded on the
+    // views' layers as animations of `duration`; `completion` runs on the clock once they have all ended
+    // (true) or been removed (false), and never once the layers are gone. Without any change it runs on the
+    // next turn of the loop.
+    static void animate(double duration, const std::function<void()>& changes,
+                        std::function<void(bool finished)> completion = {}, double delay = 0,
+                        TimingFunction timing = TimingFunction::EaseInEaseOut);
+    static void performWithoutAnimation(const std::function<void()>& changes);
+
+protected:
+    // Runs when the bounds size changes, before the view is marked for layout.
+    virtual void boundsSizeDidChange(Size oldSize);
+
+private:
+    void detachFromSuperview(bool notify);
+    void notifyWindowChange(bool firstHalf, Window* newWindow);
+    void applyAutoresizing(Size oldSize, Size newSize);
+    Point toSuperview(Point p) const;
+    Point fromSuperview(Point p) const;
+
+    std::shared_ptr<Layer> layer_;
+    std::vector<std::shared_ptr<View>> subviews_;
+    std::weak_ptr<View> superview_;
+    std::weak_ptr<Responder> controller_;
+    ContentMode contentMode_ = ContentMode::ScaleToFill;
+    int tag_ = 0;
+    unsigned autoresizingMask_ = AutoresizingNone;
+    bool autoresizesSubviews_ = true;
+    bool userInteractionEnabled_ = true;
+    bool needsLayout_ = true;
+    bool needsDisplay_ = true;
+};
+
+} // namespace ui
