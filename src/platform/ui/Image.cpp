@@ -133,6 +133,7 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
     std::vector<std::pair<std::string, double>> candidates;
     for (const auto& ext : exts) {
         candidates.push_back({stem + "@2x" + ext, 2});
+        candidates.push_back({stem + "@3x" + ext, 3});
         candidates.push_back({stem + ext, 1});
     }
     std::string parent = base.parent_path().string();

@@ -32,6 +32,7 @@ PangoContext* newContext() {
     pango_cairo_context_set_font_options(ctx, fo);
     cairo_font_options_destroy(fo);
     pango_context_set_language(ctx, pango_language_from_string("zh-cn"));
+    pango_context_set_round_glyph_positions(ctx, FALSE);
     return ctx;
 }
 
@@ -121,8 +122,8 @@ PangoLayout* makeLayout(PangoContext* ctx, const AttributedString& text, const T
         else if (o.lineBreakMode == LineBreakMode::TruncateMiddle)
             e = PANGO_ELLIPSIZE_MIDDLE;
         pango_layout_set_ellipsize(layout, e);
-        if (o.numberOfLines > 0)
-            pango_layout_set_height(layout, -o.numberOfLines);
+        // Pango's default height means one line once ellipsizing is on.
+        pango_layout_set_height(layout, o.numberOfLines > 0 ? -o.numberOfLines : G_MAXINT / 2);
     } else if (o.numberOfLines == 1) {
         pango_layout_set_single_paragraph_mode(layout, TRUE);
     }

@@ -1,9 +1,13 @@
 #include "platform/ui/View.h"
 
+#include "platform/ui/ConstraintMaker.h"
+#include "platform/ui/LayoutSolver.h"
 #include "platform/ui/Transaction.h"
 #include "platform/ui/Window.h"
 
 #include <cairo.h>
+
+#include "platform/ui/LayoutSolver.h"
 
 #include <algorithm>
 
@@ -150,6 +154,8 @@ void View::removeFromSuperview() {
     if (oldWindow)
         notifyWindowChange(true, nullptr);
     detachFromSuperview(true);
+    // As on the phone, a view taken out of its superview loses its constraints.
+    constraints_.clear();
     didMoveToSuperview();
     if (oldWindow)
         notifyWindowChange(false, nullptr);
@@ -229,12 +235,61 @@ void View::layoutIfNeeded() {
     auto self = sharedView();
     if (needsLayout_) {
         needsLayout_ = false;
+        LayoutSolver::solve(*this);
         layoutSubviews();
     }
     auto subs = subviews_; // layout may add or remove subviews
     for (auto& s : subs)
         if (s->superview_.lock().get() == this)
             s->layoutIfNeeded();
+}
+
+// Constraints.
+
+void View::makeConstraints(const std::function<void(ConstraintMaker&)>& build) {
+    ConstraintMaker maker(sharedView());
+    build(maker);
+    for (auto& c : maker.constraints()) {
+        c->order_ = LayoutSolver::nextOrder();
+        constraints_.push_back(c);
+    }
+    if (auto s = superview())
+        s->setNeedsLayout();
+}
+
+void View::updateConstraints(const std::function<void(ConstraintMaker&)>& build) {
+    ConstraintMaker maker(sharedView());
+    build(maker);
+    for (auto& c : maker.constraints()) {
+        auto same = std::find_if(constraints_.begin(), constraints_.end(),
+                                 [&](const auto& old) { return old->sameRelationAs(*c); });
+        if (same != constraints_.end()) {
+            (*same)->constant_ = c->constant_;
+        } else {
+            c->order_ = LayoutSolver::nextOrder();
+            constraints_.push_back(c);
+        }
+    }
+    if (auto s = superview())
+        s->setNeedsLayout();
+}
+
+void View::remakeConstraints(const std::function<void(ConstraintMaker&)>& build) {
+    constraints_.clear();
+    makeConstraints(build);
+}
+
+void View::removeConstraints() {
+    constraints_.clear();
+    if (auto s = superview())
+        s->setNeedsLayout();
+}
+
+void View::invalidateIntrinsicContentSize() {
+    if (weak_from_this().expired())
+        return;
+    if (auto s = superview())
+        s->setNeedsLayout();
 }
 
 // Display.

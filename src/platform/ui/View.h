@@ -3,7 +3,9 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/Transaction.h"
 
 #include <functional>
 #include <memory>
@@ -11,7 +13,9 @@
 
 namespace ui {
 
+class ConstraintMaker;
 class Window;
+struct LayoutRow;
 
 // How a view's frame follows its superview's size change (set bits are flexible).
 enum AutoresizingMask : unsigned {
@@ -120,6 +124,27 @@ public:
     // The natural size from content (text, picture); -1 on an axis means none.
     virtual Size intrinsicContentSize() const { return {-1, -1}; }
 
+    // Constraints (see ConstraintMaker for the builder and LayoutSolver for the rules). The superview's
+    // layout pass turns them into frames.
+    void makeConstraints(const std::function<void(ConstraintMaker&)>& build);
+    // Replaces the constant of an existing constraint with the same relation; adds the others.
+    void updateConstraints(const std::function<void(ConstraintMaker&)>& build);
+    // Drops every constraint of this view first.
+    void remakeConstraints(const std::function<void(ConstraintMaker&)>& build);
+    void removeConstraints();
+    const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const { return constraints_; }
+    LayoutAnchor anchor(LayoutAttribute attribute) { return {sharedView(), attribute}; }
+    // Rows of subviews made by ConstraintMaker::distribute; the superview holds them.
+    const std::vector<std::shared_ptr<LayoutRow>>& layoutRows() const { return rows_; }
+    // Tells the layout that intrinsicContentSize or heightForWidth changed.
+    void invalidateIntrinsicContentSize();
+    // The height the content needs at a width (multi-line text); -1 for none. Defaults to the intrinsic height.
+    virtual double heightForWidth(double width) const { (void)width; return intrinsicContentSize().height; }
+    // A view whose content size comes from its subviews' constraints (a scroll view).
+    virtual bool constraintsDefineContentSize() const { return false; }
+    // Told the content extent that constraints to its end edges give; -1 on an axis that none gave.
+    virtual void constraintsDidSetContentSize(Size size) { (void)size; }
+
     unsigned autoresizingMask() const { return autoresizingMask_; }
     void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
     bool autoresizesSubviews() const { return autoresizesSubviews_; }
@@ -175,8 +200,11 @@ private:
     Point toSuperview(Point p) const;
     Point fromSuperview(Point p) const;
 
+    friend class LayoutSolver;
     std::shared_ptr<Layer> layer_;
     std::vector<std::shared_ptr<View>> subviews_;
+    std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
+    std::vector<std::shared_ptr<LayoutRow>> rows_; // rows of subviews, held by their superview
     std::weak_ptr<View> superview_;
     std::weak_ptr<Responder> controller_;
     ContentMode contentMode_ = ContentMode::ScaleToFill;
