@@ -90,13 +90,16 @@ void run(benchmark::State& state, const std::vector<Programme>& list) {
         benchmark::DoNotOptimize(reserved);
     }
     state.counters["reserved"] = double(reserved);
-    state.counters["per_programme"] =
-        benchmark::Counter(double(list.size()), benchmark::Counter::kIsIterationInvariantRate |
-                                                    benchmark::Counter::kInvert);
+    state.counters["per_programme"] = benchmark::Counter(
+        double(list.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_BillStateMixedList(benchmark::State& state) { run(state, fixture().mixed); }
-void BM_BillStateAllUpcoming(benchmark::State& state) { run(state, fixture().future); }
+void BM_BillStateMixedList(benchmark::State& state) {
+    run(state, fixture().mixed);
+}
+void BM_BillStateAllUpcoming(benchmark::State& state) {
+    run(state, fixture().future);
+}
 
 BENCHMARK(BM_BillStateMixedList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BillStateAllUpcoming)->Unit(benchmark::kMillisecond);

@@ -21,9 +21,10 @@ constexpr const char* kReserveIndex =
 
 // Reservation columns and the programme-model keys they are read back under.
 const std::pair<const char*, const char*> kReserveKeys[] = {
-    {"channelId", "channel_id"}, {"imgUrl", "pg_picurl"},       {"proStarttime", "pg_playtime"},
-    {"programName", "pg_name"},  {"programDesc", "pg_subtitle"}, {"addType", "pg_addtype"},
-    {"tvName", "channel_name"},  {"PgID", "pg_id"},
+    {"channelId", "channel_id"},     {"imgUrl", "pg_picurl"},
+    {"proStarttime", "pg_playtime"}, {"programName", "pg_name"},
+    {"programDesc", "pg_subtitle"},  {"addType", "pg_addtype"},
+    {"tvName", "channel_name"},      {"PgID", "pg_id"},
 };
 
 } // namespace
@@ -35,7 +36,9 @@ DBHelper& DBHelper::sharedDBManage() {
 
 DBHelper::DBHelper(std::optional<std::filesystem::path> file) : file_(std::move(file)) {}
 
-DBHelper::~DBHelper() { close(); }
+DBHelper::~DBHelper() {
+    close();
+}
 
 void DBHelper::close() {
     std::lock_guard lock(mutex_);
@@ -58,8 +61,8 @@ bool DBHelper::openLocked() {
     store::AppFolders::ensure(path.parent_path());
     sqlite3* db = nullptr;
     // Our own lock serializes every operation, so SQLite's per-call mutex would only add cost.
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         OMBRA_LOG("cannot open the database: {}", db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);

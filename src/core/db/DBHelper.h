@@ -53,7 +53,7 @@ public:
     bool bookDeleteWithId(const std::string& channelId, const std::string& proStarttime);
     // Deletes the reservations that started before now (seconds since 1970 on the clock).
     void delegateExpiredBook();
-    std::vector<std::string> chaeckBookDateGroupData(); // expires first; latest day first
+    std::vector<std::string> chaeckBookDateGroupData();               // expires first; latest day first
     std::vector<rt::Json> checkDateBooks(const std::string& dateStr); // with "pre_type"
     std::vector<rt::Json> chaeckBookData();                           // without "pre_type"
 

@@ -1,6 +1,7 @@
 #include "platform/ui/View.h"
 
 #include "platform/ui/ConstraintMaker.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/LayoutSolver.h"
 #include "platform/ui/Transaction.h"
 #include "platform/ui/Window.h"
@@ -433,6 +434,24 @@ std::shared_ptr<View> View::hitTest(Point p) {
             return hit;
     }
     return sharedView();
+}
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& r) {
+    if (!r)
+        return;
+    if (auto old = r->view())
+        old->removeGestureRecognizer(r.get());
+    r->view_ = sharedView();
+    recognizers_.push_back(r);
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer* r) {
+    auto it = std::find_if(recognizers_.begin(), recognizers_.end(), [&](const auto& x) { return x.get() == r; });
+    if (it == recognizers_.end())
+        return;
+    (*it)->view_.reset();
+    (*it)->reset();
+    recognizers_.erase(it);
 }
 
 std::shared_ptr<Responder> View::nextResponder() const {

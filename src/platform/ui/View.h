@@ -14,6 +14,7 @@
 namespace ui {
 
 class ConstraintMaker;
+class GestureRecognizer;
 class Window;
 struct LayoutRow;
 
@@ -164,6 +165,14 @@ public:
     // False for hidden, nearly transparent or non-interactive views: they and their subtrees take no touch.
     bool acceptsTouches() const;
 
+    // Gesture recognisers watch the touches on this view and its subviews (see TouchDispatcher).
+    void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const GestureRecognizer* recognizer);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+    // True for a view that handles a single tap itself (an enabled control): single tap recognisers of its
+    // ancestors leave such taps alone.
+    virtual bool keepsSingleTaps() const { return false; }
+
     // Responder chain: the owning controller (if one set itself), else the superview.
     std::shared_ptr<Responder> nextResponder() const override;
     void setViewController(const std::shared_ptr<Responder>& controller) { controller_ = controller; }
@@ -205,6 +214,7 @@ private:
     std::vector<std::shared_ptr<View>> subviews_;
     std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
     std::vector<std::shared_ptr<LayoutRow>> rows_; // rows of subviews, held by their superview
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     std::weak_ptr<View> superview_;
     std::weak_ptr<Responder> controller_;
     ContentMode contentMode_ = ContentMode::ScaleToFill;
