@@ -11,6 +11,10 @@ namespace ui {
 
 // The attributes of a run of text; unset ones fall back to the drawing view's own font and colour.
 struct TextAttributes {
+    TextAttributes() = default;
+    TextAttributes(std::optional<Font> font, std::optional<Color> foregroundColor = {})
+        : font(std::move(font)), foregroundColor(foregroundColor) {}
+
     std::optional<Font> font;
     std::optional<Color> foregroundColor;
     std::optional<Color> backgroundColor;

@@ -1,5 +1,6 @@
 #include "platform/ui/NavigationBar.h"
 
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 
 #include <algorithm>
@@ -66,7 +67,14 @@ void NavigationBar::rebuild() {
 std::shared_ptr<View> NavigationBar::makeTitleLabel(const std::string& title) const {
     if (title.empty())
         return nullptr;
-    return nullptr;
+    auto label = std::make_shared<Label>();
+    label->setText(title);
+    label->setFont(titleFont_);
+    label->setTextColor(titleColor_);
+    label->setTextAlignment(TextAlignment::Center);
+    Size s = label->sizeThatFits({200, kHeight});
+    label->setFrame({0, 0, std::min(s.width, 200.0), kHeight});
+    return label;
 }
 
 std::shared_ptr<View> NavigationBar::barItemView(const std::shared_ptr<BarButtonItem>& item) {

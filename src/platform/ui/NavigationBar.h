@@ -32,9 +32,9 @@ public:
     const std::shared_ptr<Image>& shadowImage() const { return shadowImage_; }
     void setShadowImage(std::shared_ptr<Image> image) { shadowImage_ = std::move(image); }
     Font titleFont() const { return titleFont_; }
-    void setTitleFont(const Font& f) { titleFont_ = f, setNeedsLayout(); }
+    void setTitleFont(const Font& f) { titleFont_ = f, rebuild(); }
     Color titleColor() const { return titleColor_; }
-    void setTitleColor(const Color& c) { titleColor_ = c, setNeedsLayout(); }
+    void setTitleColor(const Color& c) { titleColor_ = c, rebuild(); }
 
     // What the bar shows; `hasBack` when a screen lies below the top one.
     void showItem(NavigationItem* item, bool hasBack);

@@ -39,7 +39,9 @@ void VideoLayer::drawContents(cairo_t* cr) const {
     cairo_scale(cr, r.width() / frame->width, r.height() / frame->height);
     cairo_set_source_surface(cr, img, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-    cairo_paint(cr);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, 0, 0, frame->width, frame->height);
+    cairo_fill(cr);
     cairo_restore(cr);
     cairo_surface_destroy(img);
 }
