@@ -1,8 +1,12 @@
 #include "player/OrvActivityImage.h"
 
-OrvActivityImage::OrvActivityImage() { setUpFrames(); }
+OrvActivityImage::OrvActivityImage() {
+    setUpFrames();
+}
 
-OrvActivityImage::OrvActivityImage(const ui::Rect& frame) : ui::ImageView(frame) { setUpFrames(); }
+OrvActivityImage::OrvActivityImage(const ui::Rect& frame) : ui::ImageView(frame) {
+    setUpFrames();
+}
 
 void OrvActivityImage::setUpFrames() {
     std::vector<std::shared_ptr<ui::Image>> frames;

@@ -11,7 +11,9 @@ std::shared_ptr<BaseButton> BaseButton::buttonWithType(ui::ButtonType type) {
     return finish<BaseButton>(std::make_shared<MadeButton>(type));
 }
 
-std::shared_ptr<BaseButton> BaseButton::create() { return finish<BaseButton>(std::make_shared<MadeButton>(ui::ButtonType::Custom)); }
+std::shared_ptr<BaseButton> BaseButton::create() {
+    return finish<BaseButton>(std::make_shared<MadeButton>(ui::ButtonType::Custom));
+}
 
 std::shared_ptr<BaseButton> BaseButton::create(const ui::Rect& frame) {
     return finish<BaseButton>(std::make_shared<MadeButton>(frame, ui::ButtonType::Custom));

@@ -13,7 +13,9 @@ constexpr const char* kHideTextNotice = "hideTextHud";
 constexpr double kTitleFontDivisor = 21.333;
 } // namespace
 
-BaseViewController::BaseViewController() { OrvActivityIndicator::useInProgressNotices(); }
+BaseViewController::BaseViewController() {
+    OrvActivityIndicator::useInProgressNotices();
+}
 
 void BaseViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
@@ -38,7 +40,9 @@ void BaseViewController::showProgressHud() {
     ui::ProgressHUD::showHUDAddedTo(v, true);
 }
 
-void BaseViewController::hideProgressHud() { ui::ProgressHUD::hideHUDForView(view().get(), true); }
+void BaseViewController::hideProgressHud() {
+    ui::ProgressHUD::hideHUDForView(view().get(), true);
+}
 
 void BaseViewController::showTextHudString(const std::string& text) {
     auto v = view();

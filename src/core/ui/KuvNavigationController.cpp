@@ -42,4 +42,6 @@ void KuvNavigationController::pushViewController(std::shared_ptr<ui::ViewControl
     pushed->navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withCustomView(back));
 }
 
-void KuvNavigationController::popTheCurrentViewController() { popViewController(true); }
+void KuvNavigationController::popTheCurrentViewController() {
+    popViewController(true);
+}

@@ -6,8 +6,8 @@ namespace {
 // Records the transition on the stack's view as an animation of the key "transition" (its value the
 // transition's number), inside the running view animation so it ends with it.
 void applyTransition(ui::NavigationController& nav, ViewAnimationTransition transition) {
-    auto a = ui::Animation::basic(NavigationControllerRukTransitions::kTransitionKey, {},
-                                  double(int(transition)), NavigationControllerRukTransitions::kDuration);
+    auto a = ui::Animation::basic(NavigationControllerRukTransitions::kTransitionKey, {}, double(int(transition)),
+                                  NavigationControllerRukTransitions::kDuration);
     a.timing = ui::TimingFunction::EaseInEaseOut;
     nav.view()->layer()->addAnimation(std::move(a), NavigationControllerRukTransitions::kTransitionKey);
 }

@@ -88,9 +88,13 @@ void OrvHeaderRefresh::setPullingPercent(double percent) {
     progressLayer_->setPath(ui::Path::arc({r, r}, r, start, end, true));
 }
 
-void OrvHeaderRefresh::startAnimation() { addAnimationWithLaye(*progressLayer_); }
+void OrvHeaderRefresh::startAnimation() {
+    addAnimationWithLaye(*progressLayer_);
+}
 
-void OrvHeaderRefresh::endAnimation() { progressLayer_->removeAllAnimations(); }
+void OrvHeaderRefresh::endAnimation() {
+    progressLayer_->removeAllAnimations();
+}
 
 void OrvHeaderRefresh::addAnimationWithLaye(ui::ShapeLayer& layer) {
     layer.setPath(fullRing());

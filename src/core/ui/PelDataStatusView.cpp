@@ -62,8 +62,9 @@ void PelDataStatusView::loadView() {
 
 void PelDataStatusView::setState(int64_t state) {
     setHidden(false);
-    statusImageView_->updateConstraints(
-        [](ui::ConstraintMaker& make) { make.size().equalTo(ui::Size{kImageSide, kImageSide}); });
+    statusImageView_->updateConstraints([](ui::ConstraintMaker& make) {
+        make.size().equalTo(ui::Size{kImageSide, kImageSide});
+    });
     switch (state) {
     case 0:
         setHidden(true);

@@ -84,8 +84,7 @@ void WixLoopView::setDefaultView(std::shared_ptr<ui::View> view) {
     defaultView_ = std::move(view);
     if (defaultView_) {
         defaultContainerView_->addSubview(defaultView_);
-        defaultView_->makeConstraints(
-            [&](ui::ConstraintMaker& make) { make.edges().equalTo(defaultContainerView_); });
+        defaultView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(defaultContainerView_); });
     }
     reloadData();
 }
@@ -97,9 +96,13 @@ int64_t WixLoopView::count() {
     return std::max<int64_t>(0, d->countOfImageForWixLoopView(*this));
 }
 
-int64_t WixLoopView::leftIndex(int64_t n) const { return (n + currentIndex_ - 1) % n; }
+int64_t WixLoopView::leftIndex(int64_t n) const {
+    return (n + currentIndex_ - 1) % n;
+}
 
-int64_t WixLoopView::rightIndex(int64_t n) const { return (currentIndex_ + 1) % n; }
+int64_t WixLoopView::rightIndex(int64_t n) const {
+    return (currentIndex_ + 1) % n;
+}
 
 std::shared_ptr<ui::View> WixLoopView::itemViewAtIndex(int64_t index, int64_t n) {
     auto d = delegate_.lock();
@@ -225,7 +228,9 @@ void WixLoopView::stopTimer() {
 
 // Scrolling.
 
-void WixLoopView::scrollViewWillBeginDragging(ui::ScrollView&) { pauseTheLoop(); }
+void WixLoopView::scrollViewWillBeginDragging(ui::ScrollView&) {
+    pauseTheLoop();
+}
 
 void WixLoopView::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) {
     // A drag that comes to rest on a page by itself gets no deceleration end: settle it once the scroll view
@@ -242,7 +247,9 @@ void WixLoopView::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool will
     });
 }
 
-void WixLoopView::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) { handleScrollForScrollView(scrollView); }
+void WixLoopView::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {
+    handleScrollForScrollView(scrollView);
+}
 
 void WixLoopView::scrollViewDidEndScrollingAnimation(ui::ScrollView& scrollView) {
     handleScrollForScrollView(scrollView);

@@ -175,7 +175,8 @@ TEST_F(NavigationTest, ABarKeepsAStoredHeightAndStacksTurnPagesWithATransition) 
     NavigationControllerRukTransitions::pushViewController(*nav, next, ViewAnimationTransition::CurlUp);
     EXPECT_EQ(nav->topViewController(), next);
     EXPECT_EQ(next->appearance(), ui::ViewController::Appearance::Appeared) << "no slide of the stack's own";
-    const ui::Animation* turn = nav->view()->layer()->animationForKey(NavigationControllerRukTransitions::kTransitionKey);
+    const ui::Animation* turn =
+        nav->view()->layer()->animationForKey(NavigationControllerRukTransitions::kTransitionKey);
     ASSERT_NE(turn, nullptr);
     EXPECT_EQ(turn->duration, 0.5);
     EXPECT_EQ(ui::animationNumber(turn->toValue), double(int(ViewAnimationTransition::CurlUp)));

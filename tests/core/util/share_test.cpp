@@ -23,11 +23,10 @@ class ShareTest : public WidgetTest {
 protected:
     void SetUp() override {
         WidgetTest::SetUp();
-        svc::ShareService::shared().registerApp(
-            "key",
-            {SharePlatform::SinaWeibo, SharePlatform::WeChatSession, SharePlatform::WeChatTimeline,
-             SharePlatform::QQFriend},
-            nullptr);
+        svc::ShareService::shared().registerApp("key",
+                                                {SharePlatform::SinaWeibo, SharePlatform::WeChatSession,
+                                                 SharePlatform::WeChatTimeline, SharePlatform::QQFriend},
+                                                nullptr);
         fake = std::make_shared<svc::FakeShareHandler>();
         svc::ShareService::shared().setHandler(fake);
         svc::ClientApps::setInstalled(svc::ClientApp::WeChat, true);
