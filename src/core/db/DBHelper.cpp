@@ -66,6 +66,8 @@ bool DBHelper::openLocked() {
     }
     db_ = db;
     sqlite3_busy_timeout(db_, 2000);
+    // Many small writes from the screens; the write-ahead log keeps each one from syncing the whole file.
+    sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     std::vector<Row> rows;
     if (!runLocked("SELECT name FROM sqlite_master WHERE type = 'table'", {}, &rows)) {
         // Not a database (or unreadable): leave it closed so every operation fails quietly.

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/media/VideoFrame.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+struct AVFrame;
+struct SwsContext;
+
+namespace media {
+
+// The newest decoded picture of a player, shared between its decoding thread (which publishes) and whoever
+// draws (which reads). Pictures stay in the decoder's format and are turned into RGBA only when asked for, so
+// a stream that nobody looks at costs no conversion.
+class FrameSlot {
+public:
+    FrameSlot() = default;
+    ~FrameSlot();
+    FrameSlot(const FrameSlot&) = delete;
+    FrameSlot& operator=(const FrameSlot&) = delete;
+
+    // A new item takes over: the old picture goes, and only the returned generation may publish from now on.
+    uint64_t beginGeneration();
+
+    // Any thread. Keeps a reference to frame when generation is still the current one.
+    void publish(uint64_t generation, const AVFrame* frame);
+
+    // The newest picture in RGBA, or nothing before the first one.
+    std::optional<VideoFrame> latest();
+    bool hasFrame() const;
+    uint64_t serial() const;
+
+private:
+    mutable std::mutex mutex_;
+    uint64_t generation_ = 0;
+    AVFrame* frame_ = nullptr;
+    uint64_t serial_ = 0;
+
+    std::mutex convertMutex_; // conversion happens outside mutex_ so publishing never waits for it
+    SwsContext* sws_ = nullptr;
+    VideoFrame converted_;
+};
+
+} // namespace media

@@ -1,0 +1,405 @@
+#include "platform/media/PlaybackSession.h"
+
+#include "platform/media/FrameSlot.h"
+#include "platform/rt/Log.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <strings.h>
+
+namespace media {
+
+namespace {
+
+std::atomic<int> running{0};
+
+// Only http and https reach the network layer; everything the stream may refer to stays on the same road.
+constexpr const char* kProtocols = "http,https,tcp,tls,crypto";
+// The demuxers an HLS stream and its segments need, and nothing that reads local devices or files.
+constexpr const char* kFormats = "hls,mpegts,mov,aac,mp3,ac3,eac3,flv,webvtt,h264,hevc";
+
+// Time gaps beyond this are a discontinuity (a restarted encoder, a wrapped clock): playback re-anchors.
+constexpr double kDiscontinuity = 5.0;
+// Decode failures in a row after which the stream counts as broken.
+constexpr int kMaxDecodeErrors = 50;
+// A reader that has waited this long with packets queued has delivered all the stream has for now (a live
+// playlist's edge): what is queued is worth playing even when it is less than the keep-up amount.
+constexpr auto kEdgeGrace = std::chrono::milliseconds(500);
+// Packets queued at most, whatever their times say.
+constexpr size_t kMaxQueuedPackets = 4096;
+
+void setUpLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        avformat_network_init();
+        // The library's own console lines name the URLs it opens, and stream URLs carry their key: keep them quiet
+        // and report failures through our own log instead.
+        av_log_set_level(AV_LOG_QUIET);
+        av_log_set_callback([](void*, int, const char*, va_list) {});
+    });
+}
+
+std::string errorText(int code) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
+    av_strerror(code, buf, sizeof buf);
+    return buf;
+}
+
+bool isHttpUrl(const std::string& url) {
+    return strncasecmp(url.c_str(), "http://", 7) == 0 || strncasecmp(url.c_str(), "https://", 8) == 0;
+}
+
+int64_t steadyNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+PlaybackSession::PlaybackSession(std::string url, PlayerItemOptions options, std::shared_ptr<FrameSlot> slot,
+                                 uint64_t slotGeneration, double rate, Emit emit)
+    : url_(std::move(url)), options_(options), slot_(std::move(slot)), slotGeneration_(slotGeneration),
+      emit_(std::move(emit)), rate_(rate) {}
+
+PlaybackSession::~PlaybackSession() {
+    for (auto& q : queue_)
+        av_packet_free(&q.packet);
+    avcodec_free_context(&decoder_);
+    avformat_close_input(&format_);
+}
+
+int PlaybackSession::runningCount() { return running.load(); }
+
+std::thread PlaybackSession::start() {
+    ++running;
+    return std::thread([self = shared_from_this()] {
+        self->run();
+        --running;
+    });
+}
+
+void PlaybackSession::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        abort_ = true;
+    }
+    wake_.notify_all();
+}
+
+void PlaybackSession::setRate(double rate) {
+    {
+        std::lock_guard lock(mutex_);
+        if (rate == rate_)
+            return;
+        rate_ = rate;
+        reanchor_ = true;
+    }
+    wake_.notify_all();
+}
+
+void PlaybackSession::emit(SessionEvent::Kind kind, bool value, std::string error) {
+    if (abort_)
+        return;
+    emit_(SessionEvent{kind, value, std::move(error)});
+}
+
+int PlaybackSession::interrupted(void* opaque) {
+    auto* self = static_cast<PlaybackSession*>(opaque);
+    if (self->abort_)
+        return 1;
+    int64_t deadline = self->openDeadline_.load();
+    return deadline != 0 && steadyNanos() > deadline;
+}
+
+void PlaybackSession::run() {
+    setUpLibraries();
+    std::string error;
+    if (!isHttpUrl(url_)) {
+        emit(SessionEvent::Kind::Failed, false, "unsupported URL scheme");
+        return;
+    }
+    if (!open(error)) {
+        if (!abort_)
+            OMBRA_LOG("open failed: {}", error);
+        emit(SessionEvent::Kind::Failed, false, error);
+        avformat_close_input(&format_);
+        return;
+    }
+    emit(SessionEvent::Kind::Ready, live_);
+
+    std::thread clock([this] { clockLoop(); });
+    readLoop();
+    // The network goes as soon as reading ends; the clock may still be playing out what is queued.
+    avformat_close_input(&format_);
+    wake_.notify_all();
+    clock.join();
+    avcodec_free_context(&decoder_);
+}
+
+bool PlaybackSession::open(std::string& error) {
+    format_ = avformat_alloc_context();
+    if (!format_) {
+        error = "out of memory";
+        return false;
+    }
+    format_->interrupt_callback.callback = &PlaybackSession::interrupted;
+    format_->interrupt_callback.opaque = this;
+    openDeadline_ = steadyNanos() + int64_t(options_.openTimeout * 1e9);
+
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "protocol_whitelist", kProtocols, 0);
+    av_dict_set(&opts, "format_whitelist", kFormats, 0);
+    av_dict_set_int(&opts, "rw_timeout", int64_t(std::max(0.001, options_.readTimeout) * 1e6), 0);
+    av_dict_set_int(&opts, "live_start_index", options_.liveStartIndex, 0);
+    // The decoder needs the stream's parameters, not a long look at it: a live edge of one short segment must
+    // be enough to start.
+    av_dict_set_int(&opts, "analyzeduration", 500000, 0);
+    av_dict_set_int(&opts, "fpsprobesize", 0, 0);
+    int r = avformat_open_input(&format_, url_.c_str(), nullptr, &opts);
+    av_dict_free(&opts);
+    auto failed = [&](int code) {
+        if (openDeadline_.load() != 0 && steadyNanos() > openDeadline_.load())
+            error = "timed out";
+        else
+            error = errorText(code);
+        return false;
+    };
+    if (r < 0)
+        return failed(r); // format_ is freed and nulled by the library
+    if ((r = avformat_find_stream_info(format_, nullptr)) < 0)
+        return failed(r);
+
+    const AVCodec* codec = nullptr;
+    int index = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    isVideo_ = index >= 0;
+    if (index < 0)
+        index = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (index < 0) {
+        error = index == AVERROR_DECODER_NOT_FOUND ? "no decoder for the stream" : "no playable stream";
+        return false;
+    }
+    streamIndex_ = index;
+    // No audio device here: every other stream is dropped by the demuxer before it costs anything.
+    for (unsigned i = 0; i < format_->nb_streams; ++i)
+        if (int(i) != index)
+            format_->streams[i]->discard = AVDISCARD_ALL;
+
+    AVStream* stream = format_->streams[index];
+    timeBase_ = av_q2d(stream->time_base);
+    decoder_ = avcodec_alloc_context3(codec);
+    if (!decoder_) {
+        error = "out of memory";
+        return false;
+    }
+    if ((r = avcodec_parameters_to_context(decoder_, stream->codecpar)) < 0)
+        return failed(r);
+    decoder_->thread_count = 1;
+    if ((r = avcodec_open2(decoder_, codec, nullptr)) < 0)
+        return failed(r);
+
+    // A playlist that is still growing has no duration; that is what makes a stream live.
+    live_ = format_->duration == AV_NOPTS_VALUE || format_->duration <= 0;
+    openDeadline_ = 0;
+    return true;
+}
+
+double PlaybackSession::bufferedLocked() const {
+    if (queue_.empty())
+        return 0;
+    return std::max(0.0, queue_.back().end - queue_.front().time);
+}
+
+bool PlaybackSession::fullLocked() const {
+    return queue_.size() >= kMaxQueuedPackets || bufferedLocked() >= options_.maxBufferSeconds;
+}
+
+void PlaybackSession::readLoop() {
+    AVPacket* packet = av_packet_alloc();
+    int badData = 0;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return abort_ || end_ != End::None || !fullLocked(); });
+            if (abort_ || end_ != End::None)
+                break;
+        }
+        int r = av_read_frame(format_, packet);
+        if (abort_)
+            break;
+        if (r == AVERROR(EAGAIN)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        if (r == AVERROR_INVALIDDATA && ++badData < kMaxDecodeErrors)
+            continue;
+        if (r < 0) {
+            {
+                std::lock_guard lock(mutex_);
+                if (end_ == End::None) {
+                    end_ = r == AVERROR_EOF ? End::Eof : End::Error;
+                    endError_ = errorText(r);
+                }
+            }
+            wake_.notify_all();
+            break;
+        }
+        badData = 0;
+        if (packet->stream_index != streamIndex_) {
+            av_packet_unref(packet);
+            continue;
+        }
+        int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+        double time = stamp != AV_NOPTS_VALUE ? double(stamp) * timeBase_ : lastTime_;
+        double duration = packet->duration > 0 ? double(packet->duration) * timeBase_ : 0.0;
+        lastTime_ = time;
+        QueuedPacket queued{av_packet_alloc(), time, time + duration};
+        if (!queued.packet) {
+            av_packet_unref(packet);
+            continue;
+        }
+        av_packet_move_ref(queued.packet, packet);
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(queued);
+            lastPacketAt_ = std::chrono::steady_clock::now();
+        }
+        wake_.notify_all();
+    }
+    av_packet_free(&packet);
+}
+
+void PlaybackSession::clockLoop() {
+    // The values an item holds before it is ready: nothing buffered, not keeping up. Only changes are reported.
+    bool empty = true;
+    bool likely = false;
+    bool running = false;
+    SteadyTime wallAnchor;
+    double mediaAnchor = 0;
+
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (abort_)
+            return;
+        bool ended = end_ != End::None;
+        auto edgeAt = lastPacketAt_ + kEdgeGrace;
+        if (!queue_.empty() && (ended || bufferedLocked() >= options_.likelyToKeepUpSeconds ||
+                                std::chrono::steady_clock::now() >= edgeAt)) {
+            if (empty) {
+                empty = false;
+                emit(SessionEvent::Kind::BufferEmpty, false);
+            }
+            if (!likely) {
+                likely = true;
+                emit(SessionEvent::Kind::LikelyToKeepUp, true);
+            }
+        }
+        if (queue_.empty()) {
+            running = false;
+            if (ended) {
+                if (end_ == End::Error)
+                    emit(SessionEvent::Kind::FailedToPlayToEnd, false, endError_);
+                else if (live_)
+                    emit(SessionEvent::Kind::FailedToPlayToEnd, false, "the live stream ended");
+                else
+                    emit(SessionEvent::Kind::PlayedToEnd);
+                return;
+            }
+            if (likely) {
+                likely = false;
+                emit(SessionEvent::Kind::LikelyToKeepUp, false);
+            }
+            if (!empty) {
+                empty = true;
+                emit(SessionEvent::Kind::BufferEmpty, true);
+            }
+            wake_.wait(lock);
+            continue;
+        }
+        if (reanchor_) {
+            reanchor_ = false;
+            running = false;
+        }
+        // Play only at a positive rate and, after a start or a stall, once enough is buffered again.
+        if (!likely) {
+            running = false;
+            wake_.wait_until(lock, edgeAt);
+            continue;
+        }
+        if (rate_ <= 0) {
+            running = false;
+            wake_.wait(lock);
+            continue;
+        }
+        const QueuedPacket& front = queue_.front();
+        auto wallNow = std::chrono::steady_clock::now();
+        if (!running) {
+            running = true;
+            wallAnchor = wallNow;
+            mediaAnchor = front.time;
+        }
+        double mediaNow = mediaAnchor + std::chrono::duration<double>(wallNow - wallAnchor).count() * rate_;
+        if (std::fabs(front.time - mediaNow) > kDiscontinuity) {
+            wallAnchor = wallNow;
+            mediaAnchor = front.time;
+            mediaNow = front.time;
+        }
+        if (front.time > mediaNow) {
+            auto due = wallAnchor + std::chrono::duration_cast<SteadyTime::duration>(
+                                        std::chrono::duration<double>((front.time - mediaAnchor) / rate_));
+            wake_.wait_until(lock, due);
+            continue;
+        }
+        AVPacket* packet = front.packet;
+        queue_.pop_front();
+        lock.unlock();
+        wake_.notify_all(); // room for the reader
+        decode(packet);
+        av_packet_free(&packet);
+        lock.lock();
+        if (decodeErrors_ >= kMaxDecodeErrors && end_ == End::None) {
+            // A stream that no longer decodes is as broken as one that no longer reads.
+            end_ = End::Error;
+            endError_ = "the stream cannot be decoded";
+            for (auto& q : queue_)
+                av_packet_free(&q.packet);
+            queue_.clear();
+            wake_.notify_all(); // the reader stops too
+        }
+    }
+}
+
+void PlaybackSession::decode(AVPacket* packet) {
+    if (avcodec_send_packet(decoder_, packet) < 0) {
+        ++decodeErrors_;
+        return;
+    }
+    AVFrame* frame = av_frame_alloc();
+    bool any = false;
+    for (;;) {
+        int r = avcodec_receive_frame(decoder_, frame);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            break;
+        if (r < 0) {
+            ++decodeErrors_;
+            break;
+        }
+        any = true;
+        if (isVideo_)
+            slot_->publish(slotGeneration_, frame);
+        av_frame_unref(frame);
+    }
+    if (any)
+        decodeErrors_ = 0;
+    av_frame_free(&frame);
+}
+
+} // namespace media

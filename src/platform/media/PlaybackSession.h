@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/media/PlayerItemOptions.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVPacket;
+
+namespace media {
+
+class FrameSlot;
+
+// What a playback reports to its item. Raised on the playback's threads; the item carries it to main.
+struct SessionEvent {
+    enum class Kind { Ready, Failed, BufferEmpty, LikelyToKeepUp, FailedToPlayToEnd, PlayedToEnd };
+    Kind kind = Kind::Failed;
+    bool value = false; // the new value of a buffer flag; for Ready, whether the stream is live
+    std::string error;
+};
+
+// One playback of one URL on two threads of its own: a reader that opens the stream and queues the packets of
+// its main stream (video, else audio), and a clock that decodes them in real time at the player's rate and
+// publishes the pictures. stop() only raises a flag that the network layer polls, so it never blocks.
+class PlaybackSession : public std::enable_shared_from_this<PlaybackSession> {
+public:
+    using Emit = std::function<void(SessionEvent)>;
+
+    PlaybackSession(std::string url, PlayerItemOptions options, std::shared_ptr<FrameSlot> slot,
+                    uint64_t slotGeneration, double rate, Emit emit);
+    ~PlaybackSession();
+    PlaybackSession(const PlaybackSession&) = delete;
+    PlaybackSession& operator=(const PlaybackSession&) = delete;
+
+    // Starts the reader; the caller keeps the thread and hands it to the reaper once it has stopped us.
+    std::thread start();
+    void stop();
+    void setRate(double rate);
+
+    // Playbacks whose threads are still running, process-wide.
+    static int runningCount();
+
+private:
+    using SteadyTime = std::chrono::steady_clock::time_point;
+    struct QueuedPacket {
+        AVPacket* packet = nullptr;
+        double time = 0; // seconds on the stream's own time line
+        double end = 0;
+    };
+    enum class End { None, Eof, Error };
+
+    void run();
+    bool open(std::string& error);
+    void readLoop();
+    void clockLoop();
+    void decode(AVPacket* packet);
+    void emit(SessionEvent::Kind kind, bool value = false, std::string error = {});
+    double bufferedLocked() const;
+    bool fullLocked() const;
+    static int interrupted(void* opaque);
+
+    const std::string url_;
+    const PlayerItemOptions options_;
+    const std::shared_ptr<FrameSlot> slot_;
+    const uint64_t slotGeneration_;
+    const Emit emit_;
+
+    std::atomic<bool> abort_{false};
+    std::atomic<int64_t> openDeadline_{0}; // steady-clock nanoseconds; 0 once open is done
+
+    // Reader side only.
+    AVFormatContext* format_ = nullptr;
+    int streamIndex_ = -1;
+    double timeBase_ = 0;
+    double lastTime_ = 0;
+
+    // Handed from the reader to the clock before the clock starts.
+    AVCodecContext* decoder_ = nullptr;
+    bool isVideo_ = false;
+    bool live_ = false;
+    int decodeErrors_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<QueuedPacket> queue_;
+    End end_ = End::None;
+    std::string endError_;
+    double rate_ = 0;
+    bool reanchor_ = false;
+    SteadyTime lastPacketAt_{};
+};
+
+} // namespace media

@@ -1,0 +1,415 @@
+#include "platform/net/HttpServer.h"
+
+#include "platform/rt/Log.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <strings.h>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+namespace net {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+class Session;
+
+bool isFramingHeader(std::string_view name) {
+    for (std::string_view reserved : {"content-length", "transfer-encoding", "connection"})
+        if (name.size() == reserved.size() && strncasecmp(name.data(), reserved.data(), name.size()) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+struct HttpServer::Core {
+    asio::io_context ioc;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
+    std::vector<std::thread> threads;
+    Handler handler;
+    size_t bodyLimit = 0;
+    std::atomic<uint64_t> nextConnectionId{1};
+
+    std::mutex mutex;
+    bool stopping = false;
+    std::unordered_set<std::shared_ptr<Session>> sessions;
+
+    void accept(tcp::acceptor& acceptor, const std::shared_ptr<Core>& self);
+    void remove(const std::shared_ptr<Session>& session) {
+        std::lock_guard lock(mutex);
+        sessions.erase(session);
+    }
+};
+
+namespace {
+
+// One connection: reads a request, hands it to the handler, waits for the responder's reply, writes it, and reads
+// the next one while the connection stays alive. Every socket operation runs on the connection's strand.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(std::shared_ptr<HttpServer::Core> core, tcp::socket socket, uint64_t id)
+        : core_(std::move(core)), socket_(std::move(socket)), id_(id) {}
+
+    void start() {
+        asio::dispatch(socket_.get_executor(), [self = shared_from_this()] { self->readHeader(); });
+    }
+
+    // From the server's stop: no reply is taken any more, and the socket closes on the strand.
+    void closeFromServer() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->closeSocket(); });
+    }
+
+    bool deliver(HttpResponder::Reply reply) {
+        std::lock_guard lock(mutex_);
+        if (closed_)
+            return false;
+        asio::post(socket_.get_executor(),
+                   [self = shared_from_this(), reply = std::move(reply)]() mutable { self->write(std::move(reply)); });
+        return true;
+    }
+
+private:
+    void readHeader() {
+        parser_.emplace();
+        parser_->body_limit(core_->bodyLimit);
+        parser_->header_limit(64 * 1024);
+        http::async_read_header(socket_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+    }
+
+    void onHeader(beast::error_code ec) {
+        if (ec)
+            return failRead(ec);
+        auto& msg = parser_->get();
+        auto expect = msg.find(http::field::expect);
+        if (expect != msg.end() && strncasecmp(expect->value().data(), "100-continue", 12) == 0 &&
+            !parser_->is_done()) {
+            // Clients that wait for this before sending a body would otherwise stall for a second.
+            static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            asio::async_write(socket_, asio::buffer(kContinue),
+                              [self = shared_from_this()](beast::error_code ec, size_t) {
+                                  if (ec)
+                                      return self->finish();
+                                  self->readBody();
+                              });
+            return;
+        }
+        readBody();
+    }
+
+    void readBody() {
+        http::async_read(socket_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
+    }
+
+    void failRead(beast::error_code ec) {
+        if (ec.category() == http::make_error_code(http::error::end_of_stream).category() &&
+            ec != http::error::end_of_stream && ec != http::error::partial_message) {
+            int status = 400;
+            if (ec == http::error::body_limit)
+                status = 413;
+            else if (ec == http::error::header_limit)
+                status = 431;
+            keepAlive_ = false;
+            HttpResponse response;
+            response.status = status;
+            return writeResponse(std::move(response));
+        }
+        closeSocket();
+        finish();
+    }
+
+    void onRead(beast::error_code ec) {
+        if (ec)
+            return failRead(ec);
+        auto& msg = parser_->get();
+        HttpRequest request;
+        request.method = std::string(msg.method_string());
+        request.version = int(msg.version());
+        request.keepAlive = msg.keep_alive();
+        request.connectionId = id_;
+        for (const auto& field : msg)
+            request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        request.body = std::move(msg.body());
+        bool targetOk = request.setTarget(std::string_view(msg.target().data(), msg.target().size()));
+        head_ = msg.method() == http::verb::head;
+        version_ = msg.version();
+        keepAlive_ = request.keepAlive;
+        parser_.reset();
+        if (!targetOk) {
+            keepAlive_ = false;
+            HttpResponse response;
+            response.status = 400;
+            return writeResponse(std::move(response));
+        }
+
+        auto responder =
+            std::make_shared<HttpResponder>([weak = weak_from_this()](HttpResponder::Reply reply) {
+                auto self = weak.lock();
+                return self && self->deliver(std::move(reply));
+            });
+        if (!core_->handler) {
+            responder->respond(404);
+            return;
+        }
+        try {
+            core_->handler(request, responder);
+        } catch (const std::exception& e) {
+            OMBRA_LOG("handler failed: {}", e.what());
+            responder->respond(500);
+        } catch (...) {
+            responder->respond(500);
+        }
+    }
+
+    void write(HttpResponder::Reply reply) {
+        switch (reply.kind) {
+        case HttpResponder::Reply::Kind::Close:
+            closeSocket();
+            return finish();
+        case HttpResponder::Reply::Kind::Raw: {
+            auto bytes = std::make_shared<std::string>(std::move(reply.raw));
+            asio::async_write(socket_, asio::buffer(*bytes),
+                              [self = shared_from_this(), bytes](beast::error_code, size_t) {
+                                  self->closeSocket();
+                                  self->finish();
+                              });
+            return;
+        }
+        case HttpResponder::Reply::Kind::Response:
+            return writeResponse(std::move(reply.response));
+        }
+    }
+
+    template <class Body>
+    void fillHeader(http::response<Body>& res, const HttpResponse& response, size_t bodySize) {
+        res.result(unsigned(response.status));
+        res.version(version_);
+        if (response.chunked && version_ >= 11 && !head_)
+            res.chunked(true);
+        else
+            res.content_length(bodySize);
+        for (const auto& [name, value] : response.headers)
+            if (!isFramingHeader(name))
+                res.insert(name, value);
+        res.keep_alive(keepAlive_);
+    }
+
+    void writeResponse(HttpResponse response) {
+        if (head_) {
+            // A reply to HEAD carries the length of the body it would have had, and no body.
+            auto res = std::make_shared<http::response<http::empty_body>>();
+            fillHeader(*res, response, response.body.size());
+            http::async_write(socket_, *res,
+                              [self = shared_from_this(), res](beast::error_code ec, size_t) { self->afterWrite(ec); });
+            return;
+        }
+        auto res = std::make_shared<http::response<http::string_body>>();
+        size_t bodySize = response.body.size();
+        res->body() = std::move(response.body);
+        fillHeader(*res, response, bodySize);
+        http::async_write(socket_, *res,
+                          [self = shared_from_this(), res](beast::error_code ec, size_t) { self->afterWrite(ec); });
+    }
+
+    void afterWrite(beast::error_code ec) {
+        if (ec || !keepAlive_) {
+            closeSocket();
+            return finish();
+        }
+        readHeader();
+    }
+
+    void closeSocket() {
+        beast::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        socket_.close(ignored);
+    }
+
+    void finish() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        core_->remove(shared_from_this());
+    }
+
+    std::shared_ptr<HttpServer::Core> core_;
+    tcp::socket socket_;
+    uint64_t id_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    unsigned version_ = 11;
+    bool keepAlive_ = true;
+    bool head_ = false;
+
+    std::mutex mutex_;
+    bool closed_ = false;
+};
+
+} // namespace
+
+void HttpServer::Core::accept(tcp::acceptor& acceptor, const std::shared_ptr<Core>& self) {
+    // The handler holds the core weakly: a pending accept must not keep a stopped server's io context alive.
+    std::weak_ptr<Core> weak = self;
+    acceptor.async_accept(asio::make_strand(ioc), [weak, &acceptor](beast::error_code ec, tcp::socket socket) {
+        auto core = weak.lock();
+        if (!core || ec == asio::error::operation_aborted || !acceptor.is_open())
+            return;
+        if (!ec) {
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::shared_ptr<Session> session;
+            {
+                std::lock_guard lock(core->mutex);
+                if (core->stopping)
+                    return;
+                session = std::make_shared<Session>(core, std::move(socket), core->nextConnectionId++);
+                core->sessions.insert(session);
+            }
+            session->start();
+        }
+        core->accept(acceptor, core);
+    });
+}
+
+HttpServer::~HttpServer() { stop(); }
+
+bool HttpServer::start(uint16_t port, std::string* error) {
+    Options options;
+    options.port = port;
+    return start(options, error);
+}
+
+namespace {
+
+bool openAcceptor(tcp::acceptor& acceptor, const tcp::endpoint& endpoint, beast::error_code& ec) {
+    acceptor.open(endpoint.protocol(), ec);
+    if (ec)
+        return false;
+    acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec && endpoint.address().is_v6())
+        acceptor.set_option(asio::ip::v6_only(true), ec);
+    if (!ec)
+        acceptor.bind(endpoint, ec);
+    if (!ec)
+        acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        beast::error_code ignored;
+        acceptor.close(ignored);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool HttpServer::start(const Options& options, std::string* error) {
+    stop();
+    auto core = std::make_shared<Core>();
+    core->handler = handler_;
+    core->bodyLimit = options.bodyLimit;
+
+    // With port 0 the IPv6 listener must take the port the IPv4 one got; on the rare clash, try another pair.
+    for (int attempt = 0; attempt < 5 && core->acceptors.empty(); ++attempt) {
+        beast::error_code ec;
+        auto v4 = std::make_unique<tcp::acceptor>(asio::make_strand(core->ioc));
+        if (!openAcceptor(*v4, tcp::endpoint(asio::ip::address_v4::loopback(), options.port), ec)) {
+            if (error)
+                *error = fmt::format("127.0.0.1:{}: {}", options.port, ec.message());
+            return false;
+        }
+        uint16_t bound = v4->local_endpoint(ec).port();
+        std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
+        acceptors.push_back(std::move(v4));
+        if (options.ipv6) {
+            auto v6 = std::make_unique<tcp::acceptor>(asio::make_strand(core->ioc));
+            if (openAcceptor(*v6, tcp::endpoint(asio::ip::address_v6::loopback(), bound), ec)) {
+                acceptors.push_back(std::move(v6));
+            } else if (ec == asio::error::address_in_use) {
+                if (options.port != 0) {
+                    if (error)
+                        *error = fmt::format("[::1]:{}: {}", bound, ec.message());
+                    return false;
+                }
+                continue;
+            }
+            // Any other failure means the machine has no IPv6 loopback: IPv4 alone serves.
+        }
+        core->acceptors = std::move(acceptors);
+        port_ = bound;
+    }
+    if (core->acceptors.empty()) {
+        if (error)
+            *error = "no free port pair on 127.0.0.1 and ::1";
+        return false;
+    }
+
+    core->work.emplace(core->ioc.get_executor());
+    for (auto& acceptor : core->acceptors)
+        asio::dispatch(acceptor->get_executor(), [core, a = acceptor.get()] { core->accept(*a, core); });
+    int threads = std::max(1, options.threads);
+    for (int i = 0; i < threads; ++i)
+        core->threads.emplace_back([core] {
+            for (;;) {
+                try {
+                    core->ioc.run();
+                    return;
+                } catch (const std::exception& e) {
+                    OMBRA_LOG("server thread: {}", e.what());
+                }
+            }
+        });
+    core_ = std::move(core);
+    return true;
+}
+
+void HttpServer::stop() {
+    if (!core_)
+        return;
+    auto core = std::move(core_);
+    port_ = 0;
+    std::vector<std::shared_ptr<Session>> sessions;
+    {
+        std::lock_guard lock(core->mutex);
+        core->stopping = true;
+        sessions.assign(core->sessions.begin(), core->sessions.end());
+        core->sessions.clear();
+    }
+    for (auto& acceptor : core->acceptors)
+        asio::post(acceptor->get_executor(), [a = acceptor.get()] {
+            beast::error_code ignored;
+            a->close(ignored);
+        });
+    for (auto& session : sessions)
+        session->closeFromServer();
+    sessions.clear();
+    core->work.reset();
+    // The threads leave once every socket has closed and its last handler has run.
+    for (auto& thread : core->threads) {
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach();
+        else
+            thread.join();
+    }
+    core->threads.clear();
+}
+
+} // namespace net
