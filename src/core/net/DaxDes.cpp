@@ -40,7 +40,8 @@ std::string encipher(std::string_view plain, std::string_view key) {
     return out;
 }
 
-// Deciphers in place; false when the length or the padding does not check out.
+// Deciphers in place, so a large reply needs no second buffer; false when the length or the padding does not
+// check out.
 bool decipherInPlace(std::string& bytes, std::string_view key) {
     if (bytes.empty() || bytes.size() % kBlock != 0)
         return false;
@@ -72,12 +73,13 @@ constexpr std::array<uint8_t, 256> kSextet = [] {
 // Collects sextets into bytes: every 4 give 3; at the end 2 give 1 and 3 give 2, a single one is dropped.
 class SextetSink {
 public:
-    explicit SextetSink(size_t expectedChars) { out_.reserve(expectedChars / 4 * 3 + 3); }
+    explicit SextetSink(size_t expectedChars) : out_(expectedChars / 4 * 3 + 3, '\0') {
+        p_ = reinterpret_cast<uint8_t*>(out_.data());
+    }
     void put(uint32_t s) {
         acc_ = (acc_ << 6) | s;
         if (++n_ == 4) {
-            char b[3] = {char(acc_ >> 16), char(acc_ >> 8), char(acc_)};
-            out_.append(b, 3);
+            write3(acc_);
             acc_ = 0;
             n_ = 0;
         }
@@ -90,22 +92,28 @@ public:
             put(d);
             return;
         }
-        uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
-        char bytes[3] = {char(v >> 16), char(v >> 8), char(v)};
-        out_.append(bytes, 3);
+        write3((a << 18) | (b << 12) | (c << 6) | d);
     }
     std::string finish() {
         if (n_ == 2) {
-            out_.push_back(char(acc_ >> 4));
+            *p_++ = uint8_t(acc_ >> 4);
         } else if (n_ == 3) {
-            out_.push_back(char(acc_ >> 10));
-            out_.push_back(char(acc_ >> 2));
+            *p_++ = uint8_t(acc_ >> 10);
+            *p_++ = uint8_t(acc_ >> 2);
         }
+        out_.resize(size_t(p_ - reinterpret_cast<uint8_t*>(out_.data())));
         return std::move(out_);
     }
 
 private:
-    std::string out_;
+    void write3(uint32_t v) {
+        p_[0] = uint8_t(v >> 16);
+        p_[1] = uint8_t(v >> 8);
+        p_[2] = uint8_t(v);
+        p_ += 3;
+    }
+    std::string out_; // sized for the most the text can give; cut at finish()
+    uint8_t* p_;
     uint32_t acc_ = 0;
     int n_ = 0;
 };
@@ -119,14 +127,15 @@ std::string readWireBytes(std::string_view wire) {
     size_t i = 0;
     while (i < n) {
         // Whole groups of four alphabet characters take the quick road.
-        if (i + 4 <= n) {
+        while (i + 4 <= n) {
             uint32_t a = kSextet[p[i]], b = kSextet[p[i + 1]], c = kSextet[p[i + 2]], d = kSextet[p[i + 3]];
-            if ((a | b | c | d) <= 63) {
-                sink.put4(a, b, c, d);
-                i += 4;
-                continue;
-            }
+            if ((a | b | c | d) > 63)
+                break;
+            sink.put4(a, b, c, d);
+            i += 4;
         }
+        if (i >= n)
+            break;
         uint8_t ch = p[i];
         uint8_t s = kSextet[ch];
         if (s <= 63) {
@@ -162,6 +171,33 @@ constexpr std::array<bool, 256> kUnescaped = [] {
     return t;
 }();
 
+// The same set without "+" and "/": what a request keeps once those two are escaped as well.
+constexpr std::array<bool, 256> kUnescapedInRequest = [] {
+    auto t = kUnescaped;
+    t['+'] = false;
+    t['/'] = false;
+    return t;
+}();
+
+std::string percentEscape(std::string_view text, const std::array<bool, 256>& keep) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out(text.size() * 3, '\0');
+    char* o = out.data();
+    for (char c : text) {
+        auto b = uint8_t(c);
+        if (keep[b]) {
+            *o++ = c;
+        } else {
+            o[0] = '%';
+            o[1] = kHex[b >> 4];
+            o[2] = kHex[b & 15];
+            o += 3;
+        }
+    }
+    out.resize(size_t(o - out.data()));
+    return out;
+}
+
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     if (text.find(from) == std::string::npos)
         return;
@@ -178,21 +214,7 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 } // namespace
 
-std::string DaxDes::urlEncode(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() + text.size() / 2);
-    for (char c : text) {
-        auto b = uint8_t(c);
-        if (kUnescaped[b]) {
-            out.push_back(c);
-        } else {
-            char esc[3] = {'%', kHex[b >> 4], kHex[b & 15]};
-            out.append(esc, 3);
-        }
-    }
-    return out;
-}
+std::string DaxDes::urlEncode(std::string_view text) { return percentEscape(text, kUnescaped); }
 
 void DaxDes::formatSpecialCharacters(std::string& text) {
     replaceAll(text, "+", "$$");
@@ -227,10 +249,8 @@ std::optional<std::string> DaxDes::doCipher(std::string_view text, std::string_v
 }
 
 std::string DaxDes::encode(std::string_view plain, std::string_view key) {
-    std::string escaped = urlEncode(plain);
-    // The escaped text may still hold "+" and "/"; they travel escaped too.
-    replaceAll(escaped, "+", "%2B");
-    replaceAll(escaped, "/", "%2F");
+    // Escaping and then writing "+" as "%2B" and "/" as "%2F", in one pass.
+    std::string escaped = percentEscape(plain, kUnescapedInRequest);
     std::string wire = *doCipher(escaped, key, 0);
     formatSpecialCharacters(wire);
     return wire;

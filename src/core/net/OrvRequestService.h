@@ -37,7 +37,4 @@ public:
     static std::string envelopeText(const std::string& command, const rt::Json& params);
     // A reply body deciphered and parsed; nothing, with the reason in *why, when it cannot be read.
     static std::optional<rt::Json> readReply(std::string_view body, std::string_view key, std::string* why = nullptr);
-
-    // Bundle identifier of in-house builds; they report the channel "company" instead of "AppStore".
-    static constexpr const char* kInHouseIdentifier = "com.plov.marlo";
 };

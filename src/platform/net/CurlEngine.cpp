@@ -199,9 +199,6 @@ void CurlEngine::finish(void* easy, int code) {
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         result.error = HttpTask::Error::TimedOut;
         result.errorText = "The request timed out.";
-    } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
-        result.error = HttpTask::Error::UnsupportedUrl;
-        result.errorText = "unsupported URL";
     } else if (code != CURLE_OK) {
         result.error = HttpTask::Error::Transport;
         // curl's generic text for the code: it names no host or address.

@@ -1,0 +1,111 @@
+#include "core/util/KeyChainStore.h"
+#include "core/util/UUID.h"
+#include "core/util/UserData.h"
+#include "platform/store/AppFolders.h"
+#include "platform/store/Keychain.h"
+#include "platform/store/UserDefaults.h"
+#include "support/AppTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class IdentityTest : public AppTestEnvironment {};
+
+bool looksLikeUUID(const std::string& s) {
+    static const std::regex form("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$");
+    return std::regex_match(s, form);
+}
+
+TEST_F(IdentityTest, KeyChainStoreKeepsObjectsUnderTheItemName) {
+    rt::Json query = KeyChainStore::getKeychainQuery("svc");
+    EXPECT_EQ(query["service"], "svc");
+    EXPECT_EQ(query["account"], "svc");
+    EXPECT_EQ(query["accessible"], "afterFirstUnlock");
+
+    rt::Json value = {{"token", "abc"}, {"n", 3}};
+    EXPECT_TRUE(KeyChainStore::save("svc", value));
+    EXPECT_EQ(KeyChainStore::load("svc"), value);
+    EXPECT_TRUE(KeyChainStore::save("svc", "replaced"));
+    EXPECT_EQ(KeyChainStore::load("svc"), "replaced");
+    EXPECT_FALSE(KeyChainStore::load("other").has_value());
+
+    store::Keychain::save("svc", "not an archive");
+    EXPECT_FALSE(KeyChainStore::load("svc").has_value()) << "unreadable data counts as missing";
+}
+
+TEST_F(IdentityTest, FirstCallMakesAnIdentifierThatIsKeptAndComesBackAfterTheAppDataIsGone) {
+    std::string id = UUID::getUUID();
+    EXPECT_TRUE(looksLikeUUID(id)) << id;
+    EXPECT_EQ(UUID::getUUID(), id);
+    EXPECT_EQ(KeyChainStore::load(UUID::kKeychainItem), id);
+
+    // Removing and installing the application again: its data folder goes, the process starts afresh.
+    std::filesystem::remove_all(store::AppFolders::appDataDir());
+    resetSharedState();
+    EXPECT_EQ(UUID::getUUID(), id);
+}
+
+TEST_F(IdentityTest, EightConcurrentFirstCallsAgreeOnOneIdentifier) {
+    for (int round = 0; round < 5; ++round) {
+        store::Keychain::remove(UUID::kKeychainItem);
+        UUID::forgetCachedIdentifier();
+        std::vector<std::string> seen(8);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&, t] { seen[t] = UUID::getUUID(); });
+        for (auto& th : threads)
+            th.join();
+        EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), 1u);
+        EXPECT_EQ(KeyChainStore::load(UUID::kKeychainItem), seen[0]);
+    }
+}
+
+TEST_F(IdentityTest, RefusingKeychainStillGivesOneIdentifierForTheRun) {
+    store::Keychain::setRefusesWrites(true);
+    std::string id = UUID::getUUID();
+    EXPECT_TRUE(looksLikeUUID(id));
+    EXPECT_EQ(UUID::getUUID(), id);
+    EXPECT_FALSE(KeyChainStore::load(UUID::kKeychainItem).has_value());
+}
+
+TEST_F(IdentityTest, EmptyOrUnreadableItemIsReplaced) {
+    for (bool archived : {true, false}) {
+        UUID::forgetCachedIdentifier();
+        if (archived)
+            KeyChainStore::save(UUID::kKeychainItem, "");
+        else
+            store::Keychain::save(UUID::kKeychainItem, "\x01garbage");
+        std::string id = UUID::getUUID();
+        EXPECT_TRUE(looksLikeUUID(id));
+        EXPECT_EQ(KeyChainStore::load(UUID::kKeychainItem), id);
+    }
+}
+
+TEST_F(IdentityTest, UserDataKeepsUserIdAsStoredAndTheLocation) {
+    EXPECT_FALSE(UserData::user_id().has_value());
+    EXPECT_EQ(UserData::longitude(), 0.0f);
+
+    UserData::setUser_id(12345);
+    UserData::setLongitude(121.4737f);
+    UserData::setLatitude(31.2304f);
+    store::UserDefaults::standard().reload(); // from the file
+    ASSERT_TRUE(UserData::user_id().has_value());
+    EXPECT_TRUE(UserData::user_id()->is_number_integer());
+    EXPECT_EQ(*UserData::user_id(), 12345);
+    EXPECT_EQ(UserData::longitude(), 121.4737f);
+    EXPECT_EQ(UserData::latitude(), 31.2304f);
+
+    UserData::setUser_id("u-77");
+    EXPECT_EQ(UserData::user_id(), rt::Json("u-77"));
+    UserData::setUser_id(nullptr);
+    EXPECT_FALSE(UserData::user_id().has_value());
+}
+
+} // namespace
