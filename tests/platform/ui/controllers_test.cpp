@@ -1,11 +1,14 @@
 #include "platform/rt/Clock.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/NotificationCenter.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/InterfaceRotation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TouchSimulator.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -239,9 +242,29 @@ TEST_F(ControllerTest, BackButtonShowsBelowTheRootUnlessTheScreenHasItsOwnLeftIt
     loop.advance(1);
     EXPECT_EQ(nav->topViewController(), root);
 
+    // A screen's own left item (a custom button, as the application's stacks make) replaces the back button.
     auto own = screen("own");
-    own->navigationItem().setHidesBackButton(true);
+    auto custom = std::make_shared<ui::Button>(ui::Rect{0, 0, 15, 40});
+    custom->addTarget([&](ui::Control&) { nav->popViewController(true); }, ui::TouchUpInside);
     nav->pushViewController(own, false);
+    own->navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withCustomView(custom));
+    EXPECT_EQ(nav->navigationBar()->backButton(), nullptr);
+    EXPECT_EQ(nav->navigationBar()->leftView(), custom);
+    int saved = 0;
+    auto save = ui::BarButtonItem::withTitle("保存");
+    save->setAction([&](ui::BarButtonItem&) { ++saved; });
+    own->navigationItem().setRightBarButtonItem(save);
+    window->layoutIfNeeded();
+    ui::TouchSimulator finger(window);
+    finger.tap(nav->navigationBar()->rightView());
+    EXPECT_EQ(saved, 1);
+    finger.tap(custom);
+    loop.advance(1);
+    EXPECT_EQ(nav->topViewController(), root);
+
+    auto hidden = screen("hidden");
+    hidden->navigationItem().setHidesBackButton(true);
+    nav->pushViewController(hidden, false);
     EXPECT_EQ(nav->navigationBar()->backButton(), nullptr);
 }
 
@@ -261,6 +284,38 @@ TEST_F(ControllerTest, TheBackSwipeFollowsItsSwitches) {
     EXPECT_TRUE(nav->performBackSwipe(true));   // the edge swipe still works
     loop.advance(1);
     EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(ControllerTest, AFingerSwipingRightGoesBackUnlessTheScreenRefuses) {
+    auto nav = NavigationController::create(screen("root"));
+    window->setRootViewController(nav);
+    auto map = screen("map");
+    nav->pushViewController(map, false);
+    ui::TouchSimulator finger(window);
+
+    map->setInteractivePopDisabled(true);
+    finger.pan({100, 300}, {300, 300});
+    loop.advance(1);
+    EXPECT_EQ(nav->topViewController(), map);
+
+    map->setInteractivePopDisabled(false);
+    finger.pan({100, 300}, {130, 300}); // too short and too slow
+    finger.pan({100, 300}, {100, 500}); // not sideways
+    loop.advance(1);
+    EXPECT_EQ(nav->topViewController(), map);
+    finger.pan({100, 300}, {300, 300});
+    loop.advance(1);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(ControllerTest, ATapOnATabSelectsIt) {
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({screen("a"), screen("b"), screen("c")});
+    window->setRootViewController(tabs);
+    window->layoutIfNeeded();
+    ui::TouchSimulator finger(window);
+    finger.tap(tabs->tabBar()->buttonAt(2));
+    EXPECT_EQ(tabs->selectedIndex(), 2u);
 }
 
 TEST_F(ControllerTest, ReplacingTheWindowRootSwapsScreens) {
