@@ -43,7 +43,7 @@ constexpr const char* kHideControlView = "hideControlView";
 constexpr const char* kStartTimeOut = "playErrorAndTimeOut";
 constexpr const char* kStallReopen = "reloadPlay";
 // Any well-known host: the monitor only looks at the device's own network.
-constexpr const char* kReachabilityHost = "www.baidu.com";
+constexpr const char* kReachabilityHost = "www.example.com";
 constexpr int64_t kLocalServerRoute = 5;
 
 // Percent-escapes what may not stand in a URL (blanks, quotes, brackets, non-ASCII bytes); the characters
@@ -54,7 +54,7 @@ std::string escapeForUrl(const std::string& text) {
     out.reserve(text.size());
     for (unsigned char c : text) {
         bool plain = c > 0x20 && c < 0x7F && c != '"' && c != '<' && c != '>' && c != '\\' && c != '^' &&
-                     c != '`' && c != '{' && c != '|' && c != '}';
+                     c != '`' && c != '[' && c != ']' && c != '{' && c != '|' && c != '}';
         if (plain) {
             out += static_cast<char>(c);
         } else {

@@ -119,6 +119,10 @@ TEST_F(PlayerNetworkTest, NetworkChangesByKindConsentAndState) {
         start({route(1, c.failed ? deadUrl() : goodUrl())});
         const int settled = c.failed ? State::StateFailed : State::StatePlaying;
         ASSERT_TRUE(waitForState(settled));
+        // A restarted route opens and then waits for its pictures, so what follows is seen before it settles.
+        dead.setPlaylistStatus(0);
+        dead.setKeyTolerance(1e9);
+        dead.setHoldSegments(true);
         auto before = view->playerItem();
         switchTo(c.to);
         EXPECT_EQ(view->playerItem() != before, c.restarts);
@@ -130,6 +134,8 @@ TEST_F(PlayerNetworkTest, NetworkChangesByKindConsentAndState) {
         view->stopPlay();
         view->removeFromSuperview();
         view.reset();
+        dead.setHoldSegments(false);
+        dead.setPlaylistStatus(404);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "PlayerViewFixture.h"
 
+#include <algorithm>
+
 #include "TVPlayerSDK/TVPlayerSDK.h"
 #include "platform/rt/DelayedCalls.h"
 #include "platform/ui/Button.h"
@@ -52,7 +54,7 @@ TEST_F(PlayerViewTest, ADeadFirstRouteIsReportedOnceAndTheSecondPlays) {
 
 TEST_F(PlayerViewTest, ARouteThatNeverBecomesReadyIsAbandonedAtFifteenSeconds) {
     stream.setHoldSegments(true); // the playlist opens, its pictures never come
-    start({route(21, goodUrl("held")), route(22, deadUrl("next"))});
+    start({route(21, goodUrl("held")), route(22, goodUrl("next"))});
     settle(0.5);
     loop.advance(OrvPlayerView::kStartTimeout - 0.1);
     settle(0.2);
@@ -62,6 +64,8 @@ TEST_F(PlayerViewTest, ARouteThatNeverBecomesReadyIsAbandonedAtFifteenSeconds) {
 
     loop.advance(0.1);
     ASSERT_TRUE(waitForReports(1));
+    settle(0.3);
+    EXPECT_EQ(app.requestCount("post_route_log"), 1u);
     EXPECT_EQ(app.lastRequest("post_route_log")->params["channel_route_id"], 21);
     EXPECT_EQ(view->lineLayer()->selectedIndex(), 1);
     EXPECT_EQ(view->videoInfo()->channel_route_id, 22);
@@ -100,6 +104,7 @@ TEST_F(PlayerViewTest, WithNoRouteLeftTheReloadButtonPlaysTheLastRouteAgain) {
     for (const auto& r : reports)
         if (r.cmd == "post_route_log")
             reported.push_back(r.params["channel_route_id"].get<int64_t>());
+    std::sort(reported.begin(), reported.end()); // two requests in flight may arrive either way round
     EXPECT_EQ(reported, (std::vector<int64_t>{41, 42}));
     EXPECT_EQ(view->lineLayer()->selectedIndex(), 1) << "the selection stays on the last route";
     EXPECT_EQ(view->player(), nullptr);
