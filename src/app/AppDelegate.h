@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace ui {
@@ -19,6 +20,11 @@ public:
     bool showNetworkWarning() const { return showNetworkWarning_; }
     void setShowNetworkWarning(bool accepted) { showNetworkWarning_ = accepted; }
 
+    // Throws every scheduled reminder away and schedules one for each reservation in the database that has not
+    // started yet. Rebuilds may overlap: only the newest one applies, clearing and scheduling in one main-queue
+    // step, so no reminder is ever scheduled twice. Main thread.
+    void registerLocalNotifications();
+
     // Puts the shared state back to how a launch finds it (a fresh launch in tests).
     void resetForLaunch();
 
@@ -27,4 +33,5 @@ private:
 
     std::shared_ptr<ui::Window> window_;
     bool showNetworkWarning_ = false;
+    uint64_t reminderRebuild_ = 0; // the newest rebuild; older ones drop their result
 };
