@@ -21,9 +21,10 @@ constexpr const char* kReserveIndex =
 
 // Reservation columns and the programme-model keys they are read back under.
 const std::pair<const char*, const char*> kReserveKeys[] = {
-    {"channelId", "channel_id"}, {"imgUrl", "pg_picurl"},       {"proStarttime", "pg_playtime"},
-    {"programName", "pg_name"},  {"programDesc", "pg_subtitle"}, {"addType", "pg_addtype"},
-    {"tvName", "channel_name"},  {"PgID", "pg_id"},
+    {"channelId", "channel_id"},     {"imgUrl", "pg_picurl"},
+    {"proStarttime", "pg_playtime"}, {"programName", "pg_name"},
+    {"programDesc", "pg_subtitle"},  {"addType", "pg_addtype"},
+    {"tvName", "channel_name"},      {"PgID", "pg_id"},
 };
 
 } // namespace
@@ -35,7 +36,9 @@ DBHelper& DBHelper::sharedDBManage() {
 
 DBHelper::DBHelper(std::optional<std::filesystem::path> file) : file_(std::move(file)) {}
 
-DBHelper::~DBHelper() { close(); }
+DBHelper::~DBHelper() {
+    close();
+}
 
 void DBHelper::close() {
     std::lock_guard lock(mutex_);
@@ -57,8 +60,9 @@ bool DBHelper::openLocked() {
     std::filesystem::path path = file_ ? *file_ : store::AppFolders::documentsDir() / kFileName;
     store::AppFolders::ensure(path.parent_path());
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+    // Our own lock serializes every operation, so SQLite's per-call mutex would only add cost.
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         OMBRA_LOG("cannot open the database: {}", db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);
@@ -66,8 +70,11 @@ bool DBHelper::openLocked() {
     }
     db_ = db;
     sqlite3_busy_timeout(db_, 2000);
-    // Many small writes from the screens; the write-ahead log keeps each one from syncing the whole file.
-    sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    // The process's one connection owns the file for its whole life: holding the lock saves a file lock and
+    // unlock on every statement (the state of each listed programme is one lookup). Many small writes come
+    // from the screens; the write-ahead log keeps each one from syncing the whole file.
+    sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr,
+                 nullptr, nullptr);
     std::vector<Row> rows;
     if (!runLocked("SELECT name FROM sqlite_master WHERE type = 'table'", {}, &rows)) {
         // Not a database (or unreadable): leave it closed so every operation fails quietly.
@@ -102,22 +109,29 @@ sqlite3_stmt* DBHelper::statementLocked(const char* sql) {
     return stmt;
 }
 
-bool DBHelper::runLocked(const char* sql, std::initializer_list<Value> values, std::vector<Row>* out) {
+sqlite3_stmt* DBHelper::bindLocked(const char* sql, std::initializer_list<Value> values) {
     if (!db_)
-        return false;
+        return nullptr;
     sqlite3_stmt* stmt = statementLocked(sql);
     if (!stmt)
-        return false;
+        return nullptr;
     int index = 1;
     for (const Value& v : values) {
-        if (auto s = std::get_if<std::string>(&v))
-            sqlite3_bind_text(stmt, index, s->data(), int(s->size()), SQLITE_TRANSIENT);
+        if (auto s = std::get_if<std::string_view>(&v))
+            sqlite3_bind_text(stmt, index, s->data(), int(s->size()), SQLITE_STATIC);
         else if (auto i = std::get_if<int64_t>(&v))
             sqlite3_bind_int64(stmt, index, *i);
         else
             sqlite3_bind_double(stmt, index, std::get<double>(v));
         ++index;
     }
+    return stmt;
+}
+
+bool DBHelper::runLocked(const char* sql, std::initializer_list<Value> values, std::vector<Row>* out) {
+    sqlite3_stmt* stmt = bindLocked(sql, values);
+    if (!stmt)
+        return false;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (!out)
@@ -234,9 +248,15 @@ bool DBHelper::bookExist(const std::string& channelId, const std::string& proSta
     std::lock_guard lock(mutex_);
     if (!openLocked())
         return false;
-    std::vector<Row> rows;
-    runLocked("SELECT * FROM MyReserve WHERE channelId = ? and proStarttime = ?", {channelId, proStarttime}, &rows);
-    return !rows.empty() && rows[0].count("channelId") > 0;
+    // Called for every programme of a list: read the first row's first column in place.
+    sqlite3_stmt* stmt =
+        bindLocked("SELECT * FROM MyReserve WHERE channelId = ? and proStarttime = ?", {channelId, proStarttime});
+    if (!stmt)
+        return false;
+    bool found = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return found;
 }
 
 bool DBHelper::bookDeleteWithId(const std::string& channelId, const std::string& proStarttime) {

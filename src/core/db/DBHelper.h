@@ -9,6 +9,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -51,7 +53,7 @@ public:
     bool bookDeleteWithId(const std::string& channelId, const std::string& proStarttime);
     // Deletes the reservations that started before now (seconds since 1970 on the clock).
     void delegateExpiredBook();
-    std::vector<std::string> chaeckBookDateGroupData(); // expires first; latest day first
+    std::vector<std::string> chaeckBookDateGroupData();               // expires first; latest day first
     std::vector<rt::Json> checkDateBooks(const std::string& dateStr); // with "pre_type"
     std::vector<rt::Json> chaeckBookData();                           // without "pre_type"
 
@@ -66,11 +68,13 @@ public:
     static constexpr const char* kFileName = "ombratv_1.2.0.db";
 
 private:
-    using Value = std::variant<std::string, int64_t, double>;
+    // Texts are bound without copying: they must outlive the statement's run.
+    using Value = std::variant<std::string_view, int64_t, double>;
     using Row = std::map<std::string, std::string>;
 
     bool openLocked();
     sqlite3_stmt* statementLocked(const char* sql);
+    sqlite3_stmt* bindLocked(const char* sql, std::initializer_list<Value> values);
     // Runs one statement; rows go to out when given. False when the statement could not run.
     bool runLocked(const char* sql, std::initializer_list<Value> values, std::vector<Row>* out = nullptr);
     void recordDeleteLocked(const std::string& channelId);
@@ -81,5 +85,5 @@ private:
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
     bool openTried_ = false;
-    std::map<std::string, sqlite3_stmt*> statements_;
+    std::unordered_map<const char*, sqlite3_stmt*> statements_; // keyed by the SQL literal's address
 };

@@ -1,8 +1,8 @@
 #include "core/util/KeyChainStore.h"
 
 #include "platform/rt/Log.h"
-#include "platform/store/KeyedArchive.h"
 #include "platform/store/Keychain.h"
+#include "platform/store/KeyedArchive.h"
 
 namespace {
 // The archive key the item's object is kept under.
@@ -10,7 +10,8 @@ constexpr const char* kRootKey = "root";
 } // namespace
 
 rt::Json KeyChainStore::getKeychainQuery(const std::string& service) {
-    return {{"class", "genericPassword"}, {"service", service}, {"account", service}, {"accessible", "afterFirstUnlock"}};
+    return {
+        {"class", "genericPassword"}, {"service", service}, {"account", service}, {"accessible", "afterFirstUnlock"}};
 }
 
 bool KeyChainStore::save(const std::string& service, const rt::Json& data) {

@@ -2,14 +2,26 @@
 
 #include "platform/store/UserDefaults.h"
 
-std::optional<rt::Json> UserData::user_id() { return store::UserDefaults::standard().object("user_id"); }
+std::optional<rt::Json> UserData::user_id() {
+    return store::UserDefaults::standard().object("user_id");
+}
 
-void UserData::setUser_id(const rt::Json& value) { store::UserDefaults::standard().setObject("user_id", value); }
+void UserData::setUser_id(const rt::Json& value) {
+    store::UserDefaults::standard().setObject("user_id", value);
+}
 
-float UserData::longitude() { return float(store::UserDefaults::standard().real("longitude")); }
+float UserData::longitude() {
+    return float(store::UserDefaults::standard().real("longitude"));
+}
 
-void UserData::setLongitude(float value) { store::UserDefaults::standard().setReal("longitude", double(value)); }
+void UserData::setLongitude(float value) {
+    store::UserDefaults::standard().setReal("longitude", double(value));
+}
 
-float UserData::latitude() { return float(store::UserDefaults::standard().real("latitude")); }
+float UserData::latitude() {
+    return float(store::UserDefaults::standard().real("latitude"));
+}
 
-void UserData::setLatitude(float value) { store::UserDefaults::standard().setReal("latitude", double(value)); }
+void UserData::setLatitude(float value) {
+    store::UserDefaults::standard().setReal("latitude", double(value));
+}

@@ -35,7 +35,9 @@ std::optional<std::string> Utils::appVersion() {
     return bundle.version;
 }
 
-std::string Utils::appIdentifier() { return device::Device::bundle().identifier; }
+std::string Utils::appIdentifier() {
+    return device::Device::bundle().identifier;
+}
 
 int64_t Utils::netType() {
     switch (device::Device::networkKind()) {
@@ -77,7 +79,9 @@ std::string Utils::stringTimeFromDate(const std::string& dateFormat, double seco
     return device::DateFormatter::format(calendarYearPattern(dateFormat), secondsSince1970);
 }
 
-double Utils::currentTime() { return rt::now(); }
+double Utils::currentTime() {
+    return rt::now();
+}
 
 BillState Utils::computeBillState(int64_t channelId, double startTime, double endTime) {
     double now = rt::now();

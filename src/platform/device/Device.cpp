@@ -8,10 +8,10 @@
 #include <sys/utsname.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
+#include <unistd.h>
 
 namespace device {
 
@@ -51,7 +51,9 @@ bool fileContains(const fs::path& path, const std::string& needle) {
     return false;
 }
 
-bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
 
 NetworkKind kindOfInterface(const fs::path& dir, const std::string& name) {
     std::error_code ec;

@@ -31,12 +31,24 @@ void AppFolders::setRoot(std::optional<fs::path> root) {
     chosenRoot = std::move(root);
 }
 
-fs::path AppFolders::appDataDir() { return root() / "app"; }
-fs::path AppFolders::documentsDir() { return appDataDir() / "Documents"; }
-fs::path AppFolders::cachesDir() { return appDataDir() / "Library" / "Caches"; }
-fs::path AppFolders::preferencesDir() { return appDataDir() / "Library" / "Preferences"; }
-fs::path AppFolders::keychainFile() { return root() / "keychain" / "keychain.json"; }
-fs::path AppFolders::photoAlbumDir() { return root() / "PhotoAlbum"; }
+fs::path AppFolders::appDataDir() {
+    return root() / "app";
+}
+fs::path AppFolders::documentsDir() {
+    return appDataDir() / "Documents";
+}
+fs::path AppFolders::cachesDir() {
+    return appDataDir() / "Library" / "Caches";
+}
+fs::path AppFolders::preferencesDir() {
+    return appDataDir() / "Library" / "Preferences";
+}
+fs::path AppFolders::keychainFile() {
+    return root() / "keychain" / "keychain.json";
+}
+fs::path AppFolders::photoAlbumDir() {
+    return root() / "PhotoAlbum";
+}
 
 bool AppFolders::ensure(const fs::path& dir) {
     std::error_code ec;

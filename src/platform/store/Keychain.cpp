@@ -101,6 +101,8 @@ bool Keychain::remove(const std::string& name) {
     return writeItemsLocked(items);
 }
 
-void Keychain::setRefusesWrites(bool refuse) { refuseWrites.store(refuse); }
+void Keychain::setRefusesWrites(bool refuse) {
+    refuseWrites.store(refuse);
+}
 
 } // namespace store

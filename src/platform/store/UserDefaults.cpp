@@ -70,7 +70,9 @@ void UserDefaults::loadLocked() const {
     loadedFrom_ = path;
 }
 
-bool UserDefaults::persistLocked() const { return AtomicFile::write(loadedFrom_, rt::dumpJson(values_), 0600); }
+bool UserDefaults::persistLocked() const {
+    return AtomicFile::write(loadedFrom_, rt::dumpJson(values_), 0600);
+}
 
 std::optional<rt::Json> UserDefaults::object(const std::string& key) const {
     std::lock_guard lock(mutex_);
@@ -120,7 +122,9 @@ bool UserDefaults::boolean(const std::string& key) const {
     return numberOf(*v).value_or(0.0) != 0.0;
 }
 
-bool UserDefaults::has(const std::string& key) const { return object(key).has_value(); }
+bool UserDefaults::has(const std::string& key) const {
+    return object(key).has_value();
+}
 
 bool UserDefaults::setObject(const std::string& key, const rt::Json& value) {
     std::lock_guard lock(mutex_);
@@ -132,13 +136,21 @@ bool UserDefaults::setObject(const std::string& key, const rt::Json& value) {
     return persistLocked();
 }
 
-bool UserDefaults::setString(const std::string& key, const std::string& value) { return setObject(key, value); }
-bool UserDefaults::setInteger(const std::string& key, int64_t value) { return setObject(key, value); }
+bool UserDefaults::setString(const std::string& key, const std::string& value) {
+    return setObject(key, value);
+}
+bool UserDefaults::setInteger(const std::string& key, int64_t value) {
+    return setObject(key, value);
+}
 bool UserDefaults::setReal(const std::string& key, double value) {
     return setObject(key, std::isfinite(value) ? rt::Json(value) : rt::Json(0.0));
 }
-bool UserDefaults::setBoolean(const std::string& key, bool value) { return setObject(key, value); }
-bool UserDefaults::remove(const std::string& key) { return setObject(key, nullptr); }
+bool UserDefaults::setBoolean(const std::string& key, bool value) {
+    return setObject(key, value);
+}
+bool UserDefaults::remove(const std::string& key) {
+    return setObject(key, nullptr);
+}
 
 void UserDefaults::reload() {
     std::lock_guard lock(mutex_);

@@ -148,8 +148,8 @@ TEST_F(DBHelperTest, ReservationRowsComeBackUnderTheProgrammeKeys) {
 TEST_F(DBHelperTest, DayGroupsExpireStartedReservationsAndListLatestDayFirst) {
     const double now = kStartTime;
     reserve(1, now - 86400, "2023-11-13");
-    reserve(2, now - 0.5, "2023-11-15");         // started half a second ago, in an earlier whole second
-    reserve(3, now, "2023-11-15", "此刻开始");   // starts this very second: not yet gone
+    reserve(2, now - 0.5, "2023-11-15");       // started half a second ago, in an earlier whole second
+    reserve(3, now, "2023-11-15", "此刻开始"); // starts this very second: not yet gone
     reserve(4, now + 7200, "2023-11-15", "晚");
     reserve(5, now + 3600, "2023-11-15", "早");
     reserve(6, now + 86400 * 2, "2023-11-17");
@@ -186,8 +186,8 @@ TEST_F(DBHelperTest, EightThreadsMixingWritesAndReadsStayConsistent) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i) {
                 std::string id = std::to_string(t * 1000 + i);
-                if (!db.bookInsert(id, "", "tv", id, DBHelper::textOfStartTime(kStartTime + 100 + i), "n", "", "1",
-                                   "1", "2023-11-15"))
+                if (!db.bookInsert(id, "", "tv", id, DBHelper::textOfStartTime(kStartTime + 100 + i), "n", "", "1", "1",
+                                   "2023-11-15"))
                     ++failures;
                 if (!db.bookExist(id, DBHelper::textOfStartTime(kStartTime + 100 + i)))
                     ++failures;

@@ -11,7 +11,9 @@
 
 namespace {
 
-rt::Json json(const char* text) { return *rt::parseJson(text); }
+rt::Json json(const char* text) {
+    return *rt::parseJson(text);
+}
 
 TEST(ModelMapperTest, LenientConversions) {
     struct Case {

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -18,9 +17,17 @@ namespace {
 
 class IdentityTest : public AppTestEnvironment {};
 
+// 8-4-4-4-12 upper-case hexadecimal digits of a random (version 4, variant 1) UUID.
 bool looksLikeUUID(const std::string& s) {
-    static const std::regex form("^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$");
-    return std::regex_match(s, form);
+    if (s.size() != 36)
+        return false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        char c = s[i];
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return s[14] == '4' && std::string("89AB").find(s[19]) != std::string::npos;
 }
 
 TEST_F(IdentityTest, KeyChainStoreKeepsObjectsUnderTheItemName) {

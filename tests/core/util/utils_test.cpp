@@ -63,8 +63,9 @@ TEST_F(UtilsTest, VersionIdentifierAndNetworkType) {
     EXPECT_FALSE(Utils::appVersion().has_value());
 
     using K = device::NetworkKind;
-    const std::pair<K, int64_t> kinds[] = {{K::None, 0},       {K::Cellular2G, 1}, {K::Cellular3G, 2}, {K::Cellular4G, 3},
-                                           {K::CellularLTE, 4}, {K::WiFi, 4},       {K::Wired, 4}};
+    const std::pair<K, int64_t> kinds[] = {{K::None, 0},       {K::Cellular2G, 1},  {K::Cellular3G, 2},
+                                           {K::Cellular4G, 3}, {K::CellularLTE, 4}, {K::WiFi, 4},
+                                           {K::Wired, 4}};
     for (auto [kind, type] : kinds) {
         device::Device::setNetworkKind(kind);
         EXPECT_EQ(Utils::netType(), type) << int(kind);

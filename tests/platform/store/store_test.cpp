@@ -1,8 +1,8 @@
 #include "platform/store/AppFolders.h"
 #include "platform/store/AtomicFile.h"
 #include "platform/store/CacheFiles.h"
-#include "platform/store/KeyedArchive.h"
 #include "platform/store/Keychain.h"
+#include "platform/store/KeyedArchive.h"
 #include "platform/store/PhotoAlbum.h"
 #include "platform/store/UserDefaults.h"
 
@@ -50,8 +50,8 @@ protected:
 TEST_F(StoreTest, FoldersLiveUnderTheRootWithTheKeychainAndAlbumOutsideTheAppData) {
     auto data = store::AppFolders::appDataDir();
     EXPECT_EQ(data.parent_path(), root);
-    for (auto dir : {store::AppFolders::documentsDir(), store::AppFolders::cachesDir(),
-                     store::AppFolders::preferencesDir()})
+    for (auto dir :
+         {store::AppFolders::documentsDir(), store::AppFolders::cachesDir(), store::AppFolders::preferencesDir()})
         EXPECT_EQ(dir.string().rfind(data.string() + "/", 0), 0u) << dir;
     for (auto path : {store::AppFolders::keychainFile(), store::AppFolders::photoAlbumDir()}) {
         EXPECT_EQ(path.string().rfind(root.string() + "/", 0), 0u) << path;
@@ -106,12 +106,8 @@ TEST_F(StoreTest, UserDefaultsReadAcrossKindsLeniently) {
         std::optional<std::string> text;
     };
     const Case cases[] = {
-        {"12", 12, 12.0, true, "12"},
-        {"2.5", 2, 2.5, true, "2.5"},
-        {"YES", 1, 1.0, true, "YES"},
-        {"false", 0, 0.0, false, "false"},
-        {"abc", 0, 0.0, false, "abc"},
-        {7, 7, 7.0, true, "7"},
+        {"12", 12, 12.0, true, "12"},       {"2.5", 2, 2.5, true, "2.5"},  {"YES", 1, 1.0, true, "YES"},
+        {"false", 0, 0.0, false, "false"},  {"abc", 0, 0.0, false, "abc"}, {7, 7, 7.0, true, "7"},
         {true, 1, 1.0, true, std::nullopt},
     };
     auto& d = store::UserDefaults::standard();
@@ -184,7 +180,8 @@ TEST_F(StoreTest, CacheFilesRoundTripAndCorruptOrMissingCountsAsMissing) {
 }
 
 TEST_F(StoreTest, CacheFileNamesCannotLeaveTheCachesFolder) {
-    for (const std::string& name : std::vector<std::string>{"", ".", "..", "../escape", "a/b", std::string("a\0b", 3)}) {
+    for (const std::string& name :
+         std::vector<std::string>{"", ".", "..", "../escape", "a/b", std::string("a\0b", 3)}) {
         EXPECT_FALSE(store::CacheFiles::write(name, rt::Json::object())) << name;
         EXPECT_FALSE(store::CacheFiles::read(name).has_value()) << name;
     }
