@@ -1,11 +1,19 @@
 #pragma once
 
 #include "platform/rt/Json.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace ui {
+class Image;
+}
 
 // The programme state kept in channel_state.
 enum BillState : int64_t { BillStateEnded = 0, BillStateLive = 1, BillStateReservable = 2, BillStateReserved = 3 };
@@ -38,6 +46,17 @@ public:
 
     static std::string getCurrentDeviceModel();
     static bool isValidateMobile(std::string_view text);
+
+    // Shares to 0 WeChat moments, 1 WeChat friends, 2 Weibo or 3 QQ. A missing WeChat or QQ client, a link
+    // that is not http or https, or a failed share ends in a text notice; success goes to `success` when given
+    // (only ever with true), else to the notice "分享成功". A cancelled share says nothing. Main thread only.
+    static void jumpSharePlatform(unsigned platform, const std::string& shareTitle, const std::string& shareDesc,
+                                  const std::string& shareUrl, std::shared_ptr<const ui::Image> shareImage,
+                                  std::function<void(bool)> success);
+    // The short text notice on the key window, gone 0.6 s later. Main thread only.
+    static void showTextHudString(const std::string& text);
+    // A picture of the size (scale 1) filled edge to edge with the colour.
+    static std::shared_ptr<ui::Image> getColorImage(const ui::Color& color, ui::Size size);
 
     // The in-house build reports "company", the store build "AppStore".
     static constexpr const char* kInHouseIdentifier = "com.plov.marlo";

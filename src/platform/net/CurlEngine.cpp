@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <future>
 #include <string>
 
 namespace net {
@@ -82,9 +83,17 @@ CurlEngine& CurlEngine::instance() {
 CurlEngine::CurlEngine() {
     // The main loop must outlive this engine: its thread posts completions there until it is joined.
     rt::MainLoop::instance();
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    multi_ = curl_multi_init();
-    thread_ = std::thread([this] { run(); });
+    // Library set-up happens on the engine's own thread: the TLS library keeps per-thread state for the thread
+    // that sets it up, and this thread is joined before the library is torn down, so that state is released.
+    // (Set up on a worker of the global queue, it would outlive the tear-down and leak.)
+    std::promise<void> ready;
+    thread_ = std::thread([this, &ready] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        multi_ = curl_multi_init();
+        ready.set_value();
+        run();
+    });
+    ready.get_future().wait();
 }
 
 CurlEngine::~CurlEngine() {

@@ -1,6 +1,14 @@
 #include "platform/ui/View.h"
 
+#include "platform/ui/ConstraintMaker.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/LayoutSolver.h"
+#include "platform/ui/Transaction.h"
 #include "platform/ui/Window.h"
+
+#include <cairo.h>
+
+#include "platform/ui/LayoutSolver.h"
 
 #include <algorithm>
 
@@ -34,6 +42,7 @@ void View::boundsSizeDidChange(Size oldSize) {
     if (autoresizesSubviews_)
         applyAutoresizing(oldSize, bounds().size);
     setNeedsLayout();
+    setNeedsDisplay();
 }
 
 namespace {
@@ -146,6 +155,8 @@ void View::removeFromSuperview() {
     if (oldWindow)
         notifyWindowChange(true, nullptr);
     detachFromSuperview(true);
+    // As on the phone, a view taken out of its superview loses its constraints.
+    constraints_.clear();
     didMoveToSuperview();
     if (oldWindow)
         notifyWindowChange(false, nullptr);
@@ -225,12 +236,115 @@ void View::layoutIfNeeded() {
     auto self = sharedView();
     if (needsLayout_) {
         needsLayout_ = false;
+        LayoutSolver::solve(*this);
         layoutSubviews();
     }
     auto subs = subviews_; // layout may add or remove subviews
     for (auto& s : subs)
         if (s->superview_.lock().get() == this)
             s->layoutIfNeeded();
+}
+
+// Constraints.
+
+void View::makeConstraints(const std::function<void(ConstraintMaker&)>& build) {
+    ConstraintMaker maker(sharedView());
+    build(maker);
+    for (auto& c : maker.constraints()) {
+        c->order_ = LayoutSolver::nextOrder();
+        constraints_.push_back(c);
+    }
+    if (auto s = superview())
+        s->setNeedsLayout();
+}
+
+void View::updateConstraints(const std::function<void(ConstraintMaker&)>& build) {
+    ConstraintMaker maker(sharedView());
+    build(maker);
+    for (auto& c : maker.constraints()) {
+        auto same = std::find_if(constraints_.begin(), constraints_.end(),
+                                 [&](const auto& old) { return old->sameRelationAs(*c); });
+        if (same != constraints_.end()) {
+            (*same)->constant_ = c->constant_;
+        } else {
+            c->order_ = LayoutSolver::nextOrder();
+            constraints_.push_back(c);
+        }
+    }
+    if (auto s = superview())
+        s->setNeedsLayout();
+}
+
+void View::remakeConstraints(const std::function<void(ConstraintMaker&)>& build) {
+    constraints_.clear();
+    makeConstraints(build);
+}
+
+void View::removeConstraints() {
+    constraints_.clear();
+    if (auto s = superview())
+        s->setNeedsLayout();
+}
+
+void View::invalidateIntrinsicContentSize() {
+    if (weak_from_this().expired())
+        return;
+    if (auto s = superview())
+        s->setNeedsLayout();
+}
+
+// Display.
+
+void View::draw(cairo_t*, const Rect&) {}
+
+void View::setNeedsDisplay() {
+    needsDisplay_ = true;
+    if (weak_from_this().expired())
+        return;
+    if (auto w = window())
+        w->scheduleLayoutPass();
+}
+
+void View::displayIfNeeded() {
+    auto self = sharedView();
+    if (needsDisplay_) {
+        needsDisplay_ = false;
+        cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+        cairo_t* cr = cairo_create(surface);
+        Rect b = bounds();
+        cairo_translate(cr, -b.x(), -b.y());
+        draw(cr, b);
+        cairo_destroy(cr);
+        double x, y, w, h;
+        cairo_recording_surface_ink_extents(surface, &x, &y, &w, &h);
+        if (w > 0 && h > 0) {
+            layer_->setBackingStore(surface);
+        } else {
+            cairo_surface_destroy(surface);
+            layer_->setBackingStore(nullptr);
+        }
+    }
+    auto subs = subviews_;
+    for (auto& s : subs)
+        if (s->superview_.lock().get() == this)
+            s->displayIfNeeded();
+}
+
+void View::layoutAndDisplayIfNeeded() {
+    layoutIfNeeded();
+    displayIfNeeded();
+}
+
+void View::animate(double duration, const std::function<void()>& changes, std::function<void(bool)> completion,
+                   double delay, TimingFunction timing) {
+    Transaction::beginViewAnimation(duration, delay, timing, std::move(completion));
+    if (changes)
+        changes();
+    Transaction::commit();
+}
+
+void View::performWithoutAnimation(const std::function<void()>& changes) {
+    Transaction::performWithoutAnimation(changes);
 }
 
 Size View::sizeThatFits(Size) const { return bounds().size; }
@@ -320,6 +434,24 @@ std::shared_ptr<View> View::hitTest(Point p) {
             return hit;
     }
     return sharedView();
+}
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& r) {
+    if (!r)
+        return;
+    if (auto old = r->view())
+        old->removeGestureRecognizer(r.get());
+    r->view_ = sharedView();
+    recognizers_.push_back(r);
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer* r) {
+    auto it = std::find_if(recognizers_.begin(), recognizers_.end(), [&](const auto& x) { return x.get() == r; });
+    if (it == recognizers_.end())
+        return;
+    (*it)->view_.reset();
+    (*it)->reset();
+    recognizers_.erase(it);
 }
 
 std::shared_ptr<Responder> View::nextResponder() const {

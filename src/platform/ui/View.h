@@ -3,7 +3,9 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/Transaction.h"
 
 #include <functional>
 #include <memory>
@@ -11,7 +13,10 @@
 
 namespace ui {
 
+class ConstraintMaker;
+class GestureRecognizer;
 class Window;
+struct LayoutRow;
 
 // How a view's frame follows its superview's size change (set bits are flexible).
 enum AutoresizingMask : unsigned {
@@ -120,6 +125,27 @@ public:
     // The natural size from content (text, picture); -1 on an axis means none.
     virtual Size intrinsicContentSize() const { return {-1, -1}; }
 
+    // Constraints (see ConstraintMaker for the builder and LayoutSolver for the rules). The superview's
+    // layout pass turns them into frames.
+    void makeConstraints(const std::function<void(ConstraintMaker&)>& build);
+    // Replaces the constant of an existing constraint with the same relation; adds the others.
+    void updateConstraints(const std::function<void(ConstraintMaker&)>& build);
+    // Drops every constraint of this view first.
+    void remakeConstraints(const std::function<void(ConstraintMaker&)>& build);
+    void removeConstraints();
+    const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const { return constraints_; }
+    LayoutAnchor anchor(LayoutAttribute attribute) { return {sharedView(), attribute}; }
+    // Rows of subviews made by ConstraintMaker::distribute; the superview holds them.
+    const std::vector<std::shared_ptr<LayoutRow>>& layoutRows() const { return rows_; }
+    // Tells the layout that intrinsicContentSize or heightForWidth changed.
+    void invalidateIntrinsicContentSize();
+    // The height the content needs at a width (multi-line text); -1 for none. Defaults to the intrinsic height.
+    virtual double heightForWidth(double width) const { (void)width; return intrinsicContentSize().height; }
+    // A view whose content size comes from its subviews' constraints (a scroll view).
+    virtual bool constraintsDefineContentSize() const { return false; }
+    // Told the content extent that constraints to its end edges give; -1 on an axis that none gave.
+    virtual void constraintsDidSetContentSize(Size size) { (void)size; }
+
     unsigned autoresizingMask() const { return autoresizingMask_; }
     void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
     bool autoresizesSubviews() const { return autoresizesSubviews_; }
@@ -139,14 +165,38 @@ public:
     // False for hidden, nearly transparent or non-interactive views: they and their subtrees take no touch.
     bool acceptsTouches() const;
 
+    // Gesture recognisers watch the touches on this view and its subviews (see TouchDispatcher).
+    void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const GestureRecognizer* recognizer);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+    // True for a view that handles a single tap itself (an enabled control): single tap recognisers of its
+    // ancestors leave such taps alone.
+    virtual bool keepsSingleTaps() const { return false; }
+
     // Responder chain: the owning controller (if one set itself), else the superview.
     std::shared_ptr<Responder> nextResponder() const override;
     void setViewController(const std::shared_ptr<Responder>& controller) { controller_ = controller; }
     std::shared_ptr<Responder> viewController() const { return controller_.lock(); }
 
-    // Draws the view's own content (text, picture) in bounds coordinates, after background and before
-    // sublayers and subviews. Views with nothing of their own leave it empty.
-    virtual void drawContent(cairo_t* cr) const { (void)cr; }
+    // Drawing. A view that draws content of its own (text, a picture, custom strokes) overrides draw(); it
+    // runs in the display pass after layout, for views marked by setNeedsDisplay (all views at first, and on
+    // size changes), and what it draws is kept as the layer's backing store. Drawing is in bounds
+    // coordinates, over the background and under sublayers and subviews.
+    virtual void draw(cairo_t* cr, const Rect& rect);
+    void setNeedsDisplay();
+    bool needsDisplay() const { return needsDisplay_; }
+    void displayIfNeeded(); // this view and its subtree
+    // The layout pass followed by the display pass, for this subtree.
+    void layoutAndDisplayIfNeeded();
+
+    // View animations: property changes made inside `changes` take effect at once and are recorded on the
+    // views' layers as animations of `duration`; `completion` runs on the clock once they have all ended
+    // (true) or been removed (false), and never once the layers are gone. Without any change it runs on the
+    // next turn of the loop.
+    static void animate(double duration, const std::function<void()>& changes,
+                        std::function<void(bool finished)> completion = {}, double delay = 0,
+                        TimingFunction timing = TimingFunction::EaseInEaseOut);
+    static void performWithoutAnimation(const std::function<void()>& changes);
 
 protected:
     // Runs when the bounds size changes, before the view is marked for layout.
@@ -159,8 +209,12 @@ private:
     Point toSuperview(Point p) const;
     Point fromSuperview(Point p) const;
 
+    friend class LayoutSolver;
     std::shared_ptr<Layer> layer_;
     std::vector<std::shared_ptr<View>> subviews_;
+    std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
+    std::vector<std::shared_ptr<LayoutRow>> rows_; // rows of subviews, held by their superview
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     std::weak_ptr<View> superview_;
     std::weak_ptr<Responder> controller_;
     ContentMode contentMode_ = ContentMode::ScaleToFill;
@@ -169,6 +223,7 @@ private:
     bool autoresizesSubviews_ = true;
     bool userInteractionEnabled_ = true;
     bool needsLayout_ = true;
+    bool needsDisplay_ = true;
 };
 
 } // namespace ui

@@ -35,7 +35,7 @@ void Window::scheduleLayoutPass() {
     rt::postToMain([weak] {
         if (auto self = std::static_pointer_cast<Window>(weak.lock())) {
             self->layoutScheduled_ = false;
-            self->layoutIfNeeded();
+            self->layoutAndDisplayIfNeeded();
         }
     });
 }

@@ -6,6 +6,8 @@
 
 namespace ui {
 
+class ViewController;
+
 // The root of a view tree that is on screen. A view knows it is visible when the root of its tree is a
 // window, and its move hooks run when that changes.
 //
@@ -26,8 +28,15 @@ public:
     void scheduleLayoutPass();
     bool layoutPassScheduled() const { return layoutScheduled_; }
 
+    // The controller whose view fills the window; replacing it makes the old one disappear and the new one
+    // appear. The front-most controller is the last one presented over the root (the root when none is).
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+    std::shared_ptr<ViewController> rootViewController() const { return rootViewController_; }
+    std::shared_ptr<ViewController> frontmostViewController() const;
+
 private:
     bool layoutScheduled_ = false;
+    std::shared_ptr<ViewController> rootViewController_;
 };
 
 } // namespace ui

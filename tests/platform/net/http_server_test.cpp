@@ -1,14 +1,8 @@
 #include "platform/net/HttpServer.h"
 
-#include <gtest/gtest.h>
+#include "support/LoopbackClient.h"
 
-#include <arpa/inet.h>
-#include <curl/curl.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -18,93 +12,7 @@
 
 namespace {
 
-struct Fetched {
-    CURLcode code = CURLE_OK;
-    long status = 0;
-    std::string body;
-    std::string headers;
-    long newConnections = 0;
-};
-
-size_t appendTo(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
-// One request on a handle that may be reused, so keep-alive shows as libcurl reusing its connection.
-Fetched fetch(CURL* curl, const std::string& url, const char* method = "GET", const std::string& body = {}) {
-    Fetched out;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
-    curl_easy_setopt(curl, CURLOPT_NOBODY, std::string(method) == "HEAD" ? 1L : 0L);
-    if (std::string(method) == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));
-    } else {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
-        curl_easy_setopt(curl, CURLOPT_NOBODY, std::string(method) == "HEAD" ? 1L : 0L);
-    }
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendTo);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out.body);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, appendTo);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &out.headers);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 5000L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    out.code = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);
-    curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &out.newConnections);
-    return out;
-}
-
-Fetched fetch(const std::string& url, const char* method = "GET", const std::string& body = {}) {
-    CURL* curl = curl_easy_init();
-    Fetched out = fetch(curl, url, method, body);
-    curl_easy_cleanup(curl);
-    return out;
-}
-
-// Sends bytes on a fresh connection and reads until the server closes it (or the limit passes).
-std::string rawExchange(uint16_t port, const std::string& bytes, const char* address = "127.0.0.1") {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    inet_pton(AF_INET, address, &sa.sin_addr);
-    timeval tv{3, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    std::string out;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
-        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-            out.append(buffer, size_t(n));
-    }
-    ::close(fd);
-    return out;
-}
-
-bool canConnect(int family, const std::string& address, uint16_t port) {
-    int fd = ::socket(family, SOCK_STREAM, 0);
-    int rc = -1;
-    if (family == AF_INET) {
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(port);
-        inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
-        rc = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    } else {
-        sockaddr_in6 sa{};
-        sa.sin6_family = AF_INET6;
-        sa.sin6_port = htons(port);
-        inet_pton(AF_INET6, address.c_str(), &sa.sin6_addr);
-        rc = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    }
-    ::close(fd);
-    return rc == 0;
-}
+using Fetched = LoopbackClient::Reply;
 
 std::string base(const net::HttpServer& server) { return "http://127.0.0.1:" + std::to_string(server.port()); }
 
@@ -123,11 +31,10 @@ TEST(HttpServerTest, KeepAliveServesSeveralRequestsOnOneConnectionWithDecodedQue
     ASSERT_TRUE(server.start(0, &error)) << error;
     ASSERT_NE(server.port(), 0);
 
-    CURL* curl = curl_easy_init();
-    Fetched first = fetch(curl, base(server) + "/a%20b?id=http%3A%2F%2Fx%2Fy%3Fk%3D1&v=3.0.0&empty=&plus=a+b");
-    Fetched second = fetch(curl, base(server) + "/post", "POST", std::string(3000, 'p'));
-    Fetched third = fetch(curl, base(server) + "/third");
-    curl_easy_cleanup(curl);
+    LoopbackClient client;
+    Fetched first = client.get(base(server) + "/a%20b?id=http%3A%2F%2Fx%2Fy%3Fk%3D1&v=3.0.0&empty=&plus=a+b");
+    Fetched second = client.request("POST", base(server) + "/post", std::string(3000, 'p'));
+    Fetched third = client.get(base(server) + "/third");
 
     ASSERT_EQ(first.code, CURLE_OK);
     EXPECT_EQ(first.status, 200);
@@ -161,7 +68,7 @@ TEST(HttpServerTest, ServesConcurrentClientsOnSeparateConnections) {
     std::vector<Fetched> results(kClients);
     std::vector<std::thread> clients;
     for (int i = 0; i < kClients; ++i)
-        clients.emplace_back([&, i] { results[i] = fetch(base(server) + "/c" + std::to_string(i)); });
+        clients.emplace_back([&, i] { results[i] = LoopbackClient::fetch(base(server) + "/c" + std::to_string(i)); });
     {
         std::unique_lock lock(mutex);
         ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(4), [&] { return held.size() == kClients; }));
@@ -219,7 +126,7 @@ TEST(HttpServerTest, FramingHeaderComesFirstThenTheCallersHeadersInOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.request);
-        EXPECT_EQ(rawExchange(server.port(), c.request), std::string(c.expectedHead) + c.expectedBody);
+        EXPECT_EQ(LoopbackClient::rawExchange(server.port(), c.request), std::string(c.expectedHead) + c.expectedBody);
     }
 }
 
@@ -241,15 +148,15 @@ TEST(HttpServerTest, HandlerCanCutAReplyShortDropTheConnectionOrFail) {
     });
     ASSERT_TRUE(server.start());
 
-    Fetched raw = fetch(base(server) + "/raw");
+    Fetched raw = LoopbackClient::fetch(base(server) + "/raw");
     EXPECT_EQ(raw.code, CURLE_PARTIAL_FILE);
     EXPECT_EQ(raw.body, "only part");
-    EXPECT_EQ(fetch(base(server) + "/close").code, CURLE_GOT_NOTHING);
-    EXPECT_EQ(fetch(base(server) + "/forgotten").code, CURLE_GOT_NOTHING);
-    Fetched thrown = fetch(base(server) + "/throws");
+    EXPECT_EQ(LoopbackClient::fetch(base(server) + "/close").code, CURLE_GOT_NOTHING);
+    EXPECT_EQ(LoopbackClient::fetch(base(server) + "/forgotten").code, CURLE_GOT_NOTHING);
+    Fetched thrown = LoopbackClient::fetch(base(server) + "/throws");
     EXPECT_EQ(thrown.code, CURLE_OK);
     EXPECT_EQ(thrown.status, 500);
-    Fetched later = fetch(base(server) + "/later");
+    Fetched later = LoopbackClient::fetch(base(server) + "/later");
     EXPECT_EQ(later.status, 201);
     EXPECT_EQ(later.body, "later");
 }
@@ -257,31 +164,12 @@ TEST(HttpServerTest, HandlerCanCutAReplyShortDropTheConnectionOrFail) {
 TEST(HttpServerTest, ListensOnLoopbackOnly) {
     net::HttpServer server(echo);
     ASSERT_TRUE(server.start());
-    EXPECT_TRUE(canConnect(AF_INET, "127.0.0.1", server.port()));
-    if (canConnect(AF_INET6, "::1", server.port()) == false)
-        GTEST_LOG_(INFO) << "no IPv6 loopback here";
-    EXPECT_EQ(fetch("http://localhost:" + std::to_string(server.port()) + "/x").status, 200);
-
-    ifaddrs* list = nullptr;
-    ASSERT_EQ(getifaddrs(&list), 0);
-    int tried = 0;
-    for (ifaddrs* it = list; it; it = it->ifa_next) {
-        if (!it->ifa_addr || (it->ifa_flags & IFF_LOOPBACK))
-            continue;
-        char text[INET6_ADDRSTRLEN] = {};
-        int family = it->ifa_addr->sa_family;
-        if (family == AF_INET)
-            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(it->ifa_addr)->sin_addr, text, sizeof text);
-        else if (family == AF_INET6 &&
-                 !IN6_IS_ADDR_LINKLOCAL(&reinterpret_cast<sockaddr_in6*>(it->ifa_addr)->sin6_addr))
-            inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(it->ifa_addr)->sin6_addr, text, sizeof text);
-        else
-            continue;
-        ++tried;
-        EXPECT_FALSE(canConnect(family, text, server.port())) << "reachable on " << text;
-    }
-    freeifaddrs(list);
-    if (tried == 0)
+    EXPECT_TRUE(LoopbackClient::canConnect("127.0.0.1", server.port()));
+    EXPECT_EQ(LoopbackClient::fetch("http://localhost:" + std::to_string(server.port()) + "/x").status, 200);
+    auto addresses = LoopbackClient::nonLoopbackAddresses();
+    for (const auto& address : addresses)
+        EXPECT_FALSE(LoopbackClient::canConnect(address, server.port())) << "reachable on " << address;
+    if (addresses.empty())
         GTEST_SKIP() << "the machine has no non-loopback address to try";
 }
 
@@ -300,10 +188,10 @@ TEST(HttpServerTest, StopClosesOpenConnectionsAndThePortRebindsAtOnce) {
     uint16_t port = server.port();
 
     // A served keep-alive connection and one waiting for its reply are both open when the server stops.
-    CURL* idle = curl_easy_init();
-    ASSERT_EQ(fetch(idle, base(server) + "/x").status, 200);
+    LoopbackClient idle;
+    ASSERT_EQ(idle.get(base(server) + "/x").status, 200);
     Fetched waiting;
-    std::thread client([&] { waiting = fetch(base(server) + "/hold"); });
+    std::thread client([&] { waiting = LoopbackClient::fetch(base(server) + "/hold"); });
     for (int i = 0; i < 200; ++i) {
         std::lock_guard lock(mutex);
         if (held)
@@ -315,13 +203,12 @@ TEST(HttpServerTest, StopClosesOpenConnectionsAndThePortRebindsAtOnce) {
     EXPECT_EQ(waiting.code, CURLE_GOT_NOTHING);
     EXPECT_FALSE(held->respond(200)) << "a reply after stop goes nowhere";
     EXPECT_FALSE(server.isRunning());
-    EXPECT_FALSE(canConnect(AF_INET, "127.0.0.1", port));
+    EXPECT_FALSE(LoopbackClient::canConnect("127.0.0.1", port));
 
     std::string error;
     ASSERT_TRUE(server.start(port, &error)) << error;
     EXPECT_EQ(server.port(), port);
-    EXPECT_EQ(fetch(idle, base(server) + "/again").status, 200);
-    curl_easy_cleanup(idle);
+    EXPECT_EQ(idle.get(base(server) + "/again").status, 200);
 
     // A second server on the same port reports the clash instead of throwing.
     net::HttpServer other(echo);

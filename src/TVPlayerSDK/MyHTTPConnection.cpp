@@ -1,0 +1,289 @@
+#include "TVPlayerSDK/MyHTTPConnection.h"
+
+#include "TVPlayerSDK/TVPlayerSDK.h"
+#include "TVPlayerSDK/TVPlayerSDKSettings.h"
+#include "platform/net/SyncHttp.h"
+#include "platform/rt/Clock.h"
+#include "platform/rt/Log.h"
+
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kStory = "<br/><br/>I'll tell you a story     <br/>About Jack a Nory;        <br/>And now my story's "
+                           "begun; <br/>I'll tell you another     <br/>Of Jack and his brother,  <br/>And now my "
+                           "story is done. <br/>";
+
+// The platform's description of a date: "2016-07-08 09:10:11 +0000".
+std::string dateDescription() {
+    time_t seconds = time_t(std::floor(rt::now()));
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S +0000", &parts);
+    return text;
+}
+
+// Escapes everything but the unreserved characters, UTF-8 byte by byte.
+std::string escape(std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out.push_back(char(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+bool isUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        unsigned char c = text[i];
+        size_t extra = 0;
+        if (c < 0x80)
+            extra = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            extra = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+            extra = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            extra = 3;
+        else
+            return false;
+        if (i + extra >= text.size())
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// The request target for the console: the key member's value is never written out.
+std::string loggableTarget(const net::HttpRequest& request) {
+    std::string text = request.path;
+    char joiner = '?';
+    for (const auto& [name, value] : request.queryItems) {
+        text += joiner + name + "=" + (name == "key" ? "(" + std::to_string(value.size()) + " characters)" : value);
+        joiner = '&';
+    }
+    return text;
+}
+
+bool parseRange(std::string_view spec, size_t total, size_t* first, size_t* last) {
+    if (spec.rfind("bytes=", 0) != 0)
+        return false;
+    spec.remove_prefix(6);
+    if (spec.find(',') != std::string_view::npos)
+        return false; // several ranges: answered whole
+    size_t dash = spec.find('-');
+    if (dash == std::string_view::npos)
+        return false;
+    auto number = [](std::string_view digits, size_t* value) {
+        if (digits.empty() || digits.size() > 18)
+            return false;
+        size_t v = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + size_t(c - '0');
+        }
+        *value = v;
+        return true;
+    };
+    std::string_view a = spec.substr(0, dash), b = spec.substr(dash + 1);
+    size_t x = 0, y = 0;
+    if (a.empty()) { // the last y bytes
+        if (!number(b, &y) || y == 0 || total == 0)
+            return false;
+        *first = total > y ? total - y : 0;
+        *last = total - 1;
+        return true;
+    }
+    if (!number(a, &x) || x >= total)
+        return false;
+    if (b.empty())
+        y = total - 1;
+    else if (!number(b, &y) || y < x)
+        return false;
+    *first = x;
+    *last = std::min(y, total - 1);
+    return true;
+}
+
+} // namespace
+
+MyHTTPConnection::MyHTTPConnection(std::string documentRoot) {
+    std::error_code ec;
+    fs::path canonical = fs::canonical(documentRoot, ec);
+    if (!ec && fs::is_directory(canonical, ec))
+        root_ = canonical.string();
+}
+
+std::string MyHTTPConnection::getKey() { return TVPlayerSDK().getKey(); }
+
+std::optional<std::string> MyHTTPConnection::filePathForURI(std::string_view path) const {
+    if (root_.empty() || path.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    std::string relative(path);
+    while (!relative.empty() && relative.front() == '/')
+        relative.erase(relative.begin());
+    std::error_code ec;
+    fs::path candidate = fs::path(root_) / relative;
+    if (fs::is_directory(candidate, ec))
+        candidate /= "index.html";
+    fs::path resolved = fs::canonical(candidate, ec);
+    if (ec || !fs::is_regular_file(resolved, ec))
+        return std::nullopt;
+    std::string text = resolved.string();
+    if (text.size() <= root_.size() || text.compare(0, root_.size(), root_) != 0 || text[root_.size()] != '/')
+        return std::nullopt;
+    return text;
+}
+
+std::optional<std::string> MyHTTPConnection::templateResponse(const std::string& filePath, std::string_view separator,
+                                                              const std::map<std::string, std::string>& replacements) {
+    std::ifstream file(filePath, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::ostringstream content;
+    content << file.rdbuf();
+    std::string text = content.str();
+    if (separator.empty())
+        return text;
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t open = text.find(separator, at);
+        if (open == std::string::npos)
+            break;
+        size_t close = text.find(separator, open + separator.size());
+        if (close == std::string::npos)
+            break;
+        std::string key = text.substr(open + separator.size(), close - open - separator.size());
+        auto found = replacements.find(key);
+        out.append(text, at, open - at);
+        if (found != replacements.end()) {
+            out += found->second;
+            at = close + separator.size();
+        } else {
+            // Not a marker we know: keep the first separator and look again from the second.
+            out.append(separator);
+            at = open + separator.size();
+        }
+    }
+    out.append(text, std::min(at, text.size()), std::string::npos);
+    return out;
+}
+
+std::string MyHTTPConnection::upstreamUrl(const net::HttpRequest& request, std::string_view relativePath) {
+    TVPlayerSDKSettings settings = TVPlayerSDKSettings::current();
+    std::string url = "http://" + settings.streamAuthority();
+    // The path comes from the parsed request, escaped segment by segment, so nothing of the raw line travels on.
+    size_t start = 0;
+    while (start < relativePath.size()) {
+        size_t slash = relativePath.find('/', start + 1);
+        if (slash == std::string_view::npos)
+            slash = relativePath.size();
+        url += "/" + escape(relativePath.substr(start + 1, slash - start - 1));
+        start = slash;
+    }
+    std::string key = getKey();
+    bool keySet = false;
+    char joiner = '?';
+    for (const auto& [name, value] : request.queryItems) {
+        url += joiner;
+        joiner = '&';
+        if (name == "key" && !keySet) {
+            url += "key=" + escape(key);
+            keySet = true;
+        } else {
+            url += escape(name) + "=" + escape(value);
+        }
+    }
+    if (!keySet)
+        url += std::string(1, joiner) + "key=" + escape(key);
+    return url;
+}
+
+std::optional<net::HttpResponse> MyHTTPConnection::httpResponseForMethod(std::string_view /*method*/,
+                                                                         const net::HttpRequest& request) const {
+    auto filePath = filePathForURI(request.path);
+    if (!filePath)
+        return std::nullopt;
+    std::string relativePath = filePath->substr(root_.size());
+    OMBRA_LOG("request coming!");
+    OMBRA_LOG("path = {}", loggableTarget(request));
+    OMBRA_LOG("filePath = {}", *filePath);
+    OMBRA_LOG("relativePath = {}", relativePath);
+
+    net::HttpResponse response;
+    if (relativePath == "/index.html" || relativePath == "/index.m3u8") {
+        auto body = templateResponse(*filePath, "%%",
+                                     {{"COMPUTER_NAME", dateDescription()},
+                                      {"TIME", dateDescription()},
+                                      {"STORY", kStory},
+                                      {"ALPHABET", "A"},
+                                      {"QUACK", "  QUACK  "}});
+        if (!body)
+            return std::nullopt;
+        response.body = std::move(*body);
+        return response;
+    }
+
+    TVPlayerSDKSettings settings = TVPlayerSDKSettings::current();
+    net::SyncHttp::Result upstream = net::SyncHttp::get(upstreamUrl(request, relativePath), settings.fetchTimeout);
+    // A playlist that did not arrive whole is the stream service's failure, not an empty playlist.
+    if (!upstream.ok() || upstream.body.empty() || !isUtf8(upstream.body)) {
+        OMBRA_LOG("playlist fetch failed: status {}, {} bytes{}{}", upstream.status, upstream.body.size(),
+                  upstream.error.empty() ? "" : ", ", upstream.error);
+        response.status = 502;
+        return response;
+    }
+    auto body = templateResponse(*filePath, "%%", {{"VIDEOPATH", upstream.body}});
+    if (!body)
+        return std::nullopt;
+    response.body = std::move(*body);
+    return response;
+}
+
+net::HttpResponse MyHTTPConnection::finishResponse(const net::HttpRequest& request,
+                                                   std::optional<net::HttpResponse> response) {
+    net::HttpResponse out;
+    if (!response) {
+        out.status = 404;
+    } else {
+        out = std::move(*response);
+    }
+    auto range = request.header("Range");
+    size_t first = 0, last = 0;
+    if (range && out.status == 200 && parseRange(*range, out.body.size(), &first, &last)) {
+        size_t total = out.body.size();
+        out.status = 206;
+        out.body = out.body.substr(first, last - first + 1);
+        out.headers.emplace_back("Content-Range", fmt::format("bytes {}-{}/{}", first, last, total));
+        return out;
+    }
+    out.headers.emplace_back("Content-Type", "application/x-mpegURL");
+    return out;
+}
+
+net::HttpServer::Handler MyHTTPConnection::handlerFor(std::string documentRoot) {
+    auto connection = std::make_shared<MyHTTPConnection>(std::move(documentRoot));
+    return [connection](const net::HttpRequest& request, std::shared_ptr<net::HttpResponder> responder) {
+        responder->respond(finishResponse(request, connection->httpResponseForMethod(request.method, request)));
+    };
+}

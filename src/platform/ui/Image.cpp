@@ -1,0 +1,186 @@
+#include "platform/ui/Image.h"
+
+#include <cairo.h>
+#include <stb_image.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#ifndef OMBRA_RESOURCE_DIR
+#define OMBRA_RESOURCE_DIR "resources"
+#endif
+
+namespace ui {
+
+namespace {
+struct Bundle {
+    std::mutex mutex;
+    std::string dir = OMBRA_RESOURCE_DIR;
+    std::map<std::string, std::shared_ptr<Image>> cache;
+};
+Bundle& bundle() {
+    static Bundle b;
+    return b;
+}
+
+bool readFile(const std::filesystem::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+} // namespace
+
+Image::Image(int width, int height, double scale)
+    : width_(width), height_(height), scale_(scale > 0 ? scale : 1),
+      surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {}
+
+Image::~Image() {
+    if (surface_)
+        cairo_surface_destroy(surface_);
+}
+
+std::shared_ptr<Image> Image::fromRgba(const unsigned char* rgba, int width, int height, double scale) {
+    std::shared_ptr<Image> img(new Image(width, height, scale));
+    cairo_surface_flush(img->surface_);
+    unsigned char* data = cairo_image_surface_get_data(img->surface_);
+    int stride = cairo_image_surface_get_stride(img->surface_);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = rgba + (static_cast<size_t>(y) * width + x) * 4;
+            uint32_t a = p[3];
+            uint32_t r = p[0] * a / 255, g = p[1] * a / 255, b = p[2] * a / 255;
+            row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    cairo_surface_mark_dirty(img->surface_);
+    return img;
+}
+
+std::shared_ptr<Image> Image::fromData(std::string_view bytes, double scale) {
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return nullptr;
+    int w = 0, h = 0, n = 0;
+    unsigned char* rgba = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                                static_cast<int>(bytes.size()), &w, &h, &n, 4);
+    if (!rgba)
+        return nullptr;
+    std::shared_ptr<Image> img;
+    if (w > 0 && h > 0 && w <= 16384 && h <= 16384)
+        img = fromRgba(rgba, w, h, scale);
+    stbi_image_free(rgba);
+    return img;
+}
+
+std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale) {
+    std::string bytes;
+    if (!readFile(path, bytes))
+        return nullptr;
+    return fromData(bytes, scale);
+}
+
+std::shared_ptr<Image> Image::solid(const Color& color, Size points, double scale) {
+    int w = std::max(1, static_cast<int>(std::lround(points.width * scale)));
+    int h = std::max(1, static_cast<int>(std::lround(points.height * scale)));
+    std::shared_ptr<Image> img(new Image(w, h, scale));
+    cairo_t* cr = cairo_create(img->surface_);
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return img;
+}
+
+void Image::setResourceDirectory(const std::string& dir) {
+    std::lock_guard lock(bundle().mutex);
+    bundle().dir = dir;
+    bundle().cache.clear();
+}
+
+std::string Image::resourceDirectory() {
+    std::lock_guard lock(bundle().mutex);
+    return bundle().dir;
+}
+
+void Image::clearNamedCache() {
+    std::lock_guard lock(bundle().mutex);
+    bundle().cache.clear();
+}
+
+std::shared_ptr<Image> Image::named(const std::string& name) {
+    if (name.empty() || name.find("..") != std::string::npos || name.front() == '/')
+        return nullptr;
+    std::lock_guard lock(bundle().mutex);
+    auto& b = bundle();
+    if (auto it = b.cache.find(name); it != b.cache.end())
+        return it->second;
+    std::filesystem::path base(name);
+    std::string stem = base.has_extension() ? base.stem().string() : name;
+    std::vector<std::string> exts;
+    if (base.has_extension())
+        exts = {base.extension().string()};
+    else
+        exts = {".png", ".jpg"};
+    std::vector<std::pair<std::string, double>> candidates;
+    for (const auto& ext : exts) {
+        candidates.push_back({stem + "@2x" + ext, 2});
+        candidates.push_back({stem + "@3x" + ext, 3});
+        candidates.push_back({stem + ext, 1});
+    }
+    std::string parent = base.parent_path().string();
+    for (const char* sub : {"images", ""}) {
+        for (const auto& [file, scale] : candidates) {
+            std::filesystem::path p = std::filesystem::path(b.dir) / sub / parent / file;
+            std::string bytes;
+            if (!readFile(p, bytes))
+                continue;
+            auto img = fromData(bytes, scale);
+            if (!img)
+                continue;
+            img->name_ = name;
+            b.cache[name] = img;
+            return img;
+        }
+    }
+    return nullptr;
+}
+
+Color Image::pixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return Color::clear();
+    cairo_surface_flush(surface_);
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    int stride = cairo_image_surface_get_stride(surface_);
+    uint32_t px = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride)[x];
+    double a = (px >> 24) / 255.0;
+    if (a == 0)
+        return Color::clear();
+    return {((px >> 16) & 0xff) / 255.0 / a, ((px >> 8) & 0xff) / 255.0 / a, (px & 0xff) / 255.0 / a, a};
+}
+
+bool Image::writePng(const std::string& path) const {
+    return cairo_surface_write_to_png(surface_, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+std::string Image::pngData() const {
+    std::string out;
+    cairo_surface_write_to_png_stream(
+        surface_,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &out);
+    return out;
+}
+
+} // namespace ui

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace ui {
+
+// A decoded picture (PNG, JPEG and the other formats stb reads). Sizes are in points: a picture made for a
+// scale-2 screen ("name@2x.png") is half as many points as pixels. Immutable once made, so it is shared.
+class Image {
+public:
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    // A bundle picture by name, from the resources folder: "logo" finds "logo@2x.png", "logo.png" or
+    // "logo.jpg"; a name with an extension ("loading_bgView.jpg") is looked up as given (also with "@2x").
+    // Pictures are kept once loaded. Nothing for a name that is not there or does not decode.
+    static std::shared_ptr<Image> named(const std::string& name);
+    // Decodes bytes; nothing for bytes that are not a picture.
+    static std::shared_ptr<Image> fromData(std::string_view bytes, double scale = 1);
+    static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1);
+    // A picture of one colour (placeholders, tests).
+    static std::shared_ptr<Image> solid(const Color& color, Size points, double scale = 1);
+
+    // Where bundle pictures are looked up: the resources folder beside the sources unless set.
+    static void setResourceDirectory(const std::string& dir);
+    static std::string resourceDirectory();
+    static void clearNamedCache();
+
+    Size size() const { return {width_ / scale_, height_ / scale_}; }
+    double scale() const { return scale_; }
+    int pixelWidth() const { return width_; }
+    int pixelHeight() const { return height_; }
+    // The bundle name it was loaded by, empty otherwise.
+    const std::string& name() const { return name_; }
+    // Unpremultiplied colour of one pixel (clear outside the picture).
+    Color pixelAt(int x, int y) const;
+
+    // The pixels as a Cairo image surface (owned by the image).
+    cairo_surface_t* surface() const { return surface_; }
+    bool writePng(const std::string& path) const;
+    std::string pngData() const;
+
+private:
+    Image(int width, int height, double scale);
+    static std::shared_ptr<Image> fromRgba(const unsigned char* rgba, int width, int height, double scale);
+
+    int width_ = 0;
+    int height_ = 0;
+    double scale_ = 1;
+    std::string name_;
+    cairo_surface_t* surface_ = nullptr;
+};
+
+} // namespace ui

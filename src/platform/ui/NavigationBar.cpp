@@ -1,0 +1,109 @@
+#include "platform/ui/NavigationBar.h"
+
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+// The stack's own back button: a tap anywhere on it goes back.
+class BackButton : public View {
+public:
+    explicit BackButton(std::function<void()> tap) : View(Rect{0, 0, 44, NavigationBar::kHeight}), tap_(std::move(tap)) {}
+    void touchesBegan(const Touch&) override {}
+    void touchesMoved(const Touch&) override {}
+    void touchesCancelled(const Touch&) override {}
+    void touchesEnded(const Touch& t) override {
+        if (pointInside(t.locationIn(this)) && tap_)
+            tap_();
+    }
+
+private:
+    std::function<void()> tap_;
+};
+} // namespace
+
+NavigationBar::NavigationBar() : View(Rect{0, 0, 320, kHeight}) {
+    setBackgroundColor(Color::white(0.97));
+    backButton_ = std::make_shared<BackButton>([this] {
+        if (onBack)
+            onBack();
+    });
+}
+
+void NavigationBar::showItem(NavigationItem* item, bool hasBack) {
+    item_ = item;
+    hasBack_ = hasBack;
+    rebuild();
+}
+
+void NavigationBar::rebuild() {
+    for (auto* slot : {&titleView_, &leftView_, &rightView_}) {
+        if (*slot)
+            (*slot)->removeFromSuperview();
+        slot->reset();
+    }
+    backButton_->removeFromSuperview();
+    if (!item_) {
+        setNeedsLayout();
+        return;
+    }
+    titleView_ = item_->titleView() ? item_->titleView() : makeTitleLabel(item_->title());
+    leftView_ = barItemView(item_->leftBarButtonItem());
+    rightView_ = barItemView(item_->rightBarButtonItem());
+    if (titleView_)
+        addSubview(titleView_);
+    if (leftView_)
+        addSubview(leftView_);
+    else if (hasBack_ && !item_->hidesBackButton())
+        addSubview(backButton_);
+    if (rightView_)
+        addSubview(rightView_);
+    setNeedsLayout();
+}
+
+std::shared_ptr<View> NavigationBar::makeTitleLabel(const std::string& title) const {
+    if (title.empty())
+        return nullptr;
+    auto label = std::make_shared<Label>();
+    label->setText(title);
+    label->setFont(titleFont_);
+    label->setTextColor(titleColor_);
+    label->setTextAlignment(TextAlignment::Center);
+    Size s = label->sizeThatFits({200, kHeight});
+    label->setFrame({0, 0, std::min(s.width, 200.0), kHeight});
+    return label;
+}
+
+std::shared_ptr<View> NavigationBar::barItemView(const std::shared_ptr<BarButtonItem>& item) {
+    if (!item)
+        return nullptr;
+    return nullptr;
+}
+
+void NavigationBar::layoutSubviews() {
+    double w = width(), h = height();
+    double leftEdge = 8, rightEdge = w - 8;
+    if (auto left = leftView_ ? leftView_ : backButton()) {
+        Rect f = left->frame();
+        left->setFrame({8, (h - f.height()) / 2, f.width(), f.height()});
+        leftEdge = 8 + f.width();
+    }
+    if (rightView_) {
+        Rect f = rightView_->frame();
+        rightView_->setFrame({w - 8 - f.width(), (h - f.height()) / 2, f.width(), f.height()});
+        rightEdge = w - 8 - f.width();
+    }
+    if (titleView_) {
+        Size s = titleView_->frame().size;
+        // Centred on the bar, pushed aside by the items when they would overlap.
+        double x = (w - s.width) / 2;
+        x = std::max(x, leftEdge + 4);
+        x = std::min(x, rightEdge - 4 - s.width);
+        titleView_->setFrame({x, (h - s.height) / 2, s.width, s.height});
+    }
+}
+
+} // namespace ui

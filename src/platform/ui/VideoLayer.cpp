@@ -1,0 +1,49 @@
+#include "platform/ui/VideoLayer.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+
+namespace ui {
+
+Rect VideoLayer::videoRect(Size frame) const {
+    Rect b = bounds();
+    if (frame.width <= 0 || frame.height <= 0 || gravity_ == VideoGravity::Resize)
+        return b;
+    double sx = b.width() / frame.width, sy = b.height() / frame.height;
+    double s = gravity_ == VideoGravity::ResizeAspect ? std::min(sx, sy) : std::max(sx, sy);
+    double w = frame.width * s, h = frame.height * s;
+    return {b.x() + (b.width() - w) / 2, b.y() + (b.height() - h) / 2, w, h};
+}
+
+void VideoLayer::drawContents(cairo_t* cr) const {
+    auto frame = currentFrame();
+    if (!frame || frame->width <= 0 || frame->height <= 0 || frame->stride < frame->width * 4 ||
+        frame->rgba.size() < static_cast<size_t>(frame->stride) * frame->height)
+        return;
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, frame->width, frame->height);
+    unsigned char* dst = cairo_image_surface_get_data(img);
+    int dstStride = cairo_image_surface_get_stride(img);
+    for (int y = 0; y < frame->height; ++y) {
+        const uint8_t* src = frame->rgba.data() + static_cast<size_t>(y) * frame->stride;
+        auto* row = reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(y) * dstStride);
+        for (int x = 0; x < frame->width; ++x)
+            row[x] = (uint32_t(src[x * 4]) << 16) | (uint32_t(src[x * 4 + 1]) << 8) | src[x * 4 + 2];
+    }
+    cairo_surface_mark_dirty(img);
+    Rect r = videoRect({double(frame->width), double(frame->height)});
+    cairo_save(cr);
+    cairo_rectangle(cr, bounds().x(), bounds().y(), bounds().width(), bounds().height());
+    cairo_clip(cr);
+    cairo_translate(cr, r.x(), r.y());
+    cairo_scale(cr, r.width() / frame->width, r.height() / frame->height);
+    cairo_set_source_surface(cr, img, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, 0, 0, frame->width, frame->height);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(img);
+}
+
+} // namespace ui

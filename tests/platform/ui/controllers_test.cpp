@@ -1,0 +1,304 @@
+#include "platform/rt/Clock.h"
+#include "platform/rt/MainLoop.h"
+#include "platform/rt/NotificationCenter.h"
+#include "platform/ui/InterfaceRotation.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using ui::NavigationController;
+using ui::ViewController;
+using Log = std::vector<std::string>;
+
+// A screen that writes every lifecycle call into a shared log as "name.call".
+class Screen : public ViewController {
+public:
+    Screen(std::string name, Log* log) : name(std::move(name)), log(log) {}
+    void viewDidLoad() override { log->push_back(name + ".load"); }
+    void viewWillAppear(bool) override { log->push_back(name + ".willAppear"); }
+    void viewDidAppear(bool) override { log->push_back(name + ".didAppear"); }
+    void viewWillDisappear(bool) override { log->push_back(name + ".willDisappear"); }
+    void viewDidDisappear(bool) override { log->push_back(name + ".didDisappear"); }
+    unsigned supportedInterfaceOrientations() const override { return orientations; }
+    unsigned orientations = ui::OrientationMaskPortrait;
+    std::string name;
+    Log* log;
+};
+
+class ControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rt::Clock::install(std::make_shared<rt::ManualClock>(1000.0));
+        rt::MainLoop::instance().reset();
+        ui::Screen::reset();
+        ui::InterfaceRotation::reset();
+        ui::StatusBar::reset();
+        window = std::make_shared<ui::Window>();
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        window.reset();
+        ui::InterfaceRotation::reset();
+        ui::Screen::reset();
+        rt::MainLoop::instance().reset();
+        rt::Clock::install(nullptr);
+    }
+    std::shared_ptr<Screen> screen(const std::string& name) { return std::make_shared<Screen>(name, &log); }
+    Log take() { return std::exchange(log, {}); }
+
+    std::shared_ptr<ui::Window> window;
+    Log log;
+    rt::MainLoop& loop = rt::MainLoop::instance();
+};
+
+TEST_F(ControllerTest, TheViewLoadsOnceOnFirstUse) {
+    auto a = screen("a");
+    EXPECT_FALSE(a->isViewLoaded());
+    EXPECT_TRUE(log.empty());
+    auto v = a->view();
+    EXPECT_EQ(a->view(), v);
+    EXPECT_EQ(take(), (Log{"a.load"}));
+    EXPECT_EQ(v->nextResponder(), a); // the controller is its view's next responder
+}
+
+TEST_F(ControllerTest, PushAndPopRunTheLifecycleInPlatformOrder) {
+    auto root = screen("root");
+    auto nav = NavigationController::create(root);
+    window->setRootViewController(nav);
+    EXPECT_EQ(take(), (Log{"root.load", "root.willAppear", "root.didAppear"}));
+
+    auto detail = screen("detail");
+    nav->pushViewController(detail, true);
+    EXPECT_EQ(nav->topViewController(), detail); // the stack changes at once
+    EXPECT_EQ(take(), (Log{"detail.load", "root.willDisappear", "detail.willAppear"}));
+    loop.advance(ViewController::kTransitionDuration);
+    EXPECT_EQ(take(), (Log{"root.didDisappear", "detail.didAppear"}));
+    EXPECT_FALSE(root->view()->window()); // the covered screen leaves the window
+
+    auto popped = nav->popViewController(false);
+    EXPECT_EQ(popped, detail);
+    EXPECT_EQ(take(), (Log{"detail.willDisappear", "root.willAppear", "detail.didDisappear", "root.didAppear"}));
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(nav->popViewController(false), nullptr); // the root stays
+    EXPECT_TRUE(take().empty());
+}
+
+TEST_F(ControllerTest, PopToRootSkipsTheScreensInBetween) {
+    auto root = screen("root");
+    auto nav = NavigationController::create(root);
+    window->setRootViewController(nav);
+    nav->pushViewController(screen("b"), false);
+    nav->pushViewController(screen("c"), false);
+    take();
+    auto popped = nav->popToRootViewController(true);
+    ASSERT_EQ(popped.size(), 2u);
+    loop.advance(1);
+    EXPECT_EQ(take(), (Log{"c.willDisappear", "root.willAppear", "c.didDisappear", "root.didAppear"}));
+    EXPECT_EQ(nav->topViewController(), root);
+}
+
+TEST_F(ControllerTest, ModalPresentAndDismissCoverTheWholeVisibleChain) {
+    auto home = screen("home");
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({NavigationController::create(home), NavigationController::create(screen("other"))});
+    window->setRootViewController(tabs);
+    take();
+
+    auto player = screen("player");
+    bool presented = false;
+    ASSERT_TRUE(home->presentViewController(player, false, [&] { presented = true; }));
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(take(), (Log{"player.load", "home.willDisappear", "player.willAppear", "home.didDisappear",
+                           "player.didAppear"}));
+    EXPECT_EQ(tabs->presentedViewController(), player); // the outermost container presents
+    EXPECT_EQ(player->presentingViewController(), tabs);
+    ASSERT_FALSE(window->subviews().empty());
+    EXPECT_EQ(window->subviews().front(), player->view()); // the tabs are off the window meanwhile
+
+    bool dismissed = false;
+    player->dismissViewController(true, [&] { dismissed = true; });
+    EXPECT_EQ(take(), (Log{"player.willDisappear", "home.willAppear"}));
+    EXPECT_FALSE(dismissed);
+    loop.advance(ViewController::kTransitionDuration);
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(take(), (Log{"player.didDisappear", "home.didAppear"}));
+    EXPECT_EQ(tabs->presentedViewController(), nullptr);
+    EXPECT_EQ(window->subviews().front(), tabs->view());
+}
+
+TEST_F(ControllerTest, PresentingWhilePresentingIsRefused) {
+    auto root = screen("root");
+    window->setRootViewController(root);
+    auto first = screen("first");
+    ASSERT_TRUE(root->presentViewController(first, true));
+    bool secondCompleted = false;
+    EXPECT_FALSE(root->presentViewController(screen("second"), false, [&] { secondCompleted = true; }));
+    loop.advance(1);
+    EXPECT_FALSE(root->presentViewController(screen("third"), false));
+    EXPECT_FALSE(secondCompleted);
+    EXPECT_EQ(root->presentedViewController(), first);
+
+    // Still refused while the dismissal runs; allowed once it has ended.
+    first->dismissViewController(true);
+    EXPECT_FALSE(root->presentViewController(screen("fourth"), false));
+    loop.advance(1);
+    EXPECT_TRUE(root->presentViewController(screen("fifth"), false));
+
+    // A controller that is not in a window cannot present; one already shown cannot be presented again.
+    auto loose = screen("loose");
+    EXPECT_FALSE(loose->presentViewController(screen("x"), false));
+    EXPECT_FALSE(loose->presentViewController(root, false));
+}
+
+TEST_F(ControllerTest, ATabSwitchIsAScreenChangeWithoutAnimation) {
+    auto a = screen("a"), b = screen("b");
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({NavigationController::create(a), NavigationController::create(b)});
+    window->setRootViewController(tabs);
+    EXPECT_EQ(take(), (Log{"a.load", "a.willAppear", "a.didAppear"})); // b is not loaded until shown
+    tabs->setSelectedIndex(1);
+    EXPECT_EQ(take(), (Log{"a.willDisappear", "b.load", "b.willAppear", "a.didDisappear", "b.didAppear"}));
+    tabs->setSelectedIndex(1);
+    EXPECT_TRUE(take().empty());
+    ASSERT_TRUE(tabs->tabBar()->buttonAt(0));
+}
+
+class RefusingDelegate : public ui::TabBarControllerDelegate {
+public:
+    bool shouldSelectViewController(ui::TabBarController&, ViewController& c) override {
+        asked.push_back(&c);
+        return allow;
+    }
+    void didSelectViewController(ui::TabBarController&, ViewController&) override { ++selected; }
+    std::vector<ViewController*> asked;
+    bool allow = false;
+    int selected = 0;
+};
+
+TEST_F(ControllerTest, TheDelegateDecidesTabsTheUserTaps) {
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({screen("a"), screen("b")});
+    window->setRootViewController(tabs);
+    auto delegate = std::make_shared<RefusingDelegate>();
+    tabs->setDelegate(delegate);
+    EXPECT_FALSE(tabs->selectByUser(1));
+    EXPECT_EQ(tabs->selectedIndex(), 0u);
+    delegate->allow = true;
+    EXPECT_TRUE(tabs->selectByUser(1));
+    EXPECT_EQ(tabs->selectedIndex(), 1u);
+    EXPECT_EQ(delegate->selected, 1);
+    tabs->setSelectedIndex(0); // selection in code does not ask
+    EXPECT_EQ(delegate->asked.size(), 2u);
+}
+
+TEST_F(ControllerTest, PushedScreensHideTheTabBarAndSitBetweenTheBars) {
+    auto root = screen("root");
+    root->setEdgesForExtendedLayout(ui::RectEdgeNone);
+    auto nav = NavigationController::create(root);
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({nav});
+    window->setRootViewController(tabs);
+    window->layoutIfNeeded();
+    EXPECT_TRUE(tabs->isTabBarShown());
+    EXPECT_EQ(root->view()->frame(), (ui::Rect{0, 64, 375, 667 - 64 - 49}));
+
+    auto detail = screen("detail");
+    detail->setHidesBottomBarWhenPushed(true);
+    detail->setEdgesForExtendedLayout(ui::RectEdgeNone);
+    nav->pushViewController(detail, false);
+    window->layoutIfNeeded();
+    EXPECT_FALSE(tabs->isTabBarShown());
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    EXPECT_EQ(detail->view()->frame(), (ui::Rect{0, 64, 375, 667 - 64}));
+    nav->setNavigationBarHidden(true, false);
+    EXPECT_EQ(detail->view()->frame(), (ui::Rect{0, 0, 375, 667}));
+    nav->popViewController(false);
+    EXPECT_TRUE(tabs->isTabBarShown());
+}
+
+TEST_F(ControllerTest, BackButtonShowsBelowTheRootUnlessTheScreenHasItsOwnLeftItem) {
+    auto root = screen("root");
+    auto nav = NavigationController::create(root);
+    window->setRootViewController(nav);
+    EXPECT_EQ(nav->navigationBar()->backButton(), nullptr);
+    auto detail = screen("detail");
+    nav->pushViewController(detail, false);
+    auto back = nav->navigationBar()->backButton();
+    ASSERT_NE(back, nullptr);
+    back->touchesEnded(ui::Touch{ui::TouchPhase::Ended, back->convertPointToWindow({5, 5}), {}, 1, 0, back});
+    loop.advance(1);
+    EXPECT_EQ(nav->topViewController(), root);
+
+    auto own = screen("own");
+    own->navigationItem().setHidesBackButton(true);
+    nav->pushViewController(own, false);
+    EXPECT_EQ(nav->navigationBar()->backButton(), nullptr);
+}
+
+TEST_F(ControllerTest, TheBackSwipeFollowsItsSwitches) {
+    auto nav = NavigationController::create(screen("root"));
+    window->setRootViewController(nav);
+    EXPECT_FALSE(nav->performBackSwipe(true)); // nothing to go back to
+    auto map = screen("map");
+    nav->pushViewController(map, false);
+
+    nav->setFullScreenPopGestureEnabled(false);
+    map->setInteractivePopDisabled(true);
+    EXPECT_FALSE(nav->performBackSwipe(false));
+    EXPECT_FALSE(nav->performBackSwipe(true));
+    map->setInteractivePopDisabled(false);
+    EXPECT_FALSE(nav->performBackSwipe(false)); // the full-screen switch is off
+    EXPECT_TRUE(nav->performBackSwipe(true));   // the edge swipe still works
+    loop.advance(1);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(ControllerTest, ReplacingTheWindowRootSwapsScreens) {
+    auto launch = screen("launch");
+    window->setRootViewController(launch);
+    take();
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({screen("home")});
+    window->setRootViewController(tabs);
+    EXPECT_EQ(take(), (Log{"launch.willDisappear", "home.load", "home.willAppear", "launch.didDisappear",
+                           "home.didAppear"}));
+    EXPECT_EQ(window->subviews().size(), 1u);
+    EXPECT_EQ(window->subviews().front(), tabs->view());
+}
+
+TEST_F(ControllerTest, TheInterfaceTurnsOnlyWhereTheFrontScreenAllows) {
+    std::vector<int> changes;
+    rt::NotificationCenter::instance().addObserver(this, ui::InterfaceRotation::kInterfaceOrientationDidChangeNotification,
+                                                   [&](const rt::Notification& n) { changes.push_back(n.userInfo["orientation"]); });
+    auto root = screen("root"); // portrait only
+    window->setRootViewController(root);
+    ui::InterfaceRotation::setDeviceOrientation(ui::DeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(ui::InterfaceRotation::interfaceOrientation(), ui::InterfaceOrientation::Portrait);
+
+    auto player = screen("player");
+    player->orientations = ui::OrientationMaskAllButUpsideDown;
+    root->presentViewController(player, false);
+    // The presented screen takes the device's orientation; screen and window turn with it.
+    EXPECT_EQ(ui::InterfaceRotation::interfaceOrientation(), ui::InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(ui::Screen::bounds().size, (ui::Size{667, 375}));
+    EXPECT_EQ(window->frame().size, (ui::Size{667, 375}));
+    EXPECT_EQ(player->view()->frame().size, (ui::Size{667, 375}));
+
+    player->dismissViewController(false);
+    EXPECT_EQ(ui::InterfaceRotation::interfaceOrientation(), ui::InterfaceOrientation::Portrait);
+    EXPECT_EQ(window->frame().size, (ui::Size{375, 667}));
+    EXPECT_EQ(changes, (std::vector<int>{3, 1}));
+    rt::NotificationCenter::instance().removeObserver(this);
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+#include "UiFixture.h"
+
+#include "platform/ui/Label.h"
+#include "platform/ui/RefreshAutoFooter.h"
+#include "platform/ui/RefreshHeader.h"
+#include "platform/ui/TableView.h"
+
+#include <set>
+
+namespace {
+
+using ui::IndexPath;
+using ui::TableView;
+using ui::TableViewCell;
+
+// Sections of rows with fixed counts; counts every cell it makes and every delegate call.
+class Rows : public ui::TableViewDataSource, public ui::TableViewDelegate {
+public:
+    std::vector<int> counts{30};
+    int made = 0;
+    std::vector<std::string> calls;
+    std::optional<IndexPath> redirect;
+    bool refuse = false;
+
+    int numberOfSectionsInTableView(TableView&) override { return static_cast<int>(counts.size()); }
+    int numberOfRowsInSection(TableView&, int s) override { return counts[static_cast<size_t>(s)]; }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& ip) override {
+        auto cell = table.dequeueReusableCell("Row");
+        if (!cell) {
+            cell = std::make_shared<TableViewCell>(ui::TableViewCellStyle::Value1, "Row");
+            ++made;
+        }
+        cell->textLabel()->setText("row " + std::to_string(ip.section) + "." + std::to_string(ip.row));
+        cell->detailTextLabel()->setText(ip.row == 0 ? "3.25M" : "");
+        return cell;
+    }
+    std::string titleForHeaderInSection(TableView&, int s) override { return s == 1 ? "第二组" : ""; }
+    std::optional<IndexPath> willSelectRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        if (refuse)
+            return std::nullopt;
+        return redirect ? redirect : std::optional<IndexPath>(ip);
+    }
+    void didSelectRowAtIndexPath(TableView&, const IndexPath& ip) override { calls.push_back("select " + ip.text()); }
+    void didDeselectRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        calls.push_back("deselect " + ip.text());
+    }
+};
+
+class TableTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        table = std::make_shared<TableView>(ui::Rect{0, 0, 320, 440});
+        rows = std::make_shared<Rows>();
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        window->addSubview(table);
+        window->layoutIfNeeded();
+    }
+    std::set<int> visibleRows() const {
+        std::set<int> out;
+        for (auto& ip : table->indexPathsForVisibleRows())
+            out.insert(ip.row);
+        return out;
+    }
+    // A finger that lands on the row's content and lifts there.
+    void tap(const std::shared_ptr<TableViewCell>& cell) {
+        auto target = cell->contentView();
+        ui::Touch t{ui::TouchPhase::Began, target->convertPointToWindow({5, 5}), {}, 1, 0, target};
+        target->touchesBegan(t);
+        t.phase = ui::TouchPhase::Ended;
+        target->touchesEnded(t);
+    }
+    std::shared_ptr<TableView> table;
+    std::shared_ptr<Rows> rows;
+};
+
+TEST_F(TableTest, VisibleCellsFollowTheScrollOffsetAndAreReused) {
+    EXPECT_EQ(table->contentSize().height, 30 * 44);
+    EXPECT_EQ(visibleRows(), (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9})); // 440 points of 44-point rows
+    EXPECT_EQ(rows->made, 10);
+    auto first = table->cellForRowAtIndexPath({0, 0});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->textLabel()->text(), "row 0.0");
+    EXPECT_EQ(first->frame(), (ui::Rect{0, 0, 320, 44}));
+
+    table->setContentOffset({0, 22}); // half a row down: rows 0 to 10 show
+    EXPECT_EQ(visibleRows().size(), 11u);
+    EXPECT_EQ(rows->made, 11);
+
+    table->setContentOffset({0, 44 * 20});
+    EXPECT_EQ(*visibleRows().begin(), 20);
+    EXPECT_EQ(*visibleRows().rbegin(), 29);
+    EXPECT_EQ(rows->made, 11); // every new row came from the pool
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0}), nullptr);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 25})->textLabel()->text(), "row 0.25");
+    EXPECT_EQ(table->reusePoolSize("Row"), 1u);
+    EXPECT_EQ(table->visibleCells().size() + table->reusePoolSize("Row"), 11u);
+}
+
+TEST_F(TableTest, SectionsHeadersAndRowHeightsPlaceTheRows) {
+    rows->counts = {2, 3};
+    table->setSectionFooterHeight(10);
+    table->reloadData();
+    EXPECT_EQ(table->rectForHeaderInSection(0).height(), 0);                  // no title: no header
+    EXPECT_EQ(table->rectForHeaderInSection(1), (ui::Rect{0, 98, 320, 22})); // a titled plain header
+    EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}).y(), 120);
+    EXPECT_EQ(table->contentSize().height, 2 * 44 + 10 + 22 + 3 * 44 + 10);
+    auto header = table->headerViewForSection(1);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(table->indexPathForRowAtPoint({10, 125}), (IndexPath{1, 0}));
+    EXPECT_FALSE(table->indexPathForRowAtPoint({10, 100}).has_value());
+}
+
+TEST_F(TableTest, Value1CellsPutTheDetailAtTheRightBeforeTheAccessory) {
+    auto cell = table->cellForRowAtIndexPath({0, 0});
+    cell->setAccessoryType(ui::TableViewCellAccessory::DisclosureIndicator);
+    cell->layoutIfNeeded();
+    auto detail = cell->detailTextLabel()->frame();
+    EXPECT_GT(detail.width(), 0);
+    EXPECT_LE(detail.maxX(), cell->contentView()->frame().maxX());
+    EXPECT_LT(cell->contentView()->frame().width(), 320);
+    EXPECT_EQ(cell->textLabel()->frame().x(), 15);
+
+    auto subtitle = std::make_shared<TableViewCell>(ui::TableViewCellStyle::Subtitle, "S");
+    subtitle->textLabel()->setText("标题");
+    subtitle->detailTextLabel()->setText("detail");
+    subtitle->layoutIfNeeded();
+    EXPECT_LT(subtitle->textLabel()->frame().maxY(), subtitle->detailTextLabel()->frame().maxY());
+    auto plain = std::make_shared<TableViewCell>(ui::TableViewCellStyle::Default, "D");
+    EXPECT_EQ(plain->detailTextLabel(), nullptr);
+}
+
+TEST_F(TableTest, TapsSelectOneRowAndTheDelegateMayRedirectOrRefuse) {
+    tap(table->cellForRowAtIndexPath({0, 2}));
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 2}));
+    EXPECT_TRUE(table->cellForRowAtIndexPath({0, 2})->isSelected());
+    tap(table->cellForRowAtIndexPath({0, 3}));
+    EXPECT_EQ(rows->calls, (std::vector<std::string>{"select [0,2]", "deselect [0,2]", "select [0,3]"}));
+    EXPECT_FALSE(table->cellForRowAtIndexPath({0, 2})->isSelected());
+
+    rows->redirect = IndexPath{0, 5};
+    tap(table->cellForRowAtIndexPath({0, 4}));
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 5}));
+    rows->redirect.reset();
+    rows->refuse = true;
+    tap(table->cellForRowAtIndexPath({0, 1}));
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 5}));
+
+    // A selected row scrolled out and back in is still drawn selected.
+    table->setContentOffset({0, 44 * 20});
+    table->setContentOffset({0, 0});
+    EXPECT_TRUE(table->cellForRowAtIndexPath({0, 5})->isSelected());
+}
+
+TEST_F(TableTest, ReloadForgetsTheSelectionAndKeepsTheRules) {
+    table->selectRowAtIndexPath({0, 1}, false, ui::TableViewScrollPosition::None);
+    EXPECT_TRUE(rows->calls.empty()); // selection in code tells nobody
+    table->reloadData();
+    EXPECT_FALSE(table->indexPathForSelectedRow().has_value());
+    for (auto& cell : table->visibleCells())
+        EXPECT_FALSE(cell->isSelected()) << cell->textLabel()->text();
+
+    table->setAllowsMultipleSelection(true);
+    tap(table->cellForRowAtIndexPath({0, 1}));
+    tap(table->cellForRowAtIndexPath({0, 4}));
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 1}, {0, 4}}));
+    tap(table->cellForRowAtIndexPath({0, 1})); // a second tap takes it back
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath>{{0, 4}}));
+
+    table->setAllowsSelection(false);
+    tap(table->cellForRowAtIndexPath({0, 6}));
+    EXPECT_EQ(table->indexPathsForSelectedRows().size(), 1u);
+    rows->counts = {3};
+    table->reloadData();
+    EXPECT_TRUE(table->indexPathsForSelectedRows().empty());
+    EXPECT_EQ(table->visibleCells().size(), 3u);
+}
+
+TEST_F(TableTest, ScrollingToARowPlacesItAtTheAskedPosition) {
+    table->scrollToRowAtIndexPath({0, 20}, ui::TableViewScrollPosition::Top, false);
+    EXPECT_EQ(table->contentOffset().y, 880);
+    table->scrollToRowAtIndexPath({0, 29}, ui::TableViewScrollPosition::Top, false); // clamped at the end
+    EXPECT_EQ(table->contentOffset().y, 30 * 44 - 440);
+    table->scrollToRowAtIndexPath({0, 1}, ui::TableViewScrollPosition::None, false);
+    EXPECT_EQ(table->contentOffset().y, 44);
+}
+
+TEST_F(TableTest, LoadMoreFiresOnceAtTheEndAndPullToRefreshRunsWhenStartedInCode) {
+    int loads = 0, refreshes = 0;
+    auto footer = ui::RefreshComponent::create<ui::RefreshAutoFooter>([&] { ++loads; });
+    auto header = ui::RefreshComponent::create<ui::RefreshHeader>([&] { ++refreshes; });
+    table->setRefreshFooter(footer);
+    table->setRefreshHeader(header);
+
+    table->simulateDrag({0, -2000}, {0, -3000});
+    loop.advance(1);
+    EXPECT_EQ(loads, 1);
+    table->simulateDrag({0, -50});
+    loop.advance(1);
+    EXPECT_EQ(loads, 1);
+
+    // The next page arrives: the list grows and the footer fires again only at the new end.
+    rows->counts = {60};
+    footer->endRefreshing();
+    table->reloadData();
+    table->simulateDrag({0, -100});
+    loop.advance(1);
+    EXPECT_EQ(loads, 1);
+    table->setContentOffset({0, 60 * 44 + 44 - 440});
+    loop.runUntilIdle();
+    EXPECT_EQ(loads, 2);
+
+    header->beginRefreshing();
+    EXPECT_EQ(refreshes, 0);
+    loop.advance(ui::RefreshComponent::kFastAnimationDuration);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(visibleRows().count(0), 1u); // the list shows its top under the header
+}
+
+} // namespace
