@@ -53,7 +53,41 @@ Rect contentRect(Size s, const Rect& b, ContentMode mode) {
     return b;
 }
 
+namespace {
+// Nine patches: corners at their size, edges stretched one way, the middle both ways.
+void drawResizable(cairo_t* cr, const Image& image, const Rect& r, double alpha) {
+    const EdgeInsets& in = image.capInsets();
+    Size s = image.size();
+    double k = image.scale();
+    double sx[4] = {0, in.left, s.width - in.right, s.width};
+    double sy[4] = {0, in.top, s.height - in.bottom, s.height};
+    double dx[4] = {r.minX(), r.minX() + in.left, r.maxX() - in.right, r.maxX()};
+    double dy[4] = {r.minY(), r.minY() + in.top, r.maxY() - in.bottom, r.maxY()};
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            double sw = sx[i + 1] - sx[i], sh = sy[j + 1] - sy[j];
+            double dw = dx[i + 1] - dx[i], dh = dy[j + 1] - dy[j];
+            if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
+                continue;
+            cairo_save(cr);
+            cairo_rectangle(cr, dx[i], dy[j], dw, dh);
+            cairo_clip(cr);
+            cairo_translate(cr, dx[i], dy[j]);
+            cairo_scale(cr, dw / (sw * k), dh / (sh * k));
+            cairo_set_source_surface(cr, image.surface(), -sx[i] * k, -sy[j] * k);
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+            cairo_paint_with_alpha(cr, alpha);
+            cairo_restore(cr);
+        }
+    }
+}
+} // namespace
+
 void drawImage(cairo_t* cr, const Image& image, const Rect& bounds, ContentMode mode, double alpha) {
+    if (image.isResizable() && mode == ContentMode::ScaleToFill) {
+        drawResizable(cr, image, bounds, alpha);
+        return;
+    }
     Rect r = contentRect(image.size(), bounds, mode);
     if (r.width() <= 0 || r.height() <= 0)
         return;

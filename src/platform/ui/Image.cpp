@@ -43,6 +43,14 @@ Image::Image(int width, int height, double scale)
     : width_(width), height_(height), scale_(scale > 0 ? scale : 1),
       surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {}
 
+Image::Image(const Image& o, const EdgeInsets& capInsets)
+    : width_(o.width_), height_(o.height_), scale_(o.scale_), name_(o.name_), capInsets_(capInsets),
+      resizable_(true), surface_(cairo_surface_reference(o.surface_)) {}
+
+std::shared_ptr<Image> Image::resizableImage(const EdgeInsets& capInsets) const {
+    return std::shared_ptr<Image>(new Image(*this, capInsets));
+}
+
 Image::~Image() {
     if (surface_)
         cairo_surface_destroy(surface_);

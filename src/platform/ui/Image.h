@@ -36,6 +36,11 @@ public:
     static std::string resourceDirectory();
     static void clearNamedCache();
 
+    // The same picture, drawn stretched with these edges (points) kept at their size: a bubble, a button face.
+    std::shared_ptr<Image> resizableImage(const EdgeInsets& capInsets) const;
+    const EdgeInsets& capInsets() const { return capInsets_; }
+    bool isResizable() const { return resizable_; }
+
     Size size() const { return {width_ / scale_, height_ / scale_}; }
     double scale() const { return scale_; }
     int pixelWidth() const { return width_; }
@@ -52,12 +57,15 @@ public:
 
 private:
     Image(int width, int height, double scale);
+    Image(const Image& other, const EdgeInsets& capInsets);
     static std::shared_ptr<Image> fromRgba(const unsigned char* rgba, int width, int height, double scale);
 
     int width_ = 0;
     int height_ = 0;
     double scale_ = 1;
     std::string name_;
+    EdgeInsets capInsets_;
+    bool resizable_ = false;
     cairo_surface_t* surface_ = nullptr;
 };
 

@@ -1,11 +1,13 @@
 #include "platform/ui/NavigationController.h"
 
+#include "platform/ui/ConditionalPanGestureRecognizer.h"
 #include "platform/ui/ContainerView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/TabBarController.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -30,6 +32,36 @@ void NavigationController::loadView() {
     if (auto top = topViewController())
         showChildView(top, nullptr);
     layoutContent();
+    installBackSwipe();
+}
+
+namespace {
+constexpr double kEdgeWidth = 20;       // a back swipe from this close to the left edge is an edge swipe
+constexpr double kPopDistance = 0.3;    // share of the width a slow swipe must cover to go back
+constexpr double kPopSpeed = 300;       // points per second that go back whatever the distance
+} // namespace
+
+void NavigationController::installBackSwipe() {
+    auto pan = ConditionalPanGestureRecognizer::create([this](Point d, Point start) {
+        auto& stack = childViewControllers();
+        if (stack.size() < 2 || stack.back()->interactivePopDisabled())
+            return false;
+        if (d.x <= 0 || std::abs(d.y) > std::abs(d.x))
+            return false;
+        bool edge = view()->convertPointFromWindow(start).x < kEdgeWidth;
+        return edge ? edgePopEnabled_ : fullScreenPopEnabled_;
+    });
+    std::weak_ptr<ConditionalPanGestureRecognizer> weakPan = pan;
+    pan->addTarget([this, weakPan](GestureRecognizer& r) {
+        auto p = weakPan.lock();
+        if (!p || r.state() != GestureState::Ended)
+            return;
+        Point t = p->translationInView(nullptr), v = p->velocityInView(nullptr);
+        if (t.x < view()->width() * kPopDistance && v.x < kPopSpeed)
+            return;
+        performBackSwipe(view()->convertPointFromWindow(p->startLocation()).x < kEdgeWidth);
+    });
+    view()->addGestureRecognizer(pan);
 }
 
 std::shared_ptr<ViewController> NavigationController::topViewController() const {

@@ -56,6 +56,7 @@ private:
     void transition(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to, bool animated,
                     std::vector<std::shared_ptr<ViewController>> removed, bool pushed);
     void watchItem(const std::shared_ptr<ViewController>& child);
+    void installBackSwipe();
 
     std::shared_ptr<NavigationBar> bar_;
     bool barHidden_ = false;

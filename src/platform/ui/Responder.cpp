@@ -60,4 +60,11 @@ bool Responder::isFirstResponder() const {
 
 std::shared_ptr<Responder> Responder::firstResponder() { return focus().lock(); }
 
+void Responder::clearFirstResponder() {
+    auto current = focus().lock();
+    focus().reset();
+    if (current)
+        current->didResignFirstResponder();
+}
+
 } // namespace ui

@@ -22,10 +22,13 @@ public:
 
     virtual bool canBecomeFirstResponder() const { return false; }
     virtual bool canResignFirstResponder() const { return true; }
-    bool becomeFirstResponder();
-    bool resignFirstResponder();
-    bool isFirstResponder() const;
+    // Virtual so that a composite input can hand the focus to the part that edits.
+    virtual bool becomeFirstResponder();
+    virtual bool resignFirstResponder();
+    virtual bool isFirstResponder() const;
     static std::shared_ptr<Responder> firstResponder();
+    // Takes the focus away whatever the current responder says (it is still told).
+    static void clearFirstResponder();
 
 protected:
     virtual void didBecomeFirstResponder() {}

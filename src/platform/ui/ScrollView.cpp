@@ -1,6 +1,7 @@
 #include "platform/ui/ScrollView.h"
 
 #include "platform/rt/Timer.h"
+#include "platform/ui/ConditionalPanGestureRecognizer.h"
 #include "platform/ui/RefreshComponent.h"
 
 #include <algorithm>
@@ -258,6 +259,47 @@ void ScrollView::constraintsDidSetContentSize(Size size) {
     if (size.height >= 0)
         next.height = size.height;
     setContentSize(next);
+}
+
+// The finger.
+
+std::shared_ptr<ConditionalPanGestureRecognizer> ScrollView::panGestureRecognizer() {
+    if (pan_ || weak_from_this().expired())
+        return pan_;
+    pan_ = ConditionalPanGestureRecognizer::create([this](Point d, Point) {
+        if (!scrollEnabled_)
+            return false;
+        bool horizontal = std::abs(d.x) > std::abs(d.y);
+        return horizontal ? canScrollHorizontally() : canScrollVertically();
+    });
+    pan_->addTarget([this](GestureRecognizer& r) {
+        auto& pan = static_cast<PanGestureRecognizer&>(r);
+        switch (r.state()) {
+        case GestureState::Began:
+            beginDragging();
+            dragBy(pan.translationInView(nullptr));
+            break;
+        case GestureState::Changed:
+            dragBy(pan.translationInView(nullptr));
+            break;
+        case GestureState::Ended:
+            endDragging(pan.velocityInView(nullptr));
+            break;
+        case GestureState::Cancelled:
+        case GestureState::Failed:
+            endDragging({});
+            break;
+        default:
+            break;
+        }
+    });
+    addGestureRecognizer(pan_);
+    return pan_;
+}
+
+void ScrollView::willMoveToSuperview(View* newSuperview) {
+    View::willMoveToSuperview(newSuperview);
+    panGestureRecognizer();
 }
 
 // Components.

@@ -11,6 +11,7 @@ class Timer;
 
 namespace ui {
 
+class ConditionalPanGestureRecognizer;
 class RefreshComponent;
 class ScrollView;
 
@@ -90,6 +91,9 @@ public:
     void endDragging(Point velocity);
     // A whole drag: the finger moves by `translation` in a few steps and lifts with `velocity`.
     void simulateDrag(Point translation, Point velocity = {});
+    // The pan that drags the content when a finger moves on it (made when the view joins a superview). It
+    // fails for strokes along an axis the view cannot scroll, so an outer scroll view can take them.
+    std::shared_ptr<ConditionalPanGestureRecognizer> panGestureRecognizer();
 
     // Pull-to-refresh header and load-more footer (placed above and below the content).
     const std::shared_ptr<RefreshComponent>& refreshHeader() const { return header_; }
@@ -98,6 +102,7 @@ public:
     void setRefreshFooter(std::shared_ptr<RefreshComponent> footer);
 
     void layoutSubviews() override;
+    void willMoveToSuperview(View* newSuperview) override;
     // Constraints from subviews to the content's end edges set the content size.
     bool constraintsDefineContentSize() const override { return true; }
     void constraintsDidSetContentSize(Size size) override;
@@ -138,6 +143,7 @@ private:
     std::unique_ptr<rt::Timer> glideTimer_;
     std::shared_ptr<RefreshComponent> header_;
     std::shared_ptr<RefreshComponent> footer_;
+    std::shared_ptr<ConditionalPanGestureRecognizer> pan_;
 };
 
 } // namespace ui

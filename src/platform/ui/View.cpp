@@ -454,6 +454,18 @@ void View::removeGestureRecognizer(const GestureRecognizer* r) {
     recognizers_.erase(it);
 }
 
+bool View::endEditing(bool force) {
+    auto focus = std::dynamic_pointer_cast<View>(Responder::firstResponder());
+    if (!focus || !focus->isDescendantOf(this))
+        return true;
+    if (focus->resignFirstResponder())
+        return true;
+    if (!force)
+        return false;
+    Responder::clearFirstResponder();
+    return true;
+}
+
 std::shared_ptr<Responder> View::nextResponder() const {
     if (auto c = controller_.lock())
         return c;

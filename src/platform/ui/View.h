@@ -173,6 +173,10 @@ public:
     // ancestors leave such taps alone.
     virtual bool keepsSingleTaps() const { return false; }
 
+    // Makes the first responder inside this view's subtree (a text input) give up its focus, which hides the
+    // keyboard. With force it is made to even when it would refuse. True when nothing in the subtree has focus.
+    bool endEditing(bool force);
+
     // Responder chain: the owning controller (if one set itself), else the superview.
     std::shared_ptr<Responder> nextResponder() const override;
     void setViewController(const std::shared_ptr<Responder>& controller) { controller_ = controller; }

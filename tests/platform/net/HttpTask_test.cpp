@@ -231,14 +231,25 @@ TEST_F(HttpTaskTest, CancelEndsTheTaskOnceOnMainAndALateReplyIsDropped) {
     ASSERT_EQ(out.results.size(), 3u);
     EXPECT_TRUE(out.results[2].ok());
 
+    // The reply has arrived and waits on the main queue when the cancel comes: the cancel wins, once.
+    auto racing = HttpTask::get(url(), 20, out.sink());
+    for (int i = 0; i < 5000 && HttpTask::runningCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(HttpTask::runningCount(), 0u);
+    EXPECT_EQ(out.results.size(), 3u);
+    racing->cancel();
+    loop.runUntilIdle();
+    ASSERT_EQ(out.results.size(), 4u);
+    EXPECT_TRUE(out.results[3].cancelled());
+
     // Cancelled before it started: never sent.
     size_t before = requestCount();
     auto unstarted = HttpTask::create({url(), "GET", {}, {}, 20}, out.sink());
     unstarted->cancel();
     unstarted->resume();
     loop.runUntilIdle();
-    ASSERT_EQ(out.results.size(), 4u);
-    EXPECT_TRUE(out.results[3].cancelled());
+    ASSERT_EQ(out.results.size(), 5u);
+    EXPECT_TRUE(out.results[4].cancelled());
     EXPECT_EQ(requestCount(), before);
 }
 

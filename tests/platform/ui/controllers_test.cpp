@@ -6,6 +6,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TouchSimulator.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -261,6 +262,38 @@ TEST_F(ControllerTest, TheBackSwipeFollowsItsSwitches) {
     EXPECT_TRUE(nav->performBackSwipe(true));   // the edge swipe still works
     loop.advance(1);
     EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(ControllerTest, AFingerSwipingRightGoesBackUnlessTheScreenRefuses) {
+    auto nav = NavigationController::create(screen("root"));
+    window->setRootViewController(nav);
+    auto map = screen("map");
+    nav->pushViewController(map, false);
+    ui::TouchSimulator finger(window);
+
+    map->setInteractivePopDisabled(true);
+    finger.pan({100, 300}, {300, 300});
+    loop.advance(1);
+    EXPECT_EQ(nav->topViewController(), map);
+
+    map->setInteractivePopDisabled(false);
+    finger.pan({100, 300}, {130, 300}); // too short and too slow
+    finger.pan({100, 300}, {100, 500}); // not sideways
+    loop.advance(1);
+    EXPECT_EQ(nav->topViewController(), map);
+    finger.pan({100, 300}, {300, 300});
+    loop.advance(1);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(ControllerTest, ATapOnATabSelectsIt) {
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({screen("a"), screen("b"), screen("c")});
+    window->setRootViewController(tabs);
+    window->layoutIfNeeded();
+    ui::TouchSimulator finger(window);
+    finger.tap(tabs->tabBar()->buttonAt(2));
+    EXPECT_EQ(tabs->selectedIndex(), 2u);
 }
 
 TEST_F(ControllerTest, ReplacingTheWindowRootSwapsScreens) {

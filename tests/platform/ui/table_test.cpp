@@ -1,6 +1,9 @@
 #include "UiFixture.h"
 
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/TouchSimulator.h"
 #include "platform/ui/RefreshAutoFooter.h"
 #include "platform/ui/RefreshHeader.h"
 #include "platform/ui/TableView.h"
@@ -216,6 +219,37 @@ TEST_F(TableTest, LoadMoreFiresOnceAtTheEndAndPullToRefreshRunsWhenStartedInCode
     loop.advance(ui::RefreshComponent::kFastAnimationDuration);
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(visibleRows().count(0), 1u); // the list shows its top under the header
+}
+
+TEST_F(TableTest, FingersSelectRowsButNotThroughAButtonAPanOrARecognisedTap) {
+    ui::TouchSimulator finger(window);
+    int buttonTaps = 0;
+    auto cell = table->cellForRowAtIndexPath({0, 1});
+    auto button = std::make_shared<ui::Button>(ui::Rect{250, 7, 60, 30});
+    button->addTarget([&](ui::Control&) { ++buttonTaps; }, ui::TouchUpInside);
+    cell->contentView()->addSubview(button);
+
+    finger.tap(button);
+    EXPECT_EQ(buttonTaps, 1);
+    EXPECT_FALSE(table->indexPathForSelectedRow().has_value()); // the button kept the tap
+
+    finger.tap(ui::Point{100, 44 + 22}); // the same row, beside the button
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 1}));
+
+    finger.pan({100, 300}, {100, 100}); // a drag scrolls and selects nothing
+    loop.advance(1);
+    EXPECT_GT(table->contentOffset().y, 100);
+    EXPECT_EQ(rows->calls, (std::vector<std::string>{"select [0,1]"}));
+
+    // A tap recogniser on the table takes the tap: the row is not selected.
+    int recognised = 0;
+    auto tapRecognizer = ui::TapGestureRecognizer::create();
+    tapRecognizer->addTarget([&](ui::GestureRecognizer&) { ++recognised; });
+    table->addGestureRecognizer(tapRecognizer);
+    finger.tap(ui::Point{100, 200});
+    loop.advance(1);
+    EXPECT_EQ(recognised, 1);
+    EXPECT_EQ(rows->calls.size(), 1u);
 }
 
 } // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
+#include <functional>
+#include <memory>
+
+// The overlay a list or detail screen lays over its content when it has nothing to show: 0 hidden, 1 the
+// network failed (a tap anywhere retries), 2 the server had no data. It keeps no state of its own; the owner
+// tracks what it shows and, in retryBlcok, usually sets state 0 and loads again.
+class PelDataStatusView : public ui::View {
+public:
+    static constexpr const char* kNetworkErrorImage = "icon_error_network";
+    static constexpr const char* kNetworkErrorText = "无法连接到网络";
+    static constexpr const char* kNoDataImage = "icon_error_notdata";
+    static constexpr const char* kNoDataText = "暂无数据~";
+    static constexpr double kImageSide = 80;
+
+    static std::shared_ptr<PelDataStatusView> create();
+    static std::shared_ptr<PelDataStatusView> create(const ui::Rect& frame);
+
+    void setState(int64_t state);
+    void setRetryBlcok(std::function<void()> block) { retryBlcok = std::move(block); }
+    void btnRetry(ui::Control& sender);
+    // Shows the texts without a picture from now on, the text line centred in the view.
+    void hideImageView();
+
+    std::function<void()> retryBlcok;
+
+    const std::shared_ptr<ui::Button>& retryButton() const { return retryButton_; }
+    const std::shared_ptr<ui::ImageView>& statusImageView() const { return statusImageView_; }
+    const std::shared_ptr<ui::Label>& stateLabel() const { return stateLabel_; }
+
+protected:
+    PelDataStatusView() = default;
+    explicit PelDataStatusView(const ui::Rect& frame) : ui::View(frame) {}
+    void loadView();
+
+private:
+    std::shared_ptr<ui::Button> retryButton_;
+    std::shared_ptr<ui::ImageView> statusImageView_;
+    std::shared_ptr<ui::Label> stateLabel_;
+};
