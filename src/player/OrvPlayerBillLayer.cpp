@@ -3,7 +3,6 @@
 #include "app/AppDelegate.h"
 #include "core/db/DBHelper.h"
 #include "core/net/OrvRequestService.h"
-#include "core/ui/OrvActivityIndicator.h"
 #include "core/ui/PelDataStatusView.h"
 #include "core/util/SafeIndex.h"
 #include "core/util/Utils.h"
@@ -11,6 +10,7 @@
 #include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/WeakCallback.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/RefreshAutoFooter.h"
 #include "player/BillTableViewCell.h"
@@ -56,6 +56,8 @@ void OrvPlayerBillLayer::setUp() {
 
     lineTable_ = std::make_shared<ui::TableView>();
     lineTable_->setContentInset({20, 0, 20, 0});
+    // The first row starts below the top margin.
+    lineTable_->setContentOffset({0, -20});
     lineTable_->setBackgroundColor(ui::Color::clear());
     lineTable_->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
     lineTable_->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
@@ -65,18 +67,12 @@ void OrvPlayerBillLayer::setUp() {
     view->addSubview(lineTable_);
     lineTable_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(view); });
 
-    // The busy cover dims the whole panel while a request runs, and is out of the way otherwise.
-    indicatorView_ = std::make_shared<ui::View>();
+    // The spinner dims the whole panel while a request runs, and is out of the way otherwise.
+    indicatorView_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::White);
+    indicatorView_->setHidesWhenStopped(true);
     indicatorView_->setBackgroundColor(ui::Color::black().withAlpha(0.3));
-    indicatorView_->setHidden(true);
     view->addSubview(indicatorView_);
     indicatorView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(view); });
-    spinner_ = OrvActivityIndicator::create();
-    indicatorView_->addSubview(spinner_);
-    spinner_->makeConstraints([&](ui::ConstraintMaker& make) {
-        make.center().equalTo(indicatorView_);
-        make.size().equalTo(ui::Size{OrvActivityIndicator::kSize, OrvActivityIndicator::kSize});
-    });
 
     footer_ = ui::RefreshComponent::create<ui::RefreshAutoFooter>(rt::weakCallback(self, [](auto layer) {
         layer->pageIndex_ += 1;
@@ -104,25 +100,13 @@ void OrvPlayerBillLayer::show() {
                                                     [](auto layer) {
                                                         if (layer->dataStatusView_)
                                                             layer->dataStatusView_->setState(0);
-                                                        layer->startBusy();
+                                                        layer->indicatorView_->startAnimating();
                                                         layer->getBillData(false);
                                                     }));
     bills_.emplace();
-    startBusy();
+    indicatorView_->startAnimating();
     getBillData(false);
 }
-
-void OrvPlayerBillLayer::startBusy() {
-    indicatorView_->setHidden(false);
-    spinner_->startAnimating();
-}
-
-void OrvPlayerBillLayer::stopBusy() {
-    spinner_->stopAnimating();
-    indicatorView_->setHidden(true);
-}
-
-bool OrvPlayerBillLayer::isBusy() const { return !indicatorView_->isHidden(); }
 
 void OrvPlayerBillLayer::endFooterRefreshing() {
     if (footer_->isRefreshing())
@@ -147,7 +131,7 @@ void OrvPlayerBillLayer::getBillData(bool more) {
 
 void OrvPlayerBillLayer::applyPage(const rt::Json& reply, bool more) {
     endFooterRefreshing();
-    stopBusy();
+    indicatorView_->stopAnimating();
     if (!bills_)
         bills_.emplace();
     if (!more)
@@ -173,7 +157,7 @@ void OrvPlayerBillLayer::applyPage(const rt::Json& reply, bool more) {
 }
 
 void OrvPlayerBillLayer::pageFailed(bool more) {
-    stopBusy();
+    indicatorView_->stopAnimating();
     endFooterRefreshing();
     // The page that failed is asked for again by the next load-more instead of being skipped.
     if (more && pageIndex_ > 1)
@@ -217,7 +201,7 @@ void OrvPlayerBillLayer::didSelectRowAtIndexPath(ui::TableView&, const ui::Index
         return;
     std::shared_ptr<EPGModel> model = *found;
     int64_t row = path.row;
-    startBusy();
+    indicatorView_->startAnimating();
     // The state may have changed since the page came (the programme started, or was reserved elsewhere); the
     // database is read off the main thread.
     int64_t channelId = model->channel_id;
@@ -234,7 +218,7 @@ void OrvPlayerBillLayer::didSelectRowAtIndexPath(ui::TableView&, const ui::Index
 
 void OrvPlayerBillLayer::tappedEntry(const std::shared_ptr<EPGModel>& model, int64_t state, int64_t row) {
     if (state == BillStateEnded || state == BillStateLive) {
-        stopBusy();
+        indicatorView_->stopAnimating();
         model->channel_state = state;
         refreshRow(model, row);
         return;
@@ -251,7 +235,7 @@ void OrvPlayerBillLayer::tappedEntry(const std::shared_ptr<EPGModel>& model, int
             layer->predateAnswered(reply, model, state, row);
         }),
         rt::weakCallback(self, [](auto layer, const OrvRequestError& error) {
-            layer->stopBusy();
+            layer->indicatorView_->stopAnimating();
             if (!error.cancelled())
                 Utils::showTextHudString(kNetworkFailed);
         }));
@@ -261,12 +245,12 @@ void OrvPlayerBillLayer::predateAnswered(const rt::Json& reply, const std::share
                                          int64_t row) {
     // Only an object is an answer to a change; anything else counts as a failed connection and changes nothing.
     if (!reply.is_object()) {
-        stopBusy();
+        indicatorView_->stopAnimating();
         Utils::showTextHudString(kNetworkFailed);
         return;
     }
     if (integerMember(reply, "code") != 0) {
-        stopBusy();
+        indicatorView_->stopAnimating();
         auto msg = reply.find("msg");
         if (msg != reply.end() && msg->is_string())
             Utils::showTextHudString(msg->get<std::string>());
@@ -291,7 +275,7 @@ void OrvPlayerBillLayer::reserveLocalData(const std::shared_ptr<EPGModel>& model
         rt::postToMain([weak, model, reserve, ok, row] {
             auto layer = weak.lock();
             if (layer)
-                layer->stopBusy();
+                layer->indicatorView_->stopAnimating();
             if (!ok) {
                 OMBRA_LOG("local reservation write failed");
                 Utils::showTextHudString(reserve ? kReserveFailed : kCancelFailed);

@@ -10,15 +10,15 @@
 #include <optional>
 #include <vector>
 
-class OrvActivityIndicator;
 class OrvPlayerConfig;
 class PelDataStatusView;
 namespace net {
 class HttpTask;
 }
 namespace ui {
+class ActivityIndicatorView;
 class RefreshAutoFooter;
-}
+} // namespace ui
 
 // The programme list of the channel being played: its guide, loaded 30 entries a page as the user scrolls, each
 // row with its start, name and state. A tap on a reservable row reserves it with the server, then keeps the
@@ -56,9 +56,8 @@ public:
     const std::shared_ptr<ui::TableView>& lineTable() const { return lineTable_; }
     const std::shared_ptr<ui::RefreshAutoFooter>& footer() const { return footer_; }
     const std::shared_ptr<PelDataStatusView>& dataStatusView() const { return dataStatusView_; }
-    // The busy cover over the whole panel; hidden while nothing runs.
-    const std::shared_ptr<ui::View>& indicatorView() const { return indicatorView_; }
-    bool isBusy() const;
+    // The busy spinner over the whole panel; hidden while nothing runs.
+    const std::shared_ptr<ui::ActivityIndicatorView>& indicatorView() const { return indicatorView_; }
 
     std::weak_ptr<OrvPlayerBillLayerDelegate> delegate;
 
@@ -74,8 +73,6 @@ protected:
     void setUp() override;
 
 private:
-    void startBusy();
-    void stopBusy();
     void endFooterRefreshing();
     // The reply of one guide page.
     void applyPage(const rt::Json& reply, bool more);
@@ -90,8 +87,7 @@ private:
     std::optional<std::vector<std::shared_ptr<EPGModel>>> bills_;
     int64_t pageIndex_ = 1;
     std::shared_ptr<ui::TableView> lineTable_;
-    std::shared_ptr<ui::View> indicatorView_;
-    std::shared_ptr<OrvActivityIndicator> spinner_;
+    std::shared_ptr<ui::ActivityIndicatorView> indicatorView_;
     std::shared_ptr<ui::RefreshAutoFooter> footer_;
     std::shared_ptr<PelDataStatusView> dataStatusView_;
     std::shared_ptr<net::HttpTask> request_;

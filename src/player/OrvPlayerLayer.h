@@ -50,7 +50,7 @@ protected:
     virtual void setUp();
 
     template <typename T> static std::shared_ptr<T> finish(std::shared_ptr<T> layer) {
-        layer->setUp();
+        static_cast<OrvPlayerLayer&>(*layer).setUp();
         return layer;
     }
 

@@ -18,6 +18,8 @@ void OrvPlayerLineLayer::setUp() {
 
     lineTable_ = std::make_shared<ui::TableView>();
     lineTable_->setContentInset({20, 0, 20, 0});
+    // The first row starts below the top margin.
+    lineTable_->setContentOffset({0, -20});
     lineTable_->setBackgroundColor(ui::Color::clear());
     auto self = std::static_pointer_cast<OrvPlayerLineLayer>(shared_from_this());
     lineTable_->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));

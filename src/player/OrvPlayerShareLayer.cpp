@@ -57,9 +57,10 @@ void OrvPlayerShareLayer::setUp() {
         button->setTag(tag);
         button->addTarget(weak_from_this(), [this](ui::Control& b) { onClickShareBtn(b); }, ui::TouchUpInside);
         box_->addSubview(button);
+        // The row gives the widths: the box is exactly as wide as four buttons and their gaps.
         button->makeConstraints([&](ui::ConstraintMaker& make) {
             make.centerY().equalTo(box_);
-            make.size().equalTo(ui::Size{kButtonSide, kButtonSide});
+            make.height().equalTo(kButtonSide);
         });
         buttons_[size_t(tag)] = button;
         row.push_back(button);
