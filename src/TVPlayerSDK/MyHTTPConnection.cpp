@@ -77,7 +77,10 @@ std::string loggableTarget(const net::HttpRequest& request) {
     std::string text = request.path;
     char joiner = '?';
     for (const auto& [name, value] : request.queryItems) {
-        text += joiner + name + "=" + (name == "key" ? "(" + std::to_string(value.size()) + " characters)" : value);
+        text += joiner;
+        text += name;
+        text += '=';
+        text += name == "key" ? fmt::format("({} characters)", value.size()) : value;
         joiner = '&';
     }
     return text;
@@ -127,31 +130,58 @@ bool parseRange(std::string_view spec, size_t total, size_t* first, size_t* last
 } // namespace
 
 MyHTTPConnection::MyHTTPConnection(std::string documentRoot) {
+    constexpr uintmax_t kLargestTemplate = 1 << 20;
     std::error_code ec;
     fs::path canonical = fs::canonical(documentRoot, ec);
-    if (!ec && fs::is_directory(canonical, ec))
-        root_ = canonical.string();
+    if (ec || !fs::is_directory(canonical, ec))
+        return;
+    root_ = canonical.string();
+    auto inside = [&](const std::string& path) {
+        return path.size() > root_.size() && path.compare(0, root_.size(), root_) == 0 && path[root_.size()] == '/';
+    };
+    for (auto it = fs::recursive_directory_iterator(canonical, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        // Whatever a name leads to, it counts only when its real place lies inside the folder.
+        fs::path real = fs::canonical(it->path(), ec);
+        if (ec) {
+            ec.clear();
+            continue;
+        }
+        if (!inside(real.string()) || !fs::is_regular_file(real, ec) || fs::file_size(real, ec) > kLargestTemplate)
+            continue;
+        std::ifstream file(real, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        std::string relative = it->path().string().substr(root_.size());
+        files_[relative] = File{real.string(), text.str()};
+    }
 }
 
 std::string MyHTTPConnection::getKey() { return TVPlayerSDK().getKey(); }
 
-std::optional<std::string> MyHTTPConnection::filePathForURI(std::string_view path) const {
+const MyHTTPConnection::File* MyHTTPConnection::fileFor(std::string_view path) const {
     if (root_.empty() || path.find('\0') != std::string_view::npos)
+        return nullptr;
+    // ".." is resolved on the text: a path that climbs above the folder names nothing.
+    std::string rooted = "/";
+    rooted.append(path);
+    fs::path normal = fs::path(rooted).lexically_normal();
+    std::string key = normal.string();
+    while (key.size() > 1 && key.back() == '/')
+        key.pop_back();
+    if (key.rfind("/..", 0) == 0)
+        return nullptr;
+    auto found = files_.find(key);
+    if (found == files_.end())
+        found = files_.find(key == "/" ? "/index.html" : key + "/index.html");
+    return found == files_.end() ? nullptr : &found->second;
+}
+
+std::optional<std::string> MyHTTPConnection::filePathForURI(std::string_view path) const {
+    const File* file = fileFor(path);
+    if (!file)
         return std::nullopt;
-    std::string relative(path);
-    while (!relative.empty() && relative.front() == '/')
-        relative.erase(relative.begin());
-    std::error_code ec;
-    fs::path candidate = fs::path(root_) / relative;
-    if (fs::is_directory(candidate, ec))
-        candidate /= "index.html";
-    fs::path resolved = fs::canonical(candidate, ec);
-    if (ec || !fs::is_regular_file(resolved, ec))
-        return std::nullopt;
-    std::string text = resolved.string();
-    if (text.size() <= root_.size() || text.compare(0, root_.size(), root_) != 0 || text[root_.size()] != '/')
-        return std::nullopt;
-    return text;
+    return file->path;
 }
 
 std::optional<std::string> MyHTTPConnection::templateResponse(const std::string& filePath, std::string_view separator,
@@ -161,21 +191,24 @@ std::optional<std::string> MyHTTPConnection::templateResponse(const std::string&
         return std::nullopt;
     std::ostringstream content;
     content << file.rdbuf();
-    std::string text = content.str();
+    return fillTemplate(content.str(), separator, replacements);
+}
+
+std::string MyHTTPConnection::fillTemplate(std::string_view text, std::string_view separator,
+                                           const std::map<std::string, std::string>& replacements) {
     if (separator.empty())
-        return text;
+        return std::string(text);
     std::string out;
     size_t at = 0;
     while (at < text.size()) {
         size_t open = text.find(separator, at);
-        if (open == std::string::npos)
+        if (open == std::string_view::npos)
             break;
         size_t close = text.find(separator, open + separator.size());
-        if (close == std::string::npos)
+        if (close == std::string_view::npos)
             break;
-        std::string key = text.substr(open + separator.size(), close - open - separator.size());
-        auto found = replacements.find(key);
-        out.append(text, at, open - at);
+        auto found = replacements.find(std::string(text.substr(open + separator.size(), close - open - separator.size())));
+        out.append(text.substr(at, open - at));
         if (found != replacements.end()) {
             out += found->second;
             at = close + separator.size();
@@ -185,20 +218,23 @@ std::optional<std::string> MyHTTPConnection::templateResponse(const std::string&
             at = open + separator.size();
         }
     }
-    out.append(text, std::min(at, text.size()), std::string::npos);
+    if (at < text.size())
+        out.append(text.substr(at));
     return out;
 }
 
 std::string MyHTTPConnection::upstreamUrl(const net::HttpRequest& request, std::string_view relativePath) {
     TVPlayerSDKSettings settings = TVPlayerSDKSettings::current();
-    std::string url = "http://" + settings.streamAuthority();
+    std::string url = "http://";
+    url += settings.streamAuthority();
     // The path comes from the parsed request, escaped segment by segment, so nothing of the raw line travels on.
     size_t start = 0;
     while (start < relativePath.size()) {
         size_t slash = relativePath.find('/', start + 1);
         if (slash == std::string_view::npos)
             slash = relativePath.size();
-        url += "/" + escape(relativePath.substr(start + 1, slash - start - 1));
+        url += '/';
+        url += escape(relativePath.substr(start + 1, slash - start - 1));
         start = slash;
     }
     std::string key = getKey();
@@ -208,10 +244,13 @@ std::string MyHTTPConnection::upstreamUrl(const net::HttpRequest& request, std::
         url += joiner;
         joiner = '&';
         if (name == "key" && !keySet) {
-            url += "key=" + escape(key);
+            url += "key=";
+            url += escape(key);
             keySet = true;
         } else {
-            url += escape(name) + "=" + escape(value);
+            url += escape(name);
+            url += '=';
+            url += escape(value);
         }
     }
     if (!keySet)
@@ -221,26 +260,25 @@ std::string MyHTTPConnection::upstreamUrl(const net::HttpRequest& request, std::
 
 std::optional<net::HttpResponse> MyHTTPConnection::httpResponseForMethod(std::string_view /*method*/,
                                                                          const net::HttpRequest& request) const {
-    auto filePath = filePathForURI(request.path);
-    if (!filePath)
+    const File* file = fileFor(request.path);
+    if (!file)
         return std::nullopt;
-    std::string relativePath = filePath->substr(root_.size());
-    OMBRA_LOG("request coming!");
-    OMBRA_LOG("path = {}", loggableTarget(request));
-    OMBRA_LOG("filePath = {}", *filePath);
-    OMBRA_LOG("relativePath = {}", relativePath);
+    std::string relativePath = file->path.substr(root_.size());
+    if (rt::logEnabled()) {
+        OMBRA_LOG("request coming!");
+        OMBRA_LOG("path = {}", loggableTarget(request));
+        OMBRA_LOG("filePath = {}", file->path);
+        OMBRA_LOG("relativePath = {}", relativePath);
+    }
 
     net::HttpResponse response;
     if (relativePath == "/index.html" || relativePath == "/index.m3u8") {
-        auto body = templateResponse(*filePath, "%%",
+        response.body = fillTemplate(file->text, "%%",
                                      {{"COMPUTER_NAME", dateDescription()},
                                       {"TIME", dateDescription()},
                                       {"STORY", kStory},
                                       {"ALPHABET", "A"},
                                       {"QUACK", "  QUACK  "}});
-        if (!body)
-            return std::nullopt;
-        response.body = std::move(*body);
         return response;
     }
 
@@ -253,10 +291,7 @@ std::optional<net::HttpResponse> MyHTTPConnection::httpResponseForMethod(std::st
         response.status = 502;
         return response;
     }
-    auto body = templateResponse(*filePath, "%%", {{"VIDEOPATH", upstream.body}});
-    if (!body)
-        return std::nullopt;
-    response.body = std::move(*body);
+    response.body = fillTemplate(file->text, "%%", {{"VIDEOPATH", std::move(upstream.body)}});
     return response;
 }
 

@@ -21,7 +21,7 @@ public:
     static std::string getKey();
 
     // The file that a decoded request path names, resolved inside the document root only (symbolic links and
-    // ".." included); nothing when there is no such regular file.
+    // ".." included); nothing when there is no such regular file. A folder names its "index.html".
     std::optional<std::string> filePathForURI(std::string_view path) const;
 
     // The upstream playlist URL for a request: the stream service, the request's path, and its query items
@@ -32,6 +32,8 @@ public:
     // file cannot be read. Replacement values are not scanned again.
     static std::optional<std::string> templateResponse(const std::string& filePath, std::string_view separator,
                                                        const std::map<std::string, std::string>& replacements);
+    static std::string fillTemplate(std::string_view text, std::string_view separator,
+                                    const std::map<std::string, std::string>& replacements);
 
     // Turns the handler's result into the reply the client gets: 404 in place of nothing, a satisfiable single
     // "Range" answered with partial content, and the playlist content type on every whole reply.
@@ -42,5 +44,14 @@ public:
     static net::HttpServer::Handler handlerFor(std::string documentRoot);
 
 private:
+    struct File {
+        std::string path; // canonical
+        std::string text;
+    };
+    const File* fileFor(std::string_view path) const;
+
     std::string root_; // canonical, empty when the folder does not exist
+    // The folder's files, read once: they are bundle resources that do not change while the server runs, and
+    // every path is checked against the folder when the table is made instead of on each request.
+    std::map<std::string, File, std::less<>> files_; // by relative path, "/m3u8"
 };

@@ -4,6 +4,7 @@
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
 #include "platform/net/HttpServer.h"
 #include "platform/rt/Clock.h"
+#include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
 #include "support/LoopbackClient.h"
 #include "support/StreamServer.h"
@@ -112,8 +113,17 @@ TEST_F(LocalServerTest, EachPlaylistIsFetchedForTheSameQueryWithTheKeyOfThatSeco
     startLocal();
 
     LoopbackClient client;
-    // A key from the client is replaced, and an escaped "&key=" inside the id stays part of the id.
+    // A key from the client is replaced, and an escaped "&key=" inside the id stays part of the id. Neither key
+    // reaches the console.
+    bool wasOn = rt::logEnabled();
+    rt::setLogEnabled(true);
+    ::testing::internal::CaptureStderr();
     auto first = client.get(local("/m3u8?id=a%20b%26key%3Devil&version=3.0.0&rate=1000k&key=stale"));
+    std::string console = ::testing::internal::GetCapturedStderr();
+    rt::setLogEnabled(wasOn);
+    EXPECT_NE(console.find("request coming!"), std::string::npos);
+    EXPECT_EQ(console.find("stale"), std::string::npos) << console;
+    EXPECT_EQ(console.find(TVPlayerSDK::keyForTime(1700000000)), std::string::npos) << console;
     clock->set(1700000001.2);
     auto second = client.get(local(std::string("/m3u8") + kQuery));
 

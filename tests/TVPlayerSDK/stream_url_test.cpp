@@ -3,6 +3,7 @@
 #include "TVPlayerSDK/TVPlayerSDKManage.h"
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
 #include "platform/rt/Clock.h"
+#include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,24 @@ TEST_F(StreamUrlTest, LiveUrlFollowsHostVersionAndRateRules) {
     ASSERT_TRUE(TVPlayerSDKSettings::install(settings));
     EXPECT_EQ(TVPlayerSDKManage::sharedInstance().getLivePlayUrl("", "x", "", ""),
               "http://127.0.0.1:4321/m3u8?id=x&version=1&key=" + key);
+}
+
+TEST_F(StreamUrlTest, TheKeyNeverReachesTheConsole) {
+    const std::string key = TVPlayerSDK::keyForTime(1700000000);
+    bool wasOn = rt::logEnabled();
+    rt::setLogEnabled(true);
+    ::testing::internal::CaptureStderr();
+    std::string url = sdk.getLivePlayUrl("localhost:12345", "cctv1", "3.0.0", "1000k");
+    sdk.getBackPlayUrl("", "cctv1", "", "", "2016-07-08 09:10:11", "60");
+    std::string console = ::testing::internal::GetCapturedStderr();
+    rt::setLogEnabled(wasOn);
+    EXPECT_NE(url.find(key), std::string::npos);
+    EXPECT_EQ(console.find(key), std::string::npos) << console;
+    EXPECT_NE(console.find("The url is http://localhost:12345/m3u8?id=cctv1&version=3.0.0&rate=1000k&key=(16 "
+                           "characters)"),
+              std::string::npos)
+        << console;
+    EXPECT_NE(console.find("CurrentTime is 1700000000"), std::string::npos) << console;
 }
 
 TEST_F(StreamUrlTest, TimeShiftUrlReadsTheBeginTimeInTheDeviceZone) {

@@ -59,7 +59,9 @@ void AudioSession::setHeadphonesConnected(bool connected) {
     announce(connected ? RouteChangeReason::NewDeviceAvailable : RouteChangeReason::OldDeviceUnavailable);
 }
 
-void AudioSession::simulateRouteChange(RouteChangeReason reason) { announce(reason); }
+void AudioSession::simulateRouteChange(RouteChangeReason reason) {
+    announce(reason);
+}
 
 void AudioSession::failNextCategoryChange(std::string error) {
     std::lock_guard lock(mutex_);
@@ -76,8 +78,7 @@ void AudioSession::resetForTesting() {
 
 void AudioSession::announce(RouteChangeReason reason) {
     rt::postToMain([this, reason] {
-        rt::NotificationCenter::instance().post(kRouteChangeNotification, {{kRouteChangeReasonKey, int(reason)}},
-                                                this);
+        rt::NotificationCenter::instance().post(kRouteChangeNotification, {{kRouteChangeReasonKey, int(reason)}}, this);
     });
 }
 

@@ -11,10 +11,9 @@ BrightnessIndicator& BrightnessIndicator::shared() {
 }
 
 BrightnessIndicator::BrightnessIndicator() : level_(ScreenBrightness::shared().value()) {
-    rt::NotificationCenter::instance().addObserver(this, ScreenBrightness::kDidChangeNotification,
-                                                   [this](const rt::Notification& note) {
-                                                       show(note.userInfo.value("value", level_));
-                                                   });
+    rt::NotificationCenter::instance().addObserver(
+        this, ScreenBrightness::kDidChangeNotification,
+        [this](const rt::Notification& note) { show(note.userInfo.value("value", level_)); });
 }
 
 void BrightnessIndicator::show(double level) {

@@ -68,8 +68,8 @@ std::optional<VideoFrame> FrameSlot::latest() {
     std::lock_guard lock(convertMutex_);
     if (converted_.serial != serial || converted_.empty()) {
         int w = frame->width, h = frame->height;
-        sws_ = sws_getCachedContext(sws_, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_RGBA, SWS_POINT,
-                                    nullptr, nullptr, nullptr);
+        sws_ = sws_getCachedContext(sws_, w, h, AVPixelFormat(frame->format), w, h, AV_PIX_FMT_RGBA, SWS_POINT, nullptr,
+                                    nullptr, nullptr);
         if (!sws_) {
             av_frame_free(&frame);
             return std::nullopt;

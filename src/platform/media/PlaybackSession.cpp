@@ -1,6 +1,7 @@
 #include "platform/media/PlaybackSession.h"
 
 #include "platform/media/FrameSlot.h"
+#include "platform/media/ThreadReaper.h"
 #include "platform/rt/Log.h"
 
 extern "C" {
@@ -77,14 +78,25 @@ PlaybackSession::~PlaybackSession() {
     avformat_close_input(&format_);
 }
 
-int PlaybackSession::runningCount() { return running.load(); }
+int PlaybackSession::runningCount() {
+    return running.load();
+}
 
-std::thread PlaybackSession::start() {
+bool PlaybackSession::start() {
     ++running;
-    return std::thread([self = shared_from_this()] {
-        self->run();
+    std::weak_ptr<PlaybackSession> weak = shared_from_this();
+    bool started = ThreadReaper::instance().launch(
+        [self = shared_from_this()] {
+            self->run();
+            --running;
+        },
+        [weak] {
+            if (auto self = weak.lock())
+                self->stop();
+        });
+    if (!started)
         --running;
-    });
+    return started;
 }
 
 void PlaybackSession::stop() {

@@ -42,8 +42,8 @@ public:
     PlaybackSession(const PlaybackSession&) = delete;
     PlaybackSession& operator=(const PlaybackSession&) = delete;
 
-    // Starts the reader; the caller keeps the thread and hands it to the reaper once it has stopped us.
-    std::thread start();
+    // Starts the reader on a thread the reaper owns. False when the process is already exiting.
+    bool start();
     void stop();
     void setRate(double rate);
 

@@ -1,7 +1,6 @@
 #include "platform/media/PlayerItem.h"
 
 #include "platform/media/PlaybackSession.h"
-#include "platform/media/ThreadReaper.h"
 #include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
 
@@ -64,7 +63,9 @@ void PlayerItem::setDefaultOptions(const PlayerItemOptions& options) {
     sharedOptions() = options;
 }
 
-std::shared_ptr<PlayerItem> PlayerItem::create(const std::string& url) { return create(url, defaultOptions()); }
+std::shared_ptr<PlayerItem> PlayerItem::create(const std::string& url) {
+    return create(url, defaultOptions());
+}
 
 std::shared_ptr<PlayerItem> PlayerItem::create(const std::string& url, const PlayerItemOptions& options) {
     if (!isValidUrl(url))
@@ -75,7 +76,9 @@ std::shared_ptr<PlayerItem> PlayerItem::create(const std::string& url, const Pla
 PlayerItem::PlayerItem(uint64_t id, std::string url, const PlayerItemOptions& options)
     : id_(id), url_(std::move(url)), options_(options) {}
 
-PlayerItem::~PlayerItem() { detach(); }
+PlayerItem::~PlayerItem() {
+    detach();
+}
 
 void PlayerItem::removeObservers() {
     onStatusChange = nullptr;
@@ -98,17 +101,17 @@ void PlayerItem::attach(std::shared_ptr<FrameSlot> slot, uint64_t slotGeneration
         });
     };
     session_ = std::make_shared<PlaybackSession>(url_, options_, std::move(slot), slotGeneration, rate, emit);
-    thread_ = session_->start();
-    OMBRA_LOG("item {} loading", id_);
+    if (!session_->start())
+        session_.reset(); // the process is exiting: nothing will be played
 }
 
 void PlayerItem::detach() {
     sessionId_ = 0;
     if (!session_)
         return;
+    // Only a flag for the playback's threads; they wind down and are joined in the background.
     session_->stop();
     session_.reset();
-    ThreadReaper::instance().adopt(std::move(thread_));
 }
 
 void PlayerItem::setRate(double rate) {

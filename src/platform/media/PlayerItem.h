@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace media {
 
@@ -82,7 +81,6 @@ private:
     bool used_ = false;
     uint64_t sessionId_ = 0; // the playback whose events are still wanted; 0 once detached
     std::shared_ptr<PlaybackSession> session_;
-    std::thread thread_;
 };
 
 } // namespace media

@@ -20,7 +20,9 @@ std::shared_ptr<PlayerLayer> PlayerLayer::create(std::shared_ptr<Player> player)
     return layer;
 }
 
-bool PlayerLayer::isReadyForDisplay() const { return player_ && player_->frames()->hasFrame(); }
+bool PlayerLayer::isReadyForDisplay() const {
+    return player_ && player_->frames()->hasFrame();
+}
 
 std::optional<VideoFrame> PlayerLayer::lastFrame() const {
     if (!player_)

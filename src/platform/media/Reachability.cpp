@@ -9,7 +9,9 @@ std::shared_ptr<Reachability> Reachability::create(std::string hostName) {
     return std::shared_ptr<Reachability>(new Reachability(std::move(hostName)));
 }
 
-Reachability::~Reachability() { rt::NotificationCenter::instance().removeObserver(this); }
+Reachability::~Reachability() {
+    rt::NotificationCenter::instance().removeObserver(this);
+}
 
 NetworkStatus Reachability::statusOf(device::NetworkKind kind) {
     if (kind == device::NetworkKind::None)
@@ -17,9 +19,13 @@ NetworkStatus Reachability::statusOf(device::NetworkKind kind) {
     return device::isCellular(kind) ? NetworkStatus::ReachableViaWWAN : NetworkStatus::ReachableViaWiFi;
 }
 
-device::NetworkKind Reachability::networkKind() const { return device::Device::networkKind(); }
+device::NetworkKind Reachability::networkKind() const {
+    return device::Device::networkKind();
+}
 
-NetworkStatus Reachability::currentReachabilityStatus() const { return statusOf(networkKind()); }
+NetworkStatus Reachability::currentReachabilityStatus() const {
+    return statusOf(networkKind());
+}
 
 bool Reachability::startNotifier() {
     if (notifying_)

@@ -1,34 +1,50 @@
 #pragma once
 
 #include <condition_variable>
-#include <deque>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace media {
 
-// Joins finished worker threads on a thread of its own, so stopping a playback never waits on the main
-// thread. At exit it joins whatever is still handed to it.
+// Owns the worker threads of the media module and joins each one on a thread of its own once it has
+// finished, so no owner ever waits for a worker (and the main thread never blocks on one). It lives for the
+// whole process; at exit, before the main loop goes away, it stops whatever still runs and joins it.
 class ThreadReaper {
 public:
     static ThreadReaper& instance();
-    ~ThreadReaper();
 
-    void adopt(std::thread thread);
-    // True once every adopted thread has been joined, or false when the limit (real seconds) passes first.
+    // Runs body on a new thread. stop is called only if the process exits while body still runs. False, with
+    // nothing started, once the process is exiting.
+    bool launch(std::function<void()> body, std::function<void()> stop);
+
+    // Threads launched and not yet joined.
+    size_t count();
+    // True once every launched thread has ended and been joined, or false when the limit (real seconds) passes.
     bool waitIdle(double limitSeconds);
 
 private:
+    struct Worker {
+        std::thread thread;
+        std::function<void()> stop;
+    };
+
     ThreadReaper();
+    ~ThreadReaper() = delete;
     void work();
+    void shutdown();
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::deque<std::thread> pending_;
-    int joining_ = 0;
-    bool stop_ = false;
-    std::thread worker_;
+    std::map<uint64_t, Worker> workers_;
+    std::vector<uint64_t> finished_;
+    uint64_t nextId_ = 1;
+    bool exiting_ = false;
+    std::thread joiner_;
 };
 
 } // namespace media

@@ -4,8 +4,12 @@
 
 namespace media {
 
-float VolumeSlider::value() const { return float(SystemVolume::shared().value()); }
+float VolumeSlider::value() const {
+    return float(SystemVolume::shared().value());
+}
 
-void VolumeSlider::setValue(float value) { SystemVolume::shared().setValue(value); }
+void VolumeSlider::setValue(float value) {
+    SystemVolume::shared().setValue(value);
+}
 
 } // namespace media

@@ -17,6 +17,8 @@ std::shared_ptr<VolumeView> VolumeView::create() {
     return view;
 }
 
-void VolumeView::setSliderAvailable(bool available) { sliderAvailable = available; }
+void VolumeView::setSliderAvailable(bool available) {
+    sliderAvailable = available;
+}
 
 } // namespace media

@@ -87,6 +87,7 @@ public:
 
 private:
     void readHeader() {
+        head_ = false;
         parser_.emplace();
         parser_->body_limit(core_->bodyLimit);
         parser_->header_limit(64 * 1024);
@@ -99,7 +100,7 @@ private:
             return failRead(ec);
         auto& msg = parser_->get();
         auto expect = msg.find(http::field::expect);
-        if (expect != msg.end() && strncasecmp(expect->value().data(), "100-continue", 12) == 0 &&
+        if (expect != msg.end() && beast::iequals(expect->value(), "100-continue") &&
             !parser_->is_done()) {
             // Clients that wait for this before sending a body would otherwise stall for a second.
             static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";

@@ -1,3 +1,4 @@
+#include "PlayerTestSupport.h"
 #include "platform/media/PlaybackSession.h"
 #include "platform/media/Player.h"
 #include "platform/media/PlayerItem.h"
@@ -15,14 +16,13 @@
 
 #include <chrono>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-using media::PlayerItem;
-using media::PlayerItemStatus;
+using namespace media_test;
 
 // A port that nothing listens on: bound once by us, then closed.
 uint16_t closedPort() {
@@ -36,46 +36,6 @@ uint16_t closedPort() {
     ::close(fd);
     return ntohs(sa.sin_port);
 }
-
-// Writes down what an item reports, in order, as short words ("ready", "failed", "empty", "filled", "likely",
-// "unlikely", "failedToEnd", "playedToEnd").
-struct EventLog {
-    void watch(PlayerItem& item) {
-        item.onStatusChange = [this](PlayerItem& i) {
-            add(i.status() == PlayerItemStatus::ReadyToPlay ? "ready" : "failed");
-        };
-        item.onPlaybackBufferEmptyChange = [this](PlayerItem& i) { add(i.playbackBufferEmpty() ? "empty" : "filled"); };
-        item.onPlaybackLikelyToKeepUpChange = [this](PlayerItem& i) {
-            add(i.playbackLikelyToKeepUp() ? "likely" : "unlikely");
-        };
-        item.onFailedToPlayToEnd = [this](PlayerItem&, const std::string& error) {
-            add("failedToEnd");
-            lastError = error;
-        };
-        item.onPlayedToEnd = [this](PlayerItem&) { add("playedToEnd"); };
-    }
-    void add(std::string word) {
-        EXPECT_TRUE(rt::isMainThread());
-        words.push_back(std::move(word));
-    }
-    bool has(const std::string& word) const { return std::find(words.begin(), words.end(), word) != words.end(); }
-    std::vector<std::string> words;
-    std::string lastError;
-};
-
-// A main-queue tick that re-posts itself until stopped: as long as it keeps counting, nothing blocks the main
-// thread.
-struct Tick {
-    void operator()() const {
-        if (*count < 0)
-            return;
-        ++*count;
-        // A little work each round, so the loop is busy the way an application's is rather than spinning.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        rt::postToMain(Tick{count});
-    }
-    std::shared_ptr<int> count;
-};
 
 class PlayerTest : public ::testing::Test {
 protected:
@@ -114,25 +74,20 @@ TEST_F(PlayerTest, TextThatIsNoUrlMakesNoItem) {
     for (const char* text : {"", "not a url", "http://exa mple.com/x", "://host/x", "1http://host", "http://h/%zz",
                              "http://h/%4", "http://直播/x", "http://h/\x01", "rtmp:"})
         EXPECT_FALSE(PlayerItem::create(text)) << text;
-    for (const char* text : {"http://127.0.0.1:1/m3u8?id=a%20b&key=", "HTTPS://h/x", "rtmp://h/live", "file:///etc/passwd"})
+    for (const char* text :
+         {"http://127.0.0.1:1/m3u8?id=a%20b&key=", "HTTPS://h/x", "rtmp://h/live", "file:///etc/passwd"})
         EXPECT_TRUE(PlayerItem::create(text)) << text;
 }
 
-TEST_F(PlayerTest, AddressesThatCannotPlayFailOnceWithoutBlockingMain) {
-    net::HttpServer server([](const net::HttpRequest& request, std::shared_ptr<net::HttpResponder> responder) {
-        if (request.path == "/text")
-            responder->respond(200, {{"Content-Type", "text/plain"}}, "no playlist here");
-        else
-            responder->respond(404);
+// The stand-in's own failures are in the stream tests; these are the ones it cannot show.
+TEST_F(PlayerTest, RepliesThatAreNoStreamAndLocalFilesFailOnce) {
+    net::HttpServer server([](const net::HttpRequest&, std::shared_ptr<net::HttpResponder> responder) {
+        responder->respond(200, {{"Content-Type", "text/plain"}}, "no playlist here");
     });
     ASSERT_TRUE(server.start());
-    std::string base = "http://127.0.0.1:" + std::to_string(server.port());
     const std::string urls[] = {
-        base + "/m3u8?id=1",                                             // 404 playlist
-        base + "/text",                                                  // a reply that is no stream
-        "http://127.0.0.1:" + std::to_string(closedPort()) + "/m3u8",    // refused port
-        "rtmp://127.0.0.1:" + std::to_string(server.port()) + "/live",   // scheme other than http
-        "file:///etc/hostname",                                          // local file
+        "http://127.0.0.1:" + std::to_string(server.port()) + "/m3u8",
+        "file:///etc/hostname",
     };
     startTick();
     for (const auto& url : urls) {
@@ -146,7 +101,7 @@ TEST_F(PlayerTest, AddressesThatCannotPlayFailOnceWithoutBlockingMain) {
         EXPECT_EQ(item->status(), PlayerItemStatus::Unknown) << "decided inside the call";
         ASSERT_TRUE(loop.runUntil([&] { return !log.words.empty(); }, 10));
         EXPECT_TRUE(ticksGoOn(5)); // and a little more time for any stray event
-        EXPECT_EQ(log.words, std::vector<std::string>{"failed"});
+        EXPECT_EQ(log.words, Words{"failed"});
         EXPECT_EQ(item->status(), PlayerItemStatus::Failed);
         EXPECT_FALSE(item->error().empty());
     }
@@ -183,10 +138,17 @@ TEST_F(PlayerTest, AServerThatNeverAnswersTimesOutAndClosingItNeverBlocks) {
     EventLog hangingLog;
     hangingLog.watch(*hanging);
     player->replaceCurrentItem(hanging);
-    ASSERT_TRUE(loop.runUntil([&] { std::lock_guard lock(mutex); return held.size() >= 2; }, 10));
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return held.size() >= 2;
+        },
+        10));
     EXPECT_TRUE(ticksGoOn());
     player->replaceCurrentItem(nullptr);
     player.reset();
+    // The hung read notices within a tenth of a second; a close that waited for it would have seen it end.
+    EXPECT_GT(media::PlaybackSession::runningCount(), 0) << "closing waited for the playback to end";
     EXPECT_TRUE(ticksGoOn());
     EXPECT_TRUE(media::ThreadReaper::instance().waitIdle(5)) << "the hung playback did not end";
     EXPECT_EQ(media::PlaybackSession::runningCount(), 0);

@@ -19,9 +19,8 @@ namespace {
 // Collects one notification name's posts until the test ends.
 struct Recorder {
     explicit Recorder(const std::string& name) : name(name) {
-        rt::NotificationCenter::instance().addObserver(this, name, [this](const rt::Notification& n) {
-            notes.push_back(n);
-        });
+        rt::NotificationCenter::instance().addObserver(this, name,
+                                                       [this](const rt::Notification& n) { notes.push_back(n); });
     }
     ~Recorder() { rt::NotificationCenter::instance().removeObserver(this); }
     std::string name;
@@ -106,8 +105,8 @@ TEST_F(MediaSessionTest, LevelsClampAnnounceChangesAndIgnoreRepeats) {
         const char* name;
         media::DeviceLevel& level;
     };
-    for (const Case& c : {Case{"volume", media::SystemVolume::shared()},
-                          Case{"brightness", media::ScreenBrightness::shared()}}) {
+    for (const Case& c :
+         {Case{"volume", media::SystemVolume::shared()}, Case{"brightness", media::ScreenBrightness::shared()}}) {
         SCOPED_TRACE(c.name);
         Recorder changes(c.level.notificationName());
         c.level.setValue(0.8);

@@ -1,3 +1,4 @@
+#include "PlayerTestSupport.h"
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
 #include "platform/media/PlaybackSession.h"
 #include "platform/media/Player.h"
@@ -18,49 +19,7 @@
 
 namespace {
 
-using media::PlayerItem;
-using media::PlayerItemStatus;
-using Words = std::vector<std::string>;
-
-// What an item reports, in order, as short words.
-struct EventLog {
-    void watch(PlayerItem& item) {
-        item.onStatusChange = [this](PlayerItem& i) {
-            add(i.status() == PlayerItemStatus::ReadyToPlay ? "ready" : "failed");
-        };
-        item.onPlaybackBufferEmptyChange = [this](PlayerItem& i) { add(i.playbackBufferEmpty() ? "empty" : "filled"); };
-        item.onPlaybackLikelyToKeepUpChange = [this](PlayerItem& i) {
-            add(i.playbackLikelyToKeepUp() ? "likely" : "unlikely");
-        };
-        item.onFailedToPlayToEnd = [this](PlayerItem&, const std::string& error) {
-            add("failedToEnd");
-            lastError = error;
-        };
-        item.onPlayedToEnd = [this](PlayerItem&) { add("playedToEnd"); };
-    }
-    void add(std::string word) {
-        EXPECT_TRUE(rt::isMainThread());
-        words.push_back(std::move(word));
-        if (after)
-            after(words.back());
-    }
-    bool has(const std::string& word) const { return std::count(words.begin(), words.end(), word) > 0; }
-    Words words;
-    std::string lastError;
-    std::function<void(const std::string&)> after; // runs after each word is written down
-};
-
-struct Tick {
-    void operator()() const {
-        if (*count < 0)
-            return;
-        ++*count;
-        // A little work each round, so the loop is busy the way an application's is rather than spinning.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        rt::postToMain(Tick{count});
-    }
-    std::shared_ptr<int> count;
-};
+using namespace media_test;
 
 // Plays the stand-in's live stream. The manual clock stands still, so the key in the URL stays fresh for every
 // reload of the playlist; the player itself keeps time by the wall clock.
@@ -158,11 +117,29 @@ TEST_F(StreamPlayTest, StreamsThatCannotPlayFailOnce) {
         const char* name;
         std::function<std::string()> prepare;
     } cases[] = {
-        {"404 playlist", [&] { stream.setPlaylistStatus(404); return good; }},
-        {"empty playlist", [&] { stream.setPlaylistStatus(0); stream.setEmptyPlaylist(true); return good; }},
-        {"stale key", [&] { stream.setEmptyPlaylist(false); clock->set(clock->now() + 30); return good; }},
+        {"404 playlist",
+         [&] {
+             stream.setPlaylistStatus(404);
+             return good;
+         }},
+        {"empty playlist",
+         [&] {
+             stream.setPlaylistStatus(0);
+             stream.setEmptyPlaylist(true);
+             return good;
+         }},
+        {"stale key",
+         [&] {
+             stream.setEmptyPlaylist(false);
+             clock->set(clock->now() + 30);
+             return good;
+         }},
         {"non-http scheme", [&] { return "rtmp" + afterScheme; }},
-        {"refused port", [&] { stream.stop(); return good; }},
+        {"refused port",
+         [&] {
+             stream.stop();
+             return good;
+         }},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -132,7 +132,9 @@ TEST_F(HttpTaskTest, SendsMethodHeadersAndBodyAndDeliversTheReplyOnMainOnce) {
 TEST_F(HttpTaskTest, StatusesOutside200To299AreFailuresThatKeepTheBody) {
     const std::pair<int, bool> cases[] = {{200, true}, {204, true}, {299, true}, {304, false},
                                           {404, false}, {500, false}, {503, false}};
-    for (auto [status, ok] : cases) {
+    for (const auto& [code, expectOk] : cases) {
+        const int status = code; // a copy the lambda can capture
+        const bool ok = expectOk;
         answer([status](const net::HttpRequest&, std::shared_ptr<net::HttpResponder> responder) {
             responder->respond(status, {}, status == 204 || status == 304 ? "" : "body");
         });
