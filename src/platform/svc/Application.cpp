@@ -2,6 +2,7 @@
 
 #include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
+#include "platform/rt/NotificationCenter.h"
 #include "platform/svc/ClientApps.h"
 #include "platform/svc/LocalNotifications.h"
 #include "platform/svc/PushClient.h"
@@ -62,6 +63,7 @@ void Application::becomeActive() {
     state_ = State::Active;
     if (delegate_)
         delegate_->didBecomeActive();
+    rt::NotificationCenter::instance().post(kDidBecomeActiveNotification);
 }
 
 void Application::enterBackground() {
@@ -69,6 +71,7 @@ void Application::enterBackground() {
         return;
     if (delegate_)
         delegate_->willResignActive();
+    rt::NotificationCenter::instance().post(kWillResignActiveNotification);
     state_ = State::Background;
     if (delegate_)
         delegate_->didEnterBackground();

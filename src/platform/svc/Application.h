@@ -18,6 +18,10 @@ public:
     // The address of the system's settings page for this application.
     static constexpr const char* kOpenSettingsURLString = "app-settings:";
 
+    // Posted on the main thread as the application leaves the front and when it is active again.
+    static constexpr const char* kWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+    static constexpr const char* kDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+
     static Application& shared();
 
     // Launches with the delegate and runs the main loop until it quits; returns the process's exit status.

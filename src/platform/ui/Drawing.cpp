@@ -74,9 +74,12 @@ void drawResizable(cairo_t* cr, const Image& image, const Rect& r, double alpha)
             cairo_clip(cr);
             cairo_translate(cr, dx[i], dy[j]);
             cairo_scale(cr, dw / (sw * k), dh / (sh * k));
-            cairo_set_source_surface(cr, image.surface(), -sx[i] * k, -sy[j] * k);
+            // Each patch samples only its own pixels, so stretching never blends in a neighbour's.
+            cairo_surface_t* patch = cairo_surface_create_for_rectangle(image.surface(), sx[i] * k, sy[j] * k, sw * k, sh * k);
+            cairo_set_source_surface(cr, patch, 0, 0);
             cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
             cairo_paint_with_alpha(cr, alpha);
+            cairo_surface_destroy(patch);
             cairo_restore(cr);
         }
     }

@@ -22,9 +22,13 @@ struct Layer::Entry {
 
 Layer::Layer() = default;
 
+std::shared_ptr<Layer> Layer::superlayer() const {
+    return superlayer_ ? superlayer_->weak_from_this().lock() : nullptr;
+}
+
 Layer::~Layer() {
     for (auto& s : sublayers_)
-        s->superlayer_.reset();
+        s->superlayer_ = nullptr;
     if (backing_)
         cairo_surface_destroy(backing_);
 }
@@ -118,7 +122,7 @@ void Layer::addSublayer(std::shared_ptr<Layer> layer) { insertSublayer(std::move
 void Layer::insertSublayer(std::shared_ptr<Layer> layer, size_t index) {
     if (!layer || layer.get() == this)
         return;
-    if (layer->superlayer_.lock().get() == this) {
+    if (layer->superlayer_ == this) {
         auto it = std::find(sublayers_.begin(), sublayers_.end(), layer);
         size_t from = static_cast<size_t>(it - sublayers_.begin());
         sublayers_.erase(it);
@@ -128,7 +132,7 @@ void Layer::insertSublayer(std::shared_ptr<Layer> layer, size_t index) {
         layer->removeFromSuperlayer();
     }
     index = std::min(index, sublayers_.size());
-    layer->superlayer_ = weak_from_this();
+    layer->superlayer_ = this;
     sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(index), std::move(layer));
 }
 
@@ -144,8 +148,8 @@ void Layer::insertSublayerAbove(std::shared_ptr<Layer> layer, const Layer* sibli
 }
 
 void Layer::removeFromSuperlayer() {
-    auto parent = superlayer_.lock();
-    superlayer_.reset();
+    Layer* parent = superlayer_;
+    superlayer_ = nullptr;
     if (!parent)
         return;
     auto self = shared_from_this(); // the list may hold the last reference
@@ -159,7 +163,7 @@ void Layer::removeAllSublayers() {
     auto list = std::move(sublayers_);
     sublayers_.clear();
     for (auto& l : list)
-        l->superlayer_.reset();
+        l->superlayer_ = nullptr;
 }
 
 // Animations.

@@ -70,7 +70,8 @@ public:
 
     // Sublayers, back to front.
     const std::vector<std::shared_ptr<Layer>>& sublayers() const { return sublayers_; }
-    std::shared_ptr<Layer> superlayer() const { return superlayer_.lock(); }
+    std::shared_ptr<Layer> superlayer() const;
+    bool hasSuperlayer() const { return superlayer_ != nullptr; }
     void addSublayer(std::shared_ptr<Layer> layer);
     void insertSublayer(std::shared_ptr<Layer> layer, size_t index);
     void insertSublayerBelow(std::shared_ptr<Layer> layer, const Layer* sibling);
@@ -122,7 +123,7 @@ private:
     std::shared_ptr<Image> contents_;
     std::shared_ptr<Layer> mask_;
     std::vector<std::shared_ptr<Layer>> sublayers_;
-    std::weak_ptr<Layer> superlayer_;
+    Layer* superlayer_ = nullptr; // cleared by the superlayer when it lets go or is destroyed
     std::vector<std::unique_ptr<Entry>> animations_;
     uint64_t nextSerial_ = 1;
     cairo_surface_t* backing_ = nullptr;

@@ -1,5 +1,7 @@
 #include "platform/ui/NavigationBar.h"
 
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 
@@ -80,7 +82,28 @@ std::shared_ptr<View> NavigationBar::makeTitleLabel(const std::string& title) co
 std::shared_ptr<View> NavigationBar::barItemView(const std::shared_ptr<BarButtonItem>& item) {
     if (!item)
         return nullptr;
-    return nullptr;
+    if (item->customView)
+        return item->customView;
+    auto button = std::make_shared<Button>();
+    if (item->image)
+        button->setImage(item->image);
+    if (!item->title.empty()) {
+        button->setTitle(item->title);
+        button->setTitleColor(item->tintColor.value_or(Color::rgb(0, 0.48, 1)));
+        button->titleLabel()->setFont(item->style == BarButtonItemStyle::Done ? Font::boldSystemFont(17)
+                                                                               : Font::systemFont(17));
+    }
+    button->setEnabled(item->enabled);
+    Size s = button->sizeThatFits({200, kHeight});
+    button->setFrame({0, 0, item->width > 0 ? item->width : std::max(s.width, 30.0), kHeight});
+    std::weak_ptr<BarButtonItem> weak = item;
+    button->addTarget(
+        [weak](Control&) {
+            if (auto i = weak.lock())
+                i->perform();
+        },
+        TouchUpInside);
+    return button;
 }
 
 void NavigationBar::layoutSubviews() {

@@ -116,7 +116,7 @@ bool Transaction::makeImplicitAnimation(const Layer& layer, Animation& out) {
     const Frame& f = stack().back();
     if (f.disableActions)
         return false;
-    if (layer.hostView() ? !f.viewAnimation : !layer.superlayer())
+    if (layer.hostView() ? !f.viewAnimation : !layer.hasSuperlayer())
         return false;
     out = Animation{};
     out.duration = f.duration;

@@ -21,7 +21,13 @@ View::View(const Rect& frame) : View() { layer_->setFrame(frame); }
 View::~View() {
     layer_->hostView_ = nullptr;
     for (auto& s : subviews_)
-        s->superview_.reset();
+        s->superview_ = nullptr;
+}
+
+std::shared_ptr<View> View::superview() const {
+    if (!superview_)
+        return nullptr;
+    return std::static_pointer_cast<View>(superview_->weak_from_this().lock());
 }
 
 void View::setFrame(const Rect& f) {
@@ -88,8 +94,8 @@ void View::addSubview(std::shared_ptr<View> view) { insertSubview(std::move(view
 void View::insertSubview(std::shared_ptr<View> view, size_t index) {
     if (!view || view.get() == this || isDescendantOf(view.get()))
         return;
-    auto oldSuper = view->superview();
-    if (oldSuper.get() == this) {
+    View* oldSuper = view->superview_;
+    if (oldSuper == this) {
         // Only the order changes: no moving hooks.
         auto it = std::find(subviews_.begin(), subviews_.end(), view);
         size_t from = static_cast<size_t>(it - subviews_.begin());
@@ -108,7 +114,7 @@ void View::insertSubview(std::shared_ptr<View> view, size_t index) {
     if (oldSuper)
         view->detachFromSuperview(true);
     index = std::min(index, subviews_.size());
-    view->superview_ = sharedView();
+    view->superview_ = this;
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->didMoveToSuperview();
     if (oldWindow != newWindow)
@@ -133,7 +139,7 @@ void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
 }
 
 void View::detachFromSuperview(bool notify) {
-    auto parent = superview_.lock();
+    View* parent = superview_;
     if (!parent)
         return;
     auto self = sharedView(); // keeps this alive until the hooks have run
@@ -141,13 +147,12 @@ void View::detachFromSuperview(bool notify) {
         parent->willRemoveSubview(this);
     auto& list = parent->subviews_;
     list.erase(std::find(list.begin(), list.end(), self));
-    superview_.reset();
+    superview_ = nullptr;
     parent->setNeedsLayout();
 }
 
 void View::removeFromSuperview() {
-    auto parent = superview();
-    if (!parent)
+    if (!superview_)
         return;
     auto self = sharedView();
     auto oldWindow = window();
@@ -198,8 +203,8 @@ void View::sendSubviewToBack(const View* view) {
 bool View::isDescendantOf(const View* view) const {
     if (!view)
         return false;
-    for (auto v = sharedView(); v; v = v->superview())
-        if (v.get() == view)
+    for (const View* v = this; v; v = v->superview_)
+        if (v == view)
             return true;
     return false;
 }
@@ -214,10 +219,14 @@ std::shared_ptr<View> View::viewWithTag(int tag) {
 }
 
 std::shared_ptr<Window> View::window() const {
-    auto v = std::const_pointer_cast<View>(sharedView());
-    while (auto parent = v->superview())
-        v = parent;
-    return std::dynamic_pointer_cast<Window>(v);
+    const View* v = this;
+    while (v->superview_)
+        v = v->superview_;
+    auto w = dynamic_cast<const Window*>(v);
+    if (!w)
+        return nullptr;
+    auto shared = std::const_pointer_cast<Responder>(w->weak_from_this().lock());
+    return std::static_pointer_cast<Window>(shared);
 }
 
 // Layout.
@@ -233,7 +242,7 @@ void View::setNeedsLayout() {
 }
 
 void View::layoutIfNeeded() {
-    auto self = sharedView();
+    auto self = weak_from_this().lock(); // nothing while still being made
     if (needsLayout_) {
         needsLayout_ = false;
         LayoutSolver::solve(*this);
@@ -241,7 +250,7 @@ void View::layoutIfNeeded() {
     }
     auto subs = subviews_; // layout may add or remove subviews
     for (auto& s : subs)
-        if (s->superview_.lock().get() == this)
+        if (s->superview_ == this)
             s->layoutIfNeeded();
 }
 
@@ -254,8 +263,8 @@ void View::makeConstraints(const std::function<void(ConstraintMaker&)>& build) {
         c->order_ = LayoutSolver::nextOrder();
         constraints_.push_back(c);
     }
-    if (auto s = superview())
-        s->setNeedsLayout();
+    if (superview_)
+        superview_->setNeedsLayout();
 }
 
 void View::updateConstraints(const std::function<void(ConstraintMaker&)>& build) {
@@ -271,8 +280,8 @@ void View::updateConstraints(const std::function<void(ConstraintMaker&)>& build)
             constraints_.push_back(c);
         }
     }
-    if (auto s = superview())
-        s->setNeedsLayout();
+    if (superview_)
+        superview_->setNeedsLayout();
 }
 
 void View::remakeConstraints(const std::function<void(ConstraintMaker&)>& build) {
@@ -282,15 +291,15 @@ void View::remakeConstraints(const std::function<void(ConstraintMaker&)>& build)
 
 void View::removeConstraints() {
     constraints_.clear();
-    if (auto s = superview())
-        s->setNeedsLayout();
+    if (superview_)
+        superview_->setNeedsLayout();
 }
 
 void View::invalidateIntrinsicContentSize() {
     if (weak_from_this().expired())
         return;
-    if (auto s = superview())
-        s->setNeedsLayout();
+    if (superview_)
+        superview_->setNeedsLayout();
 }
 
 // Display.
@@ -306,7 +315,7 @@ void View::setNeedsDisplay() {
 }
 
 void View::displayIfNeeded() {
-    auto self = sharedView();
+    auto self = weak_from_this().lock();
     if (needsDisplay_) {
         needsDisplay_ = false;
         cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
@@ -326,7 +335,7 @@ void View::displayIfNeeded() {
     }
     auto subs = subviews_;
     for (auto& s : subs)
-        if (s->superview_.lock().get() == this)
+        if (s->superview_ == this)
             s->displayIfNeeded();
 }
 
@@ -369,23 +378,15 @@ Point View::fromSuperview(Point p) const {
 }
 
 Point View::convertPointToWindow(Point p) const {
-    const View* v = this;
-    for (auto parent = v->superview(); parent; parent = parent->superview()) {
+    for (const View* v = this; v->superview_; v = v->superview_)
         p = v->toSuperview(p);
-        v = parent.get();
-    }
     return p;
 }
 
 Point View::convertPointFromWindow(Point p) const {
     std::vector<const View*> chain;
-    for (const View* v = this; v;) {
-        auto parent = v->superview();
-        if (!parent)
-            break;
+    for (const View* v = this; v->superview_; v = v->superview_)
         chain.push_back(v);
-        v = parent.get();
-    }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         p = (*it)->fromSuperview(p);
     return p;

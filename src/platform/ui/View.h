@@ -32,7 +32,9 @@ enum AutoresizingMask : unsigned {
 enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center, Top, Bottom, Left, Right };
 
 // A rectangle on screen with subviews. Views are held by shared_ptr: a superview owns its subviews and each
-// subview points back weakly. Geometry and look live in the backing layer (`layer()`).
+// subview points back without owning. Geometry and look live in the backing layer (`layer()`). A view may add
+// subviews in its constructor; anything that needs the view's own shared pointer (constraints naming it,
+// recognisers, guarded callbacks) belongs in a set-up step after make_shared, as in a create() factory.
 //
 // Layout: `setNeedsLayout` marks a view and, when it is on a window, schedules one layout pass on the main
 // loop; `layoutIfNeeded` runs `layoutSubviews` at once for every marked view of the subtree, top-down. A size
@@ -91,7 +93,8 @@ public:
     void setUserInteractionEnabled(bool on) { userInteractionEnabled_ = on; }
 
     // The tree.
-    std::shared_ptr<View> superview() const { return superview_.lock(); }
+    // Nothing while the superview is still being made (subviews may be added in a constructor).
+    std::shared_ptr<View> superview() const;
     const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
     void addSubview(std::shared_ptr<View> view);
     void insertSubview(std::shared_ptr<View> view, size_t index);
@@ -219,7 +222,7 @@ private:
     std::vector<std::shared_ptr<LayoutConstraint>> constraints_;
     std::vector<std::shared_ptr<LayoutRow>> rows_; // rows of subviews, held by their superview
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
-    std::weak_ptr<View> superview_;
+    View* superview_ = nullptr; // cleared by the superview when it lets go or is destroyed
     std::weak_ptr<Responder> controller_;
     ContentMode contentMode_ = ContentMode::ScaleToFill;
     int tag_ = 0;

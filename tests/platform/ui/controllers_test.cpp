@@ -1,6 +1,8 @@
 #include "platform/rt/Clock.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/NotificationCenter.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/InterfaceRotation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -240,9 +242,29 @@ TEST_F(ControllerTest, BackButtonShowsBelowTheRootUnlessTheScreenHasItsOwnLeftIt
     loop.advance(1);
     EXPECT_EQ(nav->topViewController(), root);
 
+    // A screen's own left item (a custom button, as the application's stacks make) replaces the back button.
     auto own = screen("own");
-    own->navigationItem().setHidesBackButton(true);
+    auto custom = std::make_shared<ui::Button>(ui::Rect{0, 0, 15, 40});
+    custom->addTarget([&](ui::Control&) { nav->popViewController(true); }, ui::TouchUpInside);
     nav->pushViewController(own, false);
+    own->navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withCustomView(custom));
+    EXPECT_EQ(nav->navigationBar()->backButton(), nullptr);
+    EXPECT_EQ(nav->navigationBar()->leftView(), custom);
+    int saved = 0;
+    auto save = ui::BarButtonItem::withTitle("保存");
+    save->setAction([&](ui::BarButtonItem&) { ++saved; });
+    own->navigationItem().setRightBarButtonItem(save);
+    window->layoutIfNeeded();
+    ui::TouchSimulator finger(window);
+    finger.tap(nav->navigationBar()->rightView());
+    EXPECT_EQ(saved, 1);
+    finger.tap(custom);
+    loop.advance(1);
+    EXPECT_EQ(nav->topViewController(), root);
+
+    auto hidden = screen("hidden");
+    hidden->navigationItem().setHidesBackButton(true);
+    nav->pushViewController(hidden, false);
     EXPECT_EQ(nav->navigationBar()->backButton(), nullptr);
 }
 

@@ -1,0 +1,225 @@
+#include "platform/ui/AlertView.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+std::vector<std::weak_ptr<AlertView>>& shown() {
+    static std::vector<std::weak_ptr<AlertView>> alerts;
+    return alerts;
+}
+constexpr double kButtonHeight = 44;
+constexpr double kPadding = 20;
+} // namespace
+
+AlertView::AlertView() : View(Rect{0, 0, 320, 480}) { setAutoresizingMask(FlexibleWidth | FlexibleHeight); }
+
+std::shared_ptr<AlertView> AlertView::create(const std::string& title, const std::string& message) {
+    auto alert = std::make_shared<AlertView>();
+    alert->title_ = title;
+    alert->message_ = message;
+    return alert;
+}
+
+std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlerts() {
+    std::vector<std::shared_ptr<AlertView>> out;
+    for (auto& w : shown())
+        if (auto a = w.lock(); a && a->visible_)
+            out.push_back(a);
+    return out;
+}
+
+void AlertView::addButton(const std::string& title, AlertButtonType type, Handler handler) {
+    items_.push_back({title, type, std::move(handler), nullptr});
+}
+
+std::string AlertView::buttonTitle(size_t index) const { return index < items_.size() ? items_[index].title : ""; }
+
+AlertButtonType AlertView::buttonType(size_t index) const {
+    return index < items_.size() ? items_[index].type : AlertButtonType::Default;
+}
+
+std::shared_ptr<Button> AlertView::buttonAt(size_t index) const {
+    return index < items_.size() ? items_[index].button : nullptr;
+}
+
+void AlertView::tapButton(size_t index) {
+    if (index >= items_.size() || !visible_ || dismissing_)
+        return;
+    auto keep = sharedView();
+    auto handler = items_[index].handler;
+    if (handler)
+        handler(*this);
+    else
+        dismiss(true);
+}
+
+void AlertView::build() {
+    if (box_)
+        return;
+    box_ = std::make_shared<View>();
+    box_->setBackgroundColor(Color::white());
+    box_->setCornerRadius(8);
+    box_->setClipsToBounds(true);
+    addSubview(box_);
+    titleLabel_ = std::make_shared<Label>();
+    titleLabel_->setText(title_);
+    titleLabel_->setFont(Font::boldSystemFont(17));
+    titleLabel_->setTextAlignment(TextAlignment::Center);
+    titleLabel_->setNumberOfLines(0);
+    messageLabel_ = std::make_shared<Label>();
+    messageLabel_->setText(message_);
+    messageLabel_->setFont(Font::systemFont(14));
+    messageLabel_->setTextAlignment(TextAlignment::Center);
+    messageLabel_->setNumberOfLines(0);
+    box_->addSubview(titleLabel_);
+    box_->addSubview(messageLabel_);
+    for (size_t i = 0; i < items_.size(); ++i) {
+        auto button = std::make_shared<Button>();
+        button->setTitle(items_[i].title);
+        button->setTitleColor(items_[i].type == AlertButtonType::Destructive ? Color::rgb255(255, 59, 48)
+                                                                              : Color::rgb(0, 0.48, 1));
+        button->setBorderColor(Color::rgb255(219, 219, 223));
+        button->setBorderWidth(0.5);
+        std::weak_ptr<View> weak = sharedView();
+        button->addTarget(
+            [weak, i](Control&) {
+                if (auto self = std::static_pointer_cast<AlertView>(weak.lock()))
+                    self->tapButton(i);
+            },
+            TouchUpInside);
+        box_->addSubview(button);
+        items_[i].button = button;
+    }
+}
+
+void AlertView::layoutSubviews() {
+    if (!box_)
+        return;
+    double inner = kWidth - 2 * kPadding;
+    double y = kPadding;
+    titleLabel_->setHidden(title_.empty());
+    if (!title_.empty()) {
+        double h = titleLabel_->heightForWidth(inner);
+        titleLabel_->setFrame({kPadding, y, inner, h});
+        y += h + 8;
+    }
+    messageLabel_->setHidden(message_.empty());
+    if (!message_.empty()) {
+        double h = messageLabel_->heightForWidth(inner);
+        messageLabel_->setFrame({kPadding, y, inner, h});
+        y += h;
+    }
+    y += kPadding;
+    // Two buttons sit side by side; more are stacked.
+    if (items_.size() == 2) {
+        items_[0].button->setFrame({0, y, kWidth / 2, kButtonHeight});
+        items_[1].button->setFrame({kWidth / 2, y, kWidth / 2, kButtonHeight});
+        y += kButtonHeight;
+    } else {
+        for (auto& item : items_) {
+            item.button->setFrame({0, y, kWidth, kButtonHeight});
+            y += kButtonHeight;
+        }
+    }
+    Rect b = bounds();
+    if (!dismissing_)
+        box_->setFrame({(b.width() - kWidth) / 2, (b.height() - y) / 2, kWidth, y});
+}
+
+bool AlertView::show() {
+    auto window = Window::keyWindow();
+    if (!window || visible_)
+        return false;
+    build();
+    visible_ = true;
+    dismissing_ = false;
+    shown().push_back(std::static_pointer_cast<AlertView>(sharedView()));
+    setFrame(window->bounds());
+    setBackgroundColor(Color::black().withAlpha(backgroundStyle == AlertBackgroundStyle::Solid ? 0.5 : 0.4));
+    window->addSubview(sharedView());
+    if (willShowHandler)
+        willShowHandler(*this);
+    layoutSubviews();
+    Rect rest = box_->frame();
+    View::performWithoutAnimation([&] {
+        setAlpha(0);
+        switch (transitionStyle) {
+        case AlertTransitionStyle::DropDown:
+        case AlertTransitionStyle::SlideFromTop:
+            box_->setFrame(rest.offsetBy(0, -rest.maxY()));
+            break;
+        case AlertTransitionStyle::SlideFromBottom:
+            box_->setFrame(rest.offsetBy(0, height() - rest.y()));
+            break;
+        case AlertTransitionStyle::Bounce:
+            box_->setTransform(Transform::scale(0.01, 0.01));
+            break;
+        case AlertTransitionStyle::Fade:
+            box_->setAlpha(0);
+            break;
+        }
+    });
+    std::weak_ptr<View> weak = sharedView();
+    View::animate(
+        kAnimationDuration,
+        [this, rest] {
+            setAlpha(1);
+            box_->setAlpha(1);
+            box_->setTransform(Transform::identity());
+            box_->setFrame(rest);
+        },
+        [weak](bool) {
+            auto self = std::static_pointer_cast<AlertView>(weak.lock());
+            if (self && self->visible_ && !self->dismissing_ && self->didShowHandler)
+                self->didShowHandler(*self);
+        });
+    return true;
+}
+
+void AlertView::dismiss(bool animated) {
+    if (!visible_ || dismissing_)
+        return;
+    dismissing_ = true;
+    if (willDismissHandler)
+        willDismissHandler(*this);
+    if (!animated) {
+        finishDismiss();
+        return;
+    }
+    std::weak_ptr<View> weak = sharedView();
+    Rect at = box_->frame();
+    View::animate(
+        kAnimationDuration,
+        [this, at] {
+            setAlpha(0);
+            if (transitionStyle == AlertTransitionStyle::DropDown)
+                box_->setFrame(at.offsetBy(0, height() - at.y()));
+        },
+        [weak](bool) {
+            if (auto self = std::static_pointer_cast<AlertView>(weak.lock()))
+                self->finishDismiss();
+        });
+}
+
+void AlertView::finishDismiss() {
+    if (!visible_)
+        return;
+    auto keep = sharedView();
+    visible_ = false;
+    dismissing_ = false;
+    removeFromSuperview();
+    std::erase_if(shown(), [this](const std::weak_ptr<AlertView>& w) {
+        auto a = w.lock();
+        return !a || a.get() == this;
+    });
+    if (didDismissHandler)
+        didDismissHandler(*this);
+}
+
+} // namespace ui

@@ -1,0 +1,222 @@
+#include "platform/ui/Popup.h"
+
+#include "platform/rt/Timer.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+std::vector<std::weak_ptr<Popup>>& registry() {
+    static std::vector<std::weak_ptr<Popup>> popups;
+    return popups;
+}
+void forget(const Popup* p) {
+    std::erase_if(registry(), [p](const std::weak_ptr<Popup>& w) {
+        auto s = w.lock();
+        return !s || s.get() == p;
+    });
+}
+} // namespace
+
+Popup::Popup() : View(Rect{0, 0, 320, 480}) { setAutoresizingMask(FlexibleWidth | FlexibleHeight); }
+
+std::shared_ptr<Popup> Popup::create(std::shared_ptr<View> content, PopupShowType show, PopupDismissType dismiss,
+                                     PopupMaskType mask, bool dismissOnBackgroundTouch, bool dismissOnContentTouch) {
+    auto popup = std::make_shared<Popup>();
+    popup->content_ = std::move(content);
+    popup->showType_ = show;
+    popup->dismissType_ = dismiss;
+    popup->mask_ = mask;
+    popup->dismissOnBackground_ = dismissOnBackgroundTouch;
+    popup->dismissOnContent_ = dismissOnContentTouch;
+    popup->container_ = std::make_shared<View>();
+    return popup;
+}
+
+std::vector<std::shared_ptr<Popup>> Popup::showingPopups() {
+    std::vector<std::shared_ptr<Popup>> out;
+    for (auto& w : registry())
+        if (auto p = w.lock(); p && p->showing_)
+            out.push_back(p);
+    return out;
+}
+
+void Popup::dismissAllPopups() {
+    for (auto& p : showingPopups())
+        p->dismiss(false);
+}
+
+void Popup::dismissSuperPopupIfAny(const View& inside, bool animated) {
+    for (auto v = std::const_pointer_cast<View>(inside.sharedView()); v; v = v->superview())
+        if (auto popup = std::dynamic_pointer_cast<Popup>(v)) {
+            popup->dismiss(animated);
+            return;
+        }
+}
+
+bool Popup::show() {
+    auto window = Window::keyWindow();
+    if (!window)
+        return false;
+    present(window->bounds().center(), window);
+    return true;
+}
+
+bool Popup::showAtCenter(Point center, const std::shared_ptr<View>& inView) {
+    auto window = Window::keyWindow();
+    if (!window)
+        return false;
+    Point p = inView ? inView->convertPoint(center, window.get()) : center;
+    present(p, window);
+    return true;
+}
+
+bool Popup::showWithDuration(double seconds) {
+    if (!show())
+        return false;
+    std::weak_ptr<View> weak = sharedView();
+    dismissAfter_ = std::shared_ptr<rt::Timer>(rt::Timer::create(seconds, false, [weak] {
+        if (auto self = std::static_pointer_cast<Popup>(weak.lock()))
+            self->dismiss(true);
+    }));
+    return true;
+}
+
+void Popup::present(Point center, const std::shared_ptr<View>& host) {
+    if (showing_ || !content_)
+        return;
+    showing_ = true;
+    dismissing_ = false;
+    forget(this);
+    registry().push_back(std::static_pointer_cast<Popup>(sharedView()));
+    setFrame(host->bounds());
+    setBackgroundColor(mask_ == PopupMaskType::Dimmed ? Color::black().withAlpha(dimmedMaskAlpha) : Color::clear());
+    if (container_->superview().get() != this)
+        addSubview(container_);
+    if (content_->superview().get() != container_.get())
+        container_->addSubview(content_);
+    Size s = content_->frame().size;
+    content_->setFrame({0, 0, s.width, s.height});
+    container_->setTransform(Transform::identity());
+    container_->setAlpha(1);
+    container_->setFrame({center.x - s.width / 2, center.y - s.height / 2, s.width, s.height});
+    host->addSubview(sharedView());
+
+    Rect rest = container_->frame();
+    View::performWithoutAnimation([&] {
+        setAlpha(0);
+        switch (showType_) {
+        case PopupShowType::FadeIn:
+            container_->setAlpha(0);
+            break;
+        case PopupShowType::GrowIn:
+            container_->setTransform(Transform::scale(0.85, 0.85));
+            break;
+        case PopupShowType::ShrinkIn:
+        case PopupShowType::BounceIn:
+            container_->setTransform(Transform::scale(1.25, 1.25));
+            break;
+        case PopupShowType::SlideInFromTop:
+            container_->setFrame(rest.offsetBy(0, -rest.maxY()));
+            break;
+        case PopupShowType::SlideInFromBottom:
+            container_->setFrame(rest.offsetBy(0, height() - rest.y()));
+            break;
+        case PopupShowType::None:
+            break;
+        }
+    });
+    std::weak_ptr<View> weak = sharedView();
+    auto finish = [weak](bool) {
+        auto self = std::static_pointer_cast<Popup>(weak.lock());
+        if (self && self->showing_ && !self->dismissing_ && self->didFinishShowingCompletion)
+            self->didFinishShowingCompletion();
+    };
+    auto changes = [this, rest] {
+        setAlpha(1);
+        container_->setAlpha(1);
+        container_->setTransform(Transform::identity());
+        container_->setFrame(rest);
+    };
+    if (showType_ == PopupShowType::None) {
+        changes();
+        finish(true);
+    } else {
+        View::animate(kAnimationDuration, changes, finish);
+    }
+}
+
+void Popup::dismiss(bool animated) {
+    if (!showing_ || dismissing_)
+        return;
+    dismissing_ = true;
+    dismissAfter_.reset();
+    if (willStartDismissingCompletion)
+        willStartDismissingCompletion();
+    if (!animated || dismissType_ == PopupDismissType::None) {
+        finishDismiss();
+        return;
+    }
+    std::weak_ptr<View> weak = sharedView();
+    Rect at = container_->frame();
+    View::animate(
+        kAnimationDuration,
+        [this, at] {
+            setAlpha(0);
+            switch (dismissType_) {
+            case PopupDismissType::FadeOut:
+                container_->setAlpha(0);
+                break;
+            case PopupDismissType::GrowOut:
+                container_->setTransform(Transform::scale(1.1, 1.1));
+                break;
+            case PopupDismissType::ShrinkOut:
+            case PopupDismissType::BounceOut:
+                container_->setTransform(Transform::scale(0.8, 0.8));
+                break;
+            case PopupDismissType::SlideOutToTop:
+                container_->setFrame(at.offsetBy(0, -at.maxY()));
+                break;
+            case PopupDismissType::SlideOutToBottom:
+                container_->setFrame(at.offsetBy(0, height() - at.y()));
+                break;
+            case PopupDismissType::None:
+                break;
+            }
+        },
+        [weak](bool) {
+            if (auto self = std::static_pointer_cast<Popup>(weak.lock()))
+                self->finishDismiss();
+        });
+}
+
+void Popup::finishDismiss() {
+    if (!showing_)
+        return;
+    auto keep = sharedView();
+    showing_ = false;
+    dismissing_ = false;
+    removeFromSuperview();
+    forget(this);
+    if (didFinishDismissingCompletion)
+        didFinishDismissingCompletion();
+}
+
+std::shared_ptr<View> Popup::hitTest(Point p) {
+    auto hit = View::hitTest(p);
+    if (!hit)
+        return nullptr;
+    if (hit.get() == this) {
+        // The mask: it may close the pop-up; without a mask the touch goes to what lies below.
+        if (dismissOnBackground_)
+            dismiss(true);
+        return mask_ == PopupMaskType::None ? nullptr : hit;
+    }
+    if (dismissOnContent_ && hit->isDescendantOf(container_.get()))
+        dismiss(true);
+    return hit;
+}
+
+} // namespace ui

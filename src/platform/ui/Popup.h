@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/ui/View.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ui {
+
+enum class PopupShowType { None, FadeIn, GrowIn, ShrinkIn, SlideInFromTop, SlideInFromBottom, BounceIn };
+enum class PopupDismissType { None, FadeOut, GrowOut, ShrinkOut, SlideOutToTop, SlideOutToBottom, BounceOut };
+enum class PopupMaskType { None, Clear, Dimmed };
+
+// The pop-up presenter: shows a content view over the key window, centred, on a mask (dimmed, clear, or none,
+// which lets touches through to what is below). A touch on the mask, or on the content, dismisses it when so
+// set. Showing and dismissing run kAnimationDuration on the clock; the completions run after them.
+class Popup : public View {
+public:
+    static constexpr double kAnimationDuration = 0.3;
+
+    static std::shared_ptr<Popup> create(std::shared_ptr<View> content, PopupShowType show, PopupDismissType dismiss,
+                                         PopupMaskType mask, bool dismissOnBackgroundTouch,
+                                         bool dismissOnContentTouch);
+    // Dismisses every pop-up that shows, without animation.
+    static void dismissAllPopups();
+    // Dismisses the pop-up that holds this view (a content view closing itself).
+    static void dismissSuperPopupIfAny(const View& inside, bool animated = true);
+    static std::vector<std::shared_ptr<Popup>> showingPopups();
+
+    Popup();
+
+    // Centred on the key window; false without one.
+    bool show();
+    bool showAtCenter(Point center, const std::shared_ptr<View>& inView);
+    // Dismisses itself `seconds` after showing.
+    bool showWithDuration(double seconds);
+    void dismiss(bool animated);
+    bool isShowing() const { return showing_; }
+
+    const std::shared_ptr<View>& contentView() const { return content_; }
+    PopupMaskType maskType() const { return mask_; }
+    double dimmedMaskAlpha = 0.5;
+    std::function<void()> didFinishShowingCompletion;
+    std::function<void()> willStartDismissingCompletion;
+    std::function<void()> didFinishDismissingCompletion;
+
+    std::shared_ptr<View> hitTest(Point p) override;
+
+private:
+    void present(Point center, const std::shared_ptr<View>& host);
+    void finishDismiss();
+
+    std::shared_ptr<View> content_;
+    std::shared_ptr<View> container_;
+    PopupShowType showType_ = PopupShowType::GrowIn;
+    PopupDismissType dismissType_ = PopupDismissType::ShrinkOut;
+    PopupMaskType mask_ = PopupMaskType::Dimmed;
+    bool dismissOnBackground_ = true;
+    bool dismissOnContent_ = false;
+    bool showing_ = false;
+    bool dismissing_ = false;
+    std::shared_ptr<void> dismissAfter_;
+};
+
+} // namespace ui

@@ -1,0 +1,287 @@
+#include "platform/rt/Clock.h"
+#include "platform/rt/MainLoop.h"
+#include "platform/rt/NotificationCenter.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GrowingTextView.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/RollingDigitsLabel.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TouchSimulator.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rt::Clock::install(std::make_shared<rt::ManualClock>(1000.0));
+        rt::MainLoop::instance().reset();
+        ui::Keyboard::reset();
+        ui::Responder::clearFirstResponder();
+        window = std::make_shared<ui::Window>(ui::Rect{0, 0, 375, 667});
+    }
+    void TearDown() override {
+        ui::Responder::clearFirstResponder();
+        rt::NotificationCenter::instance().removeObserver(this);
+        window.reset();
+        rt::MainLoop::instance().reset();
+        rt::Clock::install(nullptr);
+    }
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(ControlsTest, ButtonStatesFallBackToNormal) {
+    auto b = ui::Button::create();
+    auto play = ui::Image::named("full_play");
+    auto pause = ui::Image::named("full_pause");
+    ASSERT_TRUE(play && pause);
+    b->setImage(play);
+    b->setImage(pause, ui::StateSelected);
+    b->setTitle("立即预约");
+    b->setTitle("取消预约", ui::StateSelected);
+    b->setTitleColor(ui::Color::white());
+    b->setTitleColor(ui::Color::fromHex("#050505"), ui::StateSelected);
+    b->setTitleColor(ui::Color::gray(), ui::StateHighlighted);
+
+    struct Case { bool selected, highlighted, enabled; std::shared_ptr<ui::Image> image; std::string title; ui::Color color; };
+    const Case cases[] = {
+        {false, false, true, play, "立即预约", ui::Color::white()},
+        {true, false, true, pause, "取消预约", ui::Color::fromHex("#050505")},
+        {false, true, true, play, "立即预约", ui::Color::gray()},
+        {true, true, true, pause, "取消预约", ui::Color::fromHex("#050505")}, // selected outranks highlighted
+        {false, false, false, play, "立即预约", ui::Color::white()},          // nothing for disabled: normal
+    };
+    for (const auto& c : cases) {
+        b->setEnabled(c.enabled);
+        b->setSelected(c.selected);
+        b->setHighlighted(c.highlighted);
+        EXPECT_EQ(b->currentImage(), c.image);
+        EXPECT_EQ(b->currentTitle(), c.title);
+        EXPECT_EQ(b->titleLabel()->text(), c.title);
+        EXPECT_EQ(b->titleLabel()->textColor(), c.color);
+        EXPECT_EQ(b->imageView()->image(), c.image);
+    }
+
+    // Image left of title, centred together inside the content insets.
+    b->setEnabled(true);
+    b->setSelected(false);
+    b->setFrame({0, 0, 200, 50});
+    b->layoutIfNeeded();
+    ui::Rect img = b->imageView()->frame(), title = b->titleLabel()->frame();
+    EXPECT_EQ(img.width(), 36);
+    EXPECT_DOUBLE_EQ(img.maxX(), title.minX());
+    EXPECT_NEAR((img.minX() + title.maxX()) / 2, 100, 1e-9);
+}
+
+class FieldDelegate : public ui::TextFieldDelegate {
+public:
+    bool textFieldShouldChangeCharacters(ui::TextField& f, size_t location, size_t, const std::string& s) override {
+        asked.push_back(std::to_string(location) + ":" + s);
+        return f.text().size() + s.size() <= 11 && s.find_first_not_of("0123456789") == std::string::npos;
+    }
+    bool textFieldShouldReturn(ui::TextField&) override {
+        ++returns;
+        return true;
+    }
+    std::vector<std::string> asked;
+    int returns = 0;
+};
+
+TEST_F(ControlsTest, TextFieldTypingAsksTheDelegateAndMovesTheKeyboard) {
+    std::vector<std::string> notes;
+    auto& center = rt::NotificationCenter::instance();
+    for (const char* name : {ui::Keyboard::kWillShowNotification, ui::Keyboard::kWillHideNotification})
+        center.addObserver(this, name, [&notes](const rt::Notification& n) {
+            ui::Rect end = ui::Keyboard::frameFrom(n.userInfo, "frameEnd");
+            notes.push_back(n.name + " " + std::to_string(int(end.y())));
+        });
+    auto phone = std::make_shared<ui::TextField>(ui::Rect{16, 15, 343, 40});
+    auto code = std::make_shared<ui::TextField>(ui::Rect{16, 65, 200, 40});
+    phone->setPlaceholder("请输入手机号");
+    phone->keyboardType = ui::KeyboardType::NumberPad;
+    window->addSubview(phone);
+    window->addSubview(code);
+    auto delegate = std::make_shared<FieldDelegate>();
+    phone->setDelegate(delegate);
+    std::vector<std::string> events;
+    phone->addTarget([&](ui::Control&) { events.push_back("changed"); }, ui::EditingChanged);
+    phone->addTarget([&](ui::Control&) { events.push_back("began"); }, ui::EditingDidBegin);
+    phone->addTarget([&](ui::Control&) { events.push_back("ended"); }, ui::EditingDidEnd);
+
+    EXPECT_FALSE(phone->insertText("1")); // not focused: typing goes nowhere
+    ui::TouchSimulator touch(window);
+    touch.tap(phone);
+    EXPECT_TRUE(phone->isEditing());
+    EXPECT_TRUE(ui::Keyboard::isVisible());
+    EXPECT_TRUE(phone->insertText("1380013"));
+    EXPECT_FALSE(phone->insertText("a"));
+    EXPECT_TRUE(phone->insertText("8000"));
+    EXPECT_FALSE(phone->insertText("1")); // the twelfth digit is refused
+    phone->deleteBackward();
+    EXPECT_EQ(phone->text(), "1380013800");
+    EXPECT_EQ(delegate->asked, (std::vector<std::string>{"0:1380013", "7:a", "7:8000", "11:1", "10:"}));
+    phone->pressReturn();
+    EXPECT_EQ(delegate->returns, 1);
+    EXPECT_TRUE(phone->isEditing()); // nothing listens for end-on-exit
+
+    // Moving the focus to another field keeps the keyboard up; ending editing on the window drops it.
+    touch.tap(code);
+    rt::MainLoop::instance().runUntilIdle();
+    EXPECT_TRUE(code->isEditing());
+    EXPECT_TRUE(ui::Keyboard::isVisible());
+    EXPECT_TRUE(window->endEditing(true));
+    rt::MainLoop::instance().runUntilIdle();
+    EXPECT_FALSE(ui::Keyboard::isVisible());
+    EXPECT_EQ(events, (std::vector<std::string>{"began", "changed", "changed", "changed", "ended"}));
+    EXPECT_EQ(notes, (std::vector<std::string>{"KeyboardWillShowNotification 451", "KeyboardWillShowNotification 451",
+                                               "KeyboardWillHideNotification 667"}));
+}
+
+class GrowDelegate : public ui::GrowingTextViewDelegate {
+public:
+    void growingTextViewWillChangeHeight(ui::GrowingTextView&, double h) override { heights.push_back(h); }
+    bool growingTextViewShouldReturn(ui::GrowingTextView& v) override {
+        sent.push_back(v.text());
+        return true;
+    }
+    std::vector<double> heights;
+    std::vector<std::string> sent;
+};
+
+TEST_F(ControlsTest, GrowingInputGrowsBetweenItsLineLimitsAndSendsOnReturn) {
+    auto input = std::make_shared<ui::GrowingTextView>(ui::Rect{11, 5.5, 353, 34});
+    input->setFont(ui::Font::named("Helvetica", 15));
+    input->placeholder = "我来说两句";
+    input->setMinNumberOfLines(1);
+    input->setMaxNumberOfLines(6);
+    input->setMaxHeight(150);
+    window->addSubview(input);
+    auto delegate = std::make_shared<GrowDelegate>();
+    input->setDelegate(delegate);
+    input->refreshHeight();
+    double one = input->frame().height();
+    delegate->heights.clear();
+
+    ASSERT_TRUE(input->becomeFirstResponder());
+    EXPECT_TRUE(input->internalTextView()->isFirstResponder());
+    input->insertText("第一行\n第二行\n第三行");
+    double three = input->frame().height();
+    EXPECT_GT(three, one * 2);
+    ASSERT_FALSE(delegate->heights.empty());
+    EXPECT_EQ(delegate->heights.back(), three);
+    for (int i = 0; i < 10; ++i)
+        input->insertText("\n更多");
+    EXPECT_LE(input->frame().height(), 150); // capped; the text scrolls inside
+    EXPECT_TRUE(input->internalTextView()->isScrollEnabled);
+
+    // The return key goes to the delegate: it sends, closes the keyboard, and inserts nothing.
+    std::string before = input->text();
+    input->pressReturn();
+    EXPECT_EQ(delegate->sent, std::vector<std::string>{before});
+    EXPECT_EQ(input->text(), before);
+    EXPECT_FALSE(input->isFirstResponder());
+    input->setText("");
+    EXPECT_EQ(input->frame().height(), one);
+}
+
+TEST_F(ControlsTest, SliderFollowsTheDragContinuously) {
+    auto slider = std::make_shared<ui::Slider>(ui::Rect{20, 100, 228, 31});
+    window->addSubview(slider);
+    std::vector<double> values;
+    slider->addTarget([&](ui::Control& c) { values.push_back(static_cast<ui::Slider&>(c).value()); }, ui::ValueChanged);
+    ui::TouchSimulator touch(window);
+    // The track runs from x = 34 to x = 234 in the window (thumb half-width inside each end).
+    touch.pan({34, 115}, {234, 115}, 4, 0.2);
+    EXPECT_EQ(values, (std::vector<double>{0.25, 0.5, 0.75, 1.0}));
+    slider->setValue(7);
+    EXPECT_EQ(slider->value(), 1.0);
+    slider->isContinuous = false;
+    values.clear();
+    touch.pan({234, 115}, {84, 115}, 3, 0.2);
+    EXPECT_EQ(values, std::vector<double>{0.25});
+}
+
+TEST_F(ControlsTest, PageDotsSpinnerBarItemsAndRollingDigits) {
+    auto dots = std::make_shared<ui::PageControl>(ui::Rect{0, 0, 375, 37});
+    window->addSubview(dots);
+    dots->setNumberOfPages(5);
+    dots->setCurrentPage(9);
+    EXPECT_EQ(dots->currentPage(), 4);
+    EXPECT_EQ(ui::PageControl::sizeForNumberOfPages(5), (ui::Size{71, 37}));
+    int changes = 0;
+    dots->addTarget([&](ui::Control&) { ++changes; }, ui::ValueChanged);
+    ui::TouchSimulator touch(window);
+    touch.tap({10, 18});
+    EXPECT_EQ(dots->currentPage(), 3);
+    EXPECT_EQ(changes, 1);
+
+    auto spinner = std::make_shared<ui::ActivityIndicatorView>();
+    EXPECT_TRUE(spinner->isHidden());
+    spinner->startAnimating();
+    spinner->startAnimating();
+    EXPECT_FALSE(spinner->isHidden());
+    EXPECT_EQ(spinner->layer()->animations().size(), 1u);
+    spinner->stopAnimating();
+    EXPECT_TRUE(spinner->isHidden());
+    EXPECT_TRUE(spinner->layer()->animations().empty());
+
+    auto item = ui::BarButtonItem::withImage(ui::Image::named("delete_icon"), ui::BarButtonItemStyle::Bordered);
+    auto screen = std::make_shared<int>(0);
+    int cleared = 0;
+    item->setAction(std::weak_ptr<const void>(screen), [&](ui::BarButtonItem&) { ++cleared; });
+    item->perform();
+    item->enabled = false;
+    item->perform();
+    item->enabled = true;
+    screen.reset();
+    item->perform();
+    EXPECT_EQ(cleared, 1);
+
+    auto counter = std::make_shared<ui::RollingDigitsLabel>(ui::Rect{0, 0, 235, 46});
+    counter->setValue(123);
+    EXPECT_EQ(counter->text(), "000123");
+    int rolled = 0;
+    counter->startAnimation(1.0, [&] { ++rolled; });
+    ASSERT_EQ(counter->digitLayers().size(), 6u);
+    const ui::Animation* last = counter->digitLayers()[5]->animationForKey("roll");
+    ASSERT_NE(last, nullptr);
+    EXPECT_LT(ui::animationNumber(last->toValue), ui::animationNumber(last->fromValue)); // 0 -> 3 rolls up
+    rt::MainLoop::instance().advance(1.49);
+    EXPECT_EQ(rolled, 0);
+    rt::MainLoop::instance().advance(0.02);
+    EXPECT_EQ(rolled, 1);
+    counter->setValue(-1);
+    EXPECT_EQ(counter->text(), "-000001");
+}
+
+TEST_F(ControlsTest, StretchablePicturesKeepTheirCorners) {
+    // A 10x10 picture with a 2-point red frame and a blue middle, stretched to 40x20 with 2-point caps.
+    auto small = ui::Image::solid(ui::Color::red(), {10, 10});
+    auto middle = ui::Image::solid(ui::Color::blue(), {6, 6});
+    auto canvas = std::make_shared<ui::View>(ui::Rect{0, 0, 10, 10});
+    auto inner = std::make_shared<ui::ImageView>(middle);
+    inner->setFrame({2, 2, 6, 6});
+    auto outer = std::make_shared<ui::ImageView>(small);
+    outer->setFrame({0, 0, 10, 10});
+    canvas->addSubview(outer);
+    canvas->addSubview(inner);
+    auto bubble = ui::renderImage(*canvas, 1)->resizableImage({2, 2, 2, 2});
+    auto button = ui::Button::create();
+    button->setFrame({0, 0, 40, 20});
+    button->setBackgroundImage(bubble);
+    auto img = ui::renderImage(*button, 1);
+    EXPECT_EQ(img->pixelAt(1, 1), ui::Color::red());
+    EXPECT_EQ(img->pixelAt(38, 18), ui::Color::red());
+    EXPECT_EQ(img->pixelAt(20, 1), ui::Color::red());  // the edge stays 2 points thick
+    EXPECT_EQ(img->pixelAt(20, 10), ui::Color::blue()); // the middle stretches
+    EXPECT_EQ(img->pixelAt(3, 10), ui::Color::blue());
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+#include "UiFixture.h"
+
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/IndexedAlertView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Popup.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/TouchSimulator.h"
+
+namespace {
+
+using ui::ProgressHUD;
+
+class NoticeTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        screen = std::make_shared<ui::View>(window->bounds());
+        window->addSubview(screen);
+    }
+    void TearDown() override {
+        ProgressHUD::setIndicatorCustomizer(nullptr);
+        ui::Popup::dismissAllPopups();
+        for (auto& a : ui::AlertView::visibleAlerts())
+            a->dismiss(false);
+        UiTest::TearDown();
+    }
+    size_t hudsOn(const ui::View& v) const {
+        size_t n = 0;
+        for (auto& s : v.subviews())
+            if (std::dynamic_pointer_cast<ProgressHUD>(s))
+                ++n;
+        return n;
+    }
+    std::shared_ptr<ui::View> screen;
+};
+
+TEST_F(NoticeTest, AProgressNoticeReplacedByATextNoticeThatHidesOnTheClock) {
+    auto progress = ProgressHUD::showHUDAddedTo(screen, true);
+    EXPECT_EQ(progress->mode(), ui::ProgressHUDMode::Indeterminate);
+    ASSERT_TRUE(progress->indicator());
+    EXPECT_EQ(ProgressHUD::HUDForView(screen.get()), progress);
+
+    // Showing the progress notice again: the old one goes, one notice remains.
+    ProgressHUD::hideHUDForView(screen.get(), true);
+    auto second = ProgressHUD::showHUDAddedTo(screen, true);
+    loop.advance(ProgressHUD::kAnimationDuration);
+    EXPECT_EQ(hudsOn(*screen), 1u);
+
+    ProgressHUD::hideHUDForView(screen.get(), false);
+    EXPECT_EQ(hudsOn(*screen), 0u);
+    auto text = ProgressHUD::showText(screen, "网络连接失败", 0.6);
+    EXPECT_EQ(text->indicator(), nullptr);
+    EXPECT_EQ(text->label()->text(), "网络连接失败");
+    loop.advance(0.59);
+    EXPECT_TRUE(text->isShowing());
+    loop.advance(0.01); // hidden at 0.6 s, gone once the fade has run
+    EXPECT_FALSE(text->isShowing());
+    EXPECT_EQ(hudsOn(*screen), 1u);
+    loop.advance(ProgressHUD::kAnimationDuration);
+    EXPECT_EQ(hudsOn(*screen), 0u);
+}
+
+TEST_F(NoticeTest, ADelayedHideNeverReachesANoticeThatIsGone) {
+    bool completed = false;
+    {
+        auto hud = ProgressHUD::showHUDAddedTo(screen, false);
+        hud->completionBlock = [&] { completed = true; };
+        hud->hide(true, 1.0);
+        hud->removeFromSuperview();
+    }
+    loop.advance(2);
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(rt::MainLoop::instance().pendingTimerCount(), 0u);
+}
+
+TEST_F(NoticeTest, TheApplicationCanSupplyItsOwnIndicator) {
+    int made = 0;
+    ProgressHUD::setIndicatorCustomizer([&](ProgressHUD& hud) {
+        if (hud.mode() != ui::ProgressHUDMode::Indeterminate)
+            return false;
+        if (hud.indicator() && hud.indicator()->tag() == 77)
+            return true; // keep the running one
+        auto spinner = std::make_shared<ui::View>(ui::Rect{0, 0, 50, 50});
+        spinner->setTag(77);
+        hud.setIndicator(spinner);
+        ++made;
+        return true;
+    });
+    auto hud = ProgressHUD::showHUDAddedTo(screen, false);
+    hud->setMode(ui::ProgressHUDMode::Indeterminate);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(hud->indicator()->tag(), 77);
+    hud->setMode(ui::ProgressHUDMode::Text);
+    EXPECT_EQ(hud->indicator(), nullptr);
+    hud->setMargin(12);
+    hud->setLabelText("加载中");
+    hud->layoutIfNeeded();
+    EXPECT_EQ(hud->boxFrame().height(), hud->label()->frame().height() + 24);
+}
+
+TEST_F(NoticeTest, TypedAlertButtonsCloseUnlessTheirHandlerKeepsTheAlert) {
+    auto alert = ui::AlertView::create("软件更新提示", "新版本");
+    alert->transitionStyle = ui::AlertTransitionStyle::DropDown;
+    alert->backgroundStyle = ui::AlertBackgroundStyle::Solid;
+    int downloads = 0;
+    bool forced = true;
+    alert->addButton("取消", ui::AlertButtonType::Default);
+    alert->addButton("下载更新", ui::AlertButtonType::Destructive, [&](ui::AlertView& a) {
+        ++downloads;
+        if (!forced)
+            a.dismiss(false);
+    });
+    ASSERT_TRUE(alert->show());
+    EXPECT_FALSE(alert->show()); // already up
+    loop.advance(ui::AlertView::kAnimationDuration);
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+
+    ui::TouchSimulator finger(window);
+    finger.tap(alert->buttonAt(1));
+    EXPECT_EQ(downloads, 1);
+    EXPECT_TRUE(alert->isVisible()); // a forced update stays
+    forced = false;
+    finger.tap(alert->buttonAt(1));
+    EXPECT_FALSE(alert->isVisible()); // closed without animation
+    EXPECT_EQ(alert->superview(), nullptr);
+
+    auto plain = ui::AlertView::create("预约提示", "即将播放");
+    plain->addButton("我知道了", ui::AlertButtonType::Destructive);
+    plain->show();
+    plain->tapButton(0);
+    EXPECT_TRUE(plain->isVisible()); // closing with animation
+    loop.advance(ui::AlertView::kAnimationDuration);
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+}
+
+class IndexRecorder : public ui::IndexedAlertViewDelegate {
+public:
+    void didDismissWithButtonIndex(ui::IndexedAlertView&, int index) override { indexes.push_back(index); }
+    std::vector<int> indexes;
+};
+
+TEST_F(NoticeTest, PlainAlertsReportTheirButtonIndexAndLiveWhileShown) {
+    auto recorder = std::make_shared<IndexRecorder>();
+    std::weak_ptr<ui::IndexedAlertView> weak;
+    {
+        auto alert = ui::IndexedAlertView::create("", "图片保存成功", recorder, "取消", {"打开"});
+        EXPECT_EQ(alert->cancelButtonIndex(), 0);
+        EXPECT_EQ(alert->numberOfButtons(), 2);
+        alert->show();
+        weak = alert;
+    }
+    ASSERT_FALSE(weak.expired()); // kept by its own showing
+    weak.lock()->alertView()->tapButton(1);
+    loop.advance(1);
+    EXPECT_EQ(recorder->indexes, (std::vector<int>{1}));
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(NoticeTest, PopupsShowOnADimmedMaskAndCloseAsConfigured) {
+    auto content = std::make_shared<ui::View>(ui::Rect{0, 0, 200, 100});
+    auto button = std::make_shared<ui::Button>(ui::Rect{0, 0, 200, 50});
+    content->addSubview(button);
+    auto popup = ui::Popup::create(content, ui::PopupShowType::GrowIn, ui::PopupDismissType::ShrinkOut,
+                                   ui::PopupMaskType::Dimmed, false, false);
+    popup->dimmedMaskAlpha = 0.8;
+    bool shown = false, dismissed = false;
+    popup->didFinishShowingCompletion = [&] { shown = true; };
+    popup->didFinishDismissingCompletion = [&] { dismissed = true; };
+    ASSERT_TRUE(popup->show());
+    EXPECT_EQ(popup->backgroundColor(), ui::Color::black().withAlpha(0.8));
+    EXPECT_EQ(content->convertRect(content->bounds(), nullptr), (ui::Rect{87.5, 283.5, 200, 100}));
+    EXPECT_FALSE(shown);
+    loop.advance(ui::Popup::kAnimationDuration);
+    EXPECT_TRUE(shown);
+
+    ui::TouchSimulator finger(window);
+    finger.tap(ui::Point{10, 10});    // the mask: not set to close
+    finger.tap(button);               // the content: not set to close
+    loop.advance(1);
+    EXPECT_TRUE(popup->isShowing());
+    ui::Popup::dismissSuperPopupIfAny(*button, false); // the content closes its own pop-up
+    EXPECT_TRUE(dismissed);
+    EXPECT_TRUE(ui::Popup::showingPopups().empty());
+
+    auto closable = ui::Popup::create(std::make_shared<ui::View>(ui::Rect{0, 0, 50, 50}), ui::PopupShowType::FadeIn,
+                                      ui::PopupDismissType::FadeOut, ui::PopupMaskType::Clear, true, false);
+    closable->show();
+    finger.tap(ui::Point{10, 10});
+    loop.advance(1);
+    EXPECT_FALSE(closable->isShowing());
+    auto a = ui::Popup::create(std::make_shared<ui::View>(ui::Rect{0, 0, 50, 50}), ui::PopupShowType::None,
+                               ui::PopupDismissType::None, ui::PopupMaskType::None, false, false);
+    a->show();
+    ui::Popup::dismissAllPopups();
+    EXPECT_FALSE(a->isShowing());
+}
+
+} // namespace

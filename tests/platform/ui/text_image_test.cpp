@@ -1,0 +1,107 @@
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+TEST(TextMeasureTest, HelveticaAndChineseMeasureAsOnThePhone) {
+    // Widths worked out from the Helvetica metrics (thousandths of an em) and one em per CJK glyph,
+    // rounded up to whole points.
+    struct Case { const char* text; ui::Font font; double width; };
+    const Case cases[] = {
+        {"OmbraTV", ui::Font::named("Helvetica", 15), 66},       // 778+833+556+333+556+611+667 = 4334
+        {"所有频道", ui::Font::systemFont(12.5), 50},
+        {"节目OK", ui::Font::named("Helvetica", 20), 69},          // 40 + (778+667) x 0.02
+        {"", ui::Font::systemFont(17), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::TextLayout::measure(c.text, c.font).width, c.width) << c.text;
+    EXPECT_EQ(ui::TextLayout::familiesFor(ui::Font::named("Helvetica-Bold", 12)), "Liberation Sans,Noto Sans CJK SC");
+    EXPECT_GT(ui::TextLayout::measure("OmbraTV", ui::Font::boldSystemFont(15)).width, 66);
+
+    // Wrapping: line count follows the width; a line limit cuts the height.
+    ui::Font f = ui::Font::systemFont(15);
+    double line = ui::TextLayout::measure("直", f).height;
+    std::string text = "下载OmbraTV即可领取免费彩票一注，赶快来领取吧！";
+    ui::Size wide = ui::TextLayout::measure(text, f, 1000, 0);
+    ui::Size narrow = ui::TextLayout::measure(text, f, 100, 0);
+    ui::Size two = ui::TextLayout::measure(text, f, 100, 2);
+    EXPECT_EQ(wide.height, line);
+    EXPECT_GE(narrow.height, 3 * line - 1);
+    EXPECT_LE(narrow.width, 100);
+    EXPECT_LE(two.height, 2 * line + 1);
+    EXPECT_GE(two.height, 2 * line - 1);
+
+    // A label's natural size is its text's; runs with a larger font make it taller.
+    ui::Label label;
+    label.setText("今天");
+    label.setFont(ui::Font::systemFont(12.5));
+    EXPECT_EQ(label.intrinsicContentSize(), ui::TextLayout::measure("今天", ui::Font::systemFont(12.5)));
+    ui::AttributedString runs("今天", {ui::Font::systemFont(12.5)});
+    runs.append(" 19:00", {ui::Font::boldSystemFont(30)});
+    label.setAttributedText(runs);
+    EXPECT_GT(label.intrinsicContentSize().height, 30);
+    EXPECT_EQ(label.text(), "今天 19:00");
+}
+
+TEST(AttributedStringTest, RunsSplitAndMerge) {
+    ui::AttributedString s("abcdef", {ui::Font::systemFont(10)});
+    s.addAttributes({std::nullopt, ui::Color::red()}, 2, 2);
+    ASSERT_EQ(s.runs().size(), 3u);
+    EXPECT_EQ(s.runs()[1].start, 2u);
+    EXPECT_EQ(s.runs()[1].length, 2u);
+    EXPECT_EQ(s.attributesAt(3).font, ui::Font::systemFont(10));
+    EXPECT_EQ(s.attributesAt(3).foregroundColor, ui::Color::red());
+    EXPECT_FALSE(s.attributesAt(5).foregroundColor.has_value());
+    s.addAttributes({ui::Font::systemFont(20)}, 4, 99); // past the end: cut to the text
+    EXPECT_EQ(s.attributesAt(5).font, ui::Font::systemFont(20));
+}
+
+TEST(ImageTest, EveryBundlePictureTheScreensNameIsThere) {
+    const char* names[] = {
+        "backvcicon", "return_icon", "share_icon", "unlock_screen", "lock_screen", "full_play", "full_pause",
+        "video_magnify", "video_narrow", "stop_button", "map_icon", "logo", "placeholderImage",
+        "placeholderImage_small", "bottom_title_bk", "down_arrow", "down_arrow_selected", "icon_error_network",
+        "icon_error_notdata", "loading_imgBlue", "activityImage_1", "activityImage_2", "activityImage_3",
+        "share_wechatTime", "share_wechat", "share_sina", "share_qq", "caipiao", "close_icon", "smile",
+        "delete_icon", "home_dw", "user_header", "balloon", "ombra_header", "signIn_icon", "vr", "vr_close",
+        "reserve_line", "reserve_line_title", "left_mess_bk", "right_mess_bk", "tabbar_item1",
+        "tabbar_item1_selected", "tabbar_item2", "tabbar_item2_selected", "tabbar_item3", "tabbar_item3_selected",
+        "tabbar_item4", "tabbar_item4_selected", "LaunchImage-700", "LaunchImage-700-568h",
+        "LaunchImage-800-667h", "LaunchImage-800-Portrait-736h", "loading_bgView.jpg", "introduction1.jpg",
+        "introduction2.jpg"};
+    for (const char* name : names) {
+        auto img = ui::Image::named(name);
+        ASSERT_NE(img, nullptr) << name;
+        EXPECT_GT(img->size().width, 0) << name;
+        EXPECT_EQ(img->name(), name);
+        EXPECT_EQ(ui::Image::named(name), img) << "kept once loaded";
+    }
+    // Launch images fit the screens they are named for, in pixels.
+    auto tall = ui::Image::named("LaunchImage-800-667h");
+    EXPECT_EQ(tall->pixelWidth(), 750);
+    EXPECT_EQ(tall->pixelHeight(), 1334);
+    EXPECT_EQ(tall->size(), (ui::Size{375, 667}));
+    EXPECT_EQ(ui::Image::named("LaunchImage-800-Portrait-736h")->pixelWidth(), 1242);
+}
+
+TEST(ImageTest, BadNamesAndBytesGiveNothing) {
+    EXPECT_EQ(ui::Image::named("no_such_picture"), nullptr);
+    EXPECT_EQ(ui::Image::named("../CMakeLists.txt"), nullptr);
+    EXPECT_EQ(ui::Image::named("/etc/passwd"), nullptr);
+    EXPECT_EQ(ui::Image::named(""), nullptr);
+    EXPECT_EQ(ui::Image::fromData(""), nullptr);
+    EXPECT_EQ(ui::Image::fromData("GIF89a not really"), nullptr);
+    std::string png = ui::Image::named("logo")->pngData();
+    EXPECT_EQ(ui::Image::fromData(png.substr(0, png.size() / 2)), nullptr); // cut short
+    auto again = ui::Image::fromData(png, 2);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->size(), (ui::Size{90, 90}));
+    EXPECT_EQ(again->pixelAt(90, 10), ui::Image::named("logo")->pixelAt(90, 10));
+}
+
+} // namespace
