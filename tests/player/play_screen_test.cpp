@@ -23,6 +23,8 @@
 #include "player/OrvActivityImage.h"
 #include "player/OrvPlayerLineLayer.h"
 #include "player/OrvPlayerLockLayer.h"
+#include "player/OrvPlayerNavLayer.h"
+#include "core/ui/BaseButton.h"
 #include "player/OrvPlayerView.h"
 #include "player/PlayViewController.h"
 #include "support/StreamServer.h"
@@ -376,6 +378,56 @@ TEST_F(PlayScreenTest, TheLockKeepsTheScreenInLandscape) {
     touch.wait(0.5); // not a double tap
     touch.tap(play->playerView()->lockLayer()->lockBtn());
     EXPECT_FALSE(play->islock());
+}
+
+TEST_F(PlayScreenTest, RendersTheScreenWithItsControlsAndEachPanelOpen) {
+    replyWithRoutes(rt::Json::array({route(501, 1, stream.liveUrl("cctv5"), "高清 1080P"),
+                                     route(502, 1, stream.liveUrl("cctv5b"), "标清 480P"),
+                                     route(503, 5, "cctv5", "极速")}));
+    rt::Json guide = rt::Json::array();
+    const char* names[] = {"早间新闻", "足球之夜", "天气预报", "体育新闻", "篮球公园", "网球大师赛", "深夜剧场"};
+    for (int i = 0; i < 7; ++i)
+        guide.push_back({{"channel_id", 12}, {"epg_id", 300 + i}, {"epg_name", names[i]},
+                         {"epg_playtime", 1700000000.0 + 3600.0 * (i - 2)},
+                         {"epg_endtime", 1700000000.0 + 3600.0 * (i - 1)}});
+    server.setReply("epg_list", {{"code", 0}, {"data", {{"epg_list", guide}, {"total_count", 7}}}});
+    ASSERT_TRUE(DBHelper::sharedDBManage().bookInsert("12", "", "CCTV-5 体育", "304",
+                                                      DBHelper::textOfStartTime(1700000000.0 + 3600.0 * 2),
+                                                      "篮球公园", "", "3", "1", "2023-11-14"));
+    open(12, 0);
+    ASSERT_TRUE(waitUntilPlaying());
+    auto view = play->playerView();
+    EXPECT_TRUE(loop.runUntil([&] { return view->playerLayer() && view->playerLayer()->lastFrame().has_value(); },
+                              10.0))
+        << "a picture to show";
+    window->layoutIfNeeded();
+    EXPECT_TRUE(view->isMaskShowing());
+    EXPECT_TRUE(view->navLayer()->isVisible());
+    EXPECT_TRUE(view->bottomLayer()->isVisible());
+    renderToFile(*window, "play_screen_controls");
+
+    ui::TouchSimulator touch(window);
+    touch.tap(view->bottomLayer()->routeBtn());
+    window->layoutIfNeeded();
+    EXPECT_TRUE(view->lineLayer()->isVisible());
+    EXPECT_EQ(view->lineLayer()->frame(), (ui::Rect{0, 667 - 215, 375, 170}));
+    renderToFile(*window, "play_screen_route_list");
+
+    touch.wait(0.5);
+    touch.tap(view->bottomLayer()->billBtn());
+    settle();
+    EXPECT_FALSE(view->lineLayer()->isVisible()) << "one panel at a time";
+    EXPECT_TRUE(view->billLayer()->isVisible());
+    ASSERT_TRUE(view->billLayer()->bills().has_value());
+    EXPECT_EQ(view->billLayer()->bills()->size(), 7u);
+    EXPECT_EQ(server.lastRequest("epg_list")->params["channel_id"], 12);
+    renderToFile(*window, "play_screen_programme_list");
+
+    ui::InterfaceRotation::setDeviceOrientation(ui::DeviceOrientation::LandscapeLeft);
+    settle();
+    EXPECT_EQ(window->bounds().size, (ui::Size{667, 375}));
+    EXPECT_EQ(view->billLayer()->frame(), (ui::Rect{667 - 260, 0, 260, 375}));
+    renderToFile(*window, "play_screen_programme_list_landscape");
 }
 
 } // namespace
