@@ -1,6 +1,7 @@
 #include "core/ui/OrvActivityIndicator.h"
 
 #include "platform/ui/Image.h"
+#include "platform/ui/ProgressHUD.h"
 
 #include <numbers>
 
@@ -34,4 +35,25 @@ void OrvActivityIndicator::addAnimationWithLaye(ui::Layer& layer) {
 void OrvActivityIndicator::removeFromSuperview() {
     ui::View::removeFromSuperview();
     layer()->removeAllAnimations();
+}
+
+void OrvActivityIndicator::useInProgressNotices() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    ui::ProgressHUD::setDefaultMargin(12);
+    ui::ProgressHUD::setIndicatorCustomizer([](ui::ProgressHUD& hud) {
+        if (hud.mode() != ui::ProgressHUDMode::Indeterminate)
+            return false;
+        // A spinner already turning stays as it is.
+        if (std::dynamic_pointer_cast<OrvActivityIndicator>(hud.indicator()))
+            return true;
+        if (auto old = hud.indicator())
+            old->removeFromSuperview();
+        auto spinner = OrvActivityIndicator::create();
+        hud.setIndicator(spinner);
+        spinner->startAnimating();
+        return true;
+    });
 }

@@ -20,6 +20,10 @@ public:
     // Turns the layer endlessly, each turn starting where the layer stands.
     static void addAnimationWithLaye(ui::Layer& layer);
 
+    // Makes every indeterminate progress notice show this spinner, and gives notices their 12-point margin.
+    // Idempotent; the base screen and the key-window notice call it before their first notice.
+    static void useInProgressNotices();
+
     // A spinner taken off screen stops turning but keeps its alpha.
     void removeFromSuperview() override;
 };

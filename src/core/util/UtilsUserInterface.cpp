@@ -2,11 +2,15 @@
 // live apart from the rest so that the file cache, the time texts and the states stay free of views.
 #include "core/util/Utils.h"
 
+#include "core/ui/OrvActivityIndicator.h"
+#include "platform/rt/DelayedCalls.h"
 #include "platform/rt/Log.h"
 #include "platform/svc/Application.h"
 #include "platform/svc/ShareService.h"
 #include "platform/svc/WXApi.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -14,6 +18,7 @@ constexpr const char* kNoWeChat = "您还未安装微信";
 constexpr const char* kNoQQ = "您还未安装QQ";
 constexpr const char* kShareDone = "分享成功";
 constexpr const char* kShareFailed = "分享失败";
+constexpr double kTextNoticeSeconds = 0.6;
 
 } // namespace
 
@@ -83,4 +88,22 @@ void Utils::jumpSharePlatform(unsigned platform, const std::string& shareTitle, 
 
 std::shared_ptr<ui::Image> Utils::getColorImage(const ui::Color& color, ui::Size size) {
     return ui::Image::solid(color, size, 1);
+}
+
+void Utils::showTextHudString(const std::string& text) {
+    OrvActivityIndicator::useInProgressNotices();
+    auto window = ui::Window::keyWindow();
+    if (!window) {
+        OMBRA_LOG("no key window for the notice");
+        return;
+    }
+    ui::ProgressHUD::hideHUDForView(window.get(), true);
+    auto hud = ui::ProgressHUD::showHUDAddedTo(window, true);
+    hud->setMode(ui::ProgressHUDMode::Text);
+    hud->setLabelText(text);
+    // The key window of that moment loses whatever notice it shows then.
+    rt::DelayedCalls::perform(window, "hideTextHud", kTextNoticeSeconds, [] {
+        if (auto key = ui::Window::keyWindow())
+            ui::ProgressHUD::hideHUDForView(key.get(), true);
+    });
 }

@@ -9,6 +9,8 @@ Label::Label() { setUserInteractionEnabled(false); }
 Label::Label(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
 
 void Label::changed() {
+    intrinsicCache_.reset();
+    heightCache_.reset();
     setNeedsDisplay();
     invalidateIntrinsicContentSize();
 }
@@ -75,14 +77,19 @@ TextLayout::Options Label::layoutOptions(double maxWidth) const {
 }
 
 Size Label::intrinsicContentSize() const {
-    double wrap = numberOfLines_ != 1 ? preferredMaxLayoutWidth_ : 0;
-    return TextLayout::measure(displayedText(), layoutOptions(wrap));
+    if (!intrinsicCache_) {
+        double wrap = numberOfLines_ != 1 ? preferredMaxLayoutWidth_ : 0;
+        intrinsicCache_ = TextLayout::measure(displayedText(), layoutOptions(wrap));
+    }
+    return *intrinsicCache_;
 }
 
 double Label::heightForWidth(double width) const {
     if (numberOfLines_ == 1 || width <= 0)
         return intrinsicContentSize().height;
-    return TextLayout::measure(displayedText(), layoutOptions(width)).height;
+    if (!heightCache_ || heightCache_->first != width)
+        heightCache_ = std::make_pair(width, TextLayout::measure(displayedText(), layoutOptions(width)).height);
+    return heightCache_->second;
 }
 
 Size Label::sizeThatFits(Size size) const {

@@ -51,6 +51,9 @@ private:
     int numberOfLines_ = 1;
     LineBreakMode lineBreakMode_ = LineBreakMode::TruncateTail;
     double preferredMaxLayoutWidth_ = 0;
+    // Measuring is the costly part of a layout pass; kept until the text or its look changes.
+    mutable std::optional<Size> intrinsicCache_;
+    mutable std::optional<std::pair<double, double>> heightCache_; // width, height
 };
 
 } // namespace ui

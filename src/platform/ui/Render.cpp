@@ -15,7 +15,7 @@ namespace ui {
 
 namespace {
 
-void drawLayerTree(cairo_t* cr, const Layer& layer, const View* view);
+void drawLayerTree(cairo_t* cr, const Layer& layer, View* view);
 
 // Moves cr from the superlayer's space into the layer's bounds space.
 void enterLayer(cairo_t* cr, const Layer& layer) {
@@ -31,7 +31,7 @@ void enterLayer(cairo_t* cr, const Layer& layer) {
     cairo_translate(cr, -b.width() / 2 - b.x(), -b.height() / 2 - b.y());
 }
 
-void drawBody(cairo_t* cr, const Layer& layer, const View* view) {
+void drawBody(cairo_t* cr, const Layer& layer, View* view) {
     Rect b = layer.bounds();
     Color bg = layer.backgroundColor();
     if (!bg.isClear()) {
@@ -54,8 +54,10 @@ void drawBody(cairo_t* cr, const Layer& layer, const View* view) {
         cairo_paint(cr);
     }
     layer.drawContents(cr);
+    // A view's own layer may sit in a layer tree without the view being a subview (a picture placed straight
+    // onto another layer); it is drawn with the view's content and subviews all the same.
     for (const auto& sub : layer.sublayers())
-        drawLayerTree(cr, *sub, nullptr);
+        drawLayerTree(cr, *sub, sub->hostView());
     if (view) {
         for (const auto& sub : view->subviews())
             drawLayerTree(cr, *sub->layer(), sub.get());
@@ -72,9 +74,11 @@ void drawBody(cairo_t* cr, const Layer& layer, const View* view) {
     }
 }
 
-void drawLayerTree(cairo_t* cr, const Layer& layer, const View* view) {
+void drawLayerTree(cairo_t* cr, const Layer& layer, View* view) {
     if (layer.isHidden() || layer.opacity() <= 0)
         return;
+    if (view && !view->superview())
+        view->layoutAndDisplayIfNeeded(); // not reached by the passes of any view tree
     cairo_save(cr);
     enterLayer(cr, layer);
     bool group = layer.opacity() < 1 || layer.mask();

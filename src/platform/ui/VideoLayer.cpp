@@ -1,10 +1,40 @@
 #include "platform/ui/VideoLayer.h"
 
+#include "platform/media/PlayerLayer.h"
+
 #include <cairo.h>
 
 #include <algorithm>
 
 namespace ui {
+
+void VideoLayer::showPlayerLayer(const std::shared_ptr<media::PlayerLayer>& playerLayer) {
+    // Converted once per decoded picture, not once per drawing.
+    struct Cache {
+        uint64_t serial = 0;
+        std::shared_ptr<const VideoFrame> frame;
+    };
+    auto cache = std::make_shared<Cache>();
+    std::weak_ptr<media::PlayerLayer> weak = playerLayer;
+    setFrameSource([weak, cache]() -> std::shared_ptr<const VideoFrame> {
+        auto source = weak.lock();
+        if (!source)
+            return nullptr;
+        auto last = source->lastFrame();
+        if (!last || last->empty())
+            return nullptr;
+        if (!cache->frame || cache->serial != last->serial) {
+            auto f = std::make_shared<VideoFrame>();
+            f->width = last->width;
+            f->height = last->height;
+            f->stride = last->width * 4;
+            f->rgba = std::move(last->rgba);
+            cache->frame = std::move(f);
+            cache->serial = last->serial;
+        }
+        return cache->frame;
+    });
+}
 
 Rect VideoLayer::videoRect(Size frame) const {
     Rect b = bounds();

@@ -7,6 +7,10 @@
 #include <memory>
 #include <vector>
 
+namespace media {
+class PlayerLayer;
+}
+
 namespace ui {
 
 // One decoded picture of a video in 8-bit RGBA rows.
@@ -26,6 +30,8 @@ public:
     using FrameSource = std::function<std::shared_ptr<const VideoFrame>()>;
 
     void setFrameSource(FrameSource source) { source_ = std::move(source); }
+    // Shows the newest picture a media player layer holds (kept weakly: a freed player shows nothing).
+    void showPlayerLayer(const std::shared_ptr<media::PlayerLayer>& playerLayer);
     bool hasFrameSource() const { return static_cast<bool>(source_); }
     std::shared_ptr<const VideoFrame> currentFrame() const { return source_ ? source_() : nullptr; }
     VideoGravity videoGravity() const { return gravity_; }

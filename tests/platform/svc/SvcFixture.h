@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../support/AppTestEnvironment.h"
+#include "support/AppTestEnvironment.h"
 
 #include "platform/svc/Application.h"
 #include "platform/svc/ClientApps.h"

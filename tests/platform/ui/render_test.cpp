@@ -1,3 +1,6 @@
+#include "platform/media/FrameSlot.h"
+#include "platform/media/Player.h"
+#include "platform/media/PlayerLayer.h"
 #include "platform/rt/Clock.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/ui/Button.h"
@@ -10,6 +13,10 @@
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 #include <cmath>
 #include <cstdlib>
@@ -185,6 +192,43 @@ TEST_F(RenderTest, CornersClippingOpacityAndTheVideoFrame) {
 
     // Unwritable paths fail cleanly.
     EXPECT_FALSE(ui::render(*root, "/proc/no/such/dir/x.png"));
+}
+
+TEST_F(RenderTest, TheScreenShowsThePlayersLastPicture) {
+    // A player's frame slot holding one decoded 4x2 picture: red on the left, blue on the right.
+    auto player = media::Player::create();
+    uint64_t generation = player->frames()->beginGeneration();
+    AVFrame* picture = av_frame_alloc();
+    picture->format = AV_PIX_FMT_RGBA;
+    picture->width = 4;
+    picture->height = 2;
+    ASSERT_EQ(av_frame_get_buffer(picture, 0), 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uint8_t* p = picture->data[0] + y * picture->linesize[0] + x * 4;
+            p[0] = x < 2 ? 255 : 0, p[1] = 0, p[2] = x < 2 ? 0 : 255, p[3] = 255;
+        }
+    player->frames()->publish(generation, picture);
+    av_frame_free(&picture);
+
+    auto playerLayer = media::PlayerLayer::create(player);
+    auto view = std::make_shared<ui::View>(ui::Rect{0, 0, 80, 60});
+    view->setBackgroundColor(ui::Color::black());
+    auto video = std::make_shared<ui::VideoLayer>();
+    video->setFrame(view->bounds());
+    video->showPlayerLayer(playerLayer);
+    view->layer()->addSublayer(video);
+
+    auto img = ui::renderImage(*view, 1);
+    EXPECT_TRUE(near(img->pixelAt(10, 30), ui::Color::red(), 0.1));
+    EXPECT_TRUE(near(img->pixelAt(70, 30), ui::Color::blue(), 0.1));
+    EXPECT_TRUE(near(img->pixelAt(40, 5), ui::Color::black())); // 80x40 picture, bars above and below
+
+    // Once the player is gone there is nothing left to show.
+    playerLayer.reset();
+    player.reset();
+    img = ui::renderImage(*view, 1);
+    EXPECT_TRUE(near(img->pixelAt(10, 30), ui::Color::black()));
 }
 
 } // namespace

@@ -1,0 +1,273 @@
+#include "platform/svc/MapView.h"
+
+#include "platform/rt/MainLoop.h"
+#include "platform/ui/ConditionalPanGestureRecognizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace svc {
+
+namespace {
+constexpr double kMaxLatitude = 85.05112878;
+
+double worldSize(double zoom) { return 256.0 * std::pow(2.0, zoom); }
+
+// Spherical Mercator: world points at a zoom level, origin at 180 W, 85 N.
+ui::Point project(Coordinate c, double zoom) {
+    double lat = std::clamp(c.latitude, -kMaxLatitude, kMaxLatitude) * M_PI / 180;
+    double w = worldSize(zoom);
+    return {(c.longitude + 180) / 360 * w, (1 - std::log(std::tan(lat) + 1 / std::cos(lat)) / M_PI) / 2 * w};
+}
+
+Coordinate unproject(ui::Point p, double zoom) {
+    double w = worldSize(zoom);
+    double lon = p.x / w * 360 - 180;
+    double n = M_PI - 2 * M_PI * p.y / w;
+    double lat = 180 / M_PI * std::atan(std::sinh(n));
+    return {lat, lon};
+}
+} // namespace
+
+MapView::MapView(const ui::Rect& frame) : ui::View(frame) {
+    setClipsToBounds(true);
+    setBackgroundColor(ui::Color::rgb255(233, 229, 220));
+}
+
+MapView::~MapView() {
+    for (auto& [a, v] : views_)
+        v->map_ = nullptr;
+}
+
+// Region.
+
+ui::Point MapView::pointForCoordinate(Coordinate c) const {
+    ui::Point p = project(c, zoom_), mid = project(center_, zoom_);
+    return {p.x - mid.x + width() / 2, p.y - mid.y + height() / 2};
+}
+
+Coordinate MapView::coordinateForPoint(ui::Point p) const {
+    ui::Point mid = project(center_, zoom_);
+    return unproject({p.x - width() / 2 + mid.x, p.y - height() / 2 + mid.y}, zoom_);
+}
+
+CoordinateRegion MapView::region() const {
+    Coordinate topLeft = coordinateForPoint({0, 0}), bottomRight = coordinateForPoint({width(), height()});
+    return {center_, topLeft.latitude - bottomRight.latitude, bottomRight.longitude - topLeft.longitude};
+}
+
+void MapView::regionWillChange(bool animated) {
+    if (auto d = delegate_.lock())
+        d->regionWillChangeAnimated(*this, animated);
+}
+
+void MapView::regionDidChange(bool animated) {
+    setNeedsLayout();
+    std::weak_ptr<ui::View> weak = sharedView();
+    rt::postToMain([weak, animated] {
+        auto self = std::static_pointer_cast<MapView>(weak.lock());
+        if (!self)
+            return;
+        if (auto d = self->delegate_.lock())
+            d->regionDidChangeAnimated(*self, animated);
+    });
+}
+
+void MapView::setCenterCoordinate(Coordinate center, bool animated) {
+    center.latitude = std::clamp(center.latitude, -kMaxLatitude, kMaxLatitude);
+    if (center == center_)
+        return;
+    regionWillChange(animated);
+    center_ = center;
+    regionDidChange(animated);
+}
+
+void MapView::setZoomLevel(double zoom) {
+    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    if (zoom == zoom_)
+        return;
+    regionWillChange(false);
+    zoom_ = zoom;
+    regionDidChange(false);
+}
+
+void MapView::panBy(double dx, double dy) {
+    ui::Point mid = project(center_, zoom_);
+    setCenterCoordinate(unproject({mid.x - dx, mid.y - dy}, zoom_), false);
+}
+
+void MapView::willMoveToSuperview(ui::View* newSuperview) {
+    ui::View::willMoveToSuperview(newSuperview);
+    installPan();
+}
+
+void MapView::installPan() {
+    if (pan_ || weak_from_this().expired())
+        return;
+    pan_ = ui::ConditionalPanGestureRecognizer::create([](ui::Point, ui::Point) { return true; });
+    pan_->addTarget([this](ui::GestureRecognizer& r) {
+        auto& pan = static_cast<ui::PanGestureRecognizer&>(r);
+        ui::Point t = pan.translationInView(nullptr);
+        auto moved = [&] {
+            ui::Point start = project(panStart_, zoom_);
+            return unproject({start.x - t.x, start.y - t.y}, zoom_);
+        };
+        switch (r.state()) {
+        case ui::GestureState::Began:
+            panStart_ = center_;
+            regionWillChange(false);
+            center_ = moved();
+            setNeedsLayout();
+            break;
+        case ui::GestureState::Changed:
+            center_ = moved();
+            setNeedsLayout();
+            break;
+        case ui::GestureState::Ended:
+        case ui::GestureState::Cancelled:
+            center_ = moved();
+            regionDidChange(false);
+            break;
+        default:
+            break;
+        }
+    });
+    addGestureRecognizer(pan_);
+}
+
+// Annotations.
+
+std::shared_ptr<MapAnnotationView> MapView::dequeueReusableAnnotationView(const std::string& identifier) {
+    auto& pool = pool_[identifier];
+    if (pool.empty())
+        return nullptr;
+    auto v = pool.back();
+    pool.pop_back();
+    return v;
+}
+
+void MapView::placeView(MapAnnotationView& view) const {
+    if (!view.annotation_)
+        return;
+    ui::Point p = pointForCoordinate(view.annotation_->coordinate());
+    ui::Size s = view.frame().size;
+    view.setFrame({p.x - s.width / 2 + view.centerOffset.x, p.y - s.height / 2 + view.centerOffset.y, s.width,
+                   s.height});
+}
+
+void MapView::addAnnotation(const std::shared_ptr<MapAnnotation>& annotation) {
+    if (!annotation || views_.count(annotation.get()))
+        return;
+    annotations_.push_back(annotation);
+    std::shared_ptr<MapAnnotationView> view;
+    if (auto d = delegate_.lock())
+        view = d->viewForAnnotation(*this, annotation);
+    if (!view) {
+        view = std::make_shared<PinAnnotationView>(annotation, "pin");
+        view->setSize({16, 24});
+        view->setBackgroundColor(ui::Color::red());
+    }
+    view->setAnnotation(annotation);
+    view->map_ = this;
+    views_[annotation.get()] = view;
+    placeView(*view);
+    if (!weak_from_this().expired())
+        addSubview(view);
+}
+
+void MapView::addAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations) {
+    for (auto& a : annotations)
+        addAnnotation(a);
+}
+
+void MapView::removeAnnotation(const std::shared_ptr<MapAnnotation>& annotation) {
+    if (!annotation)
+        return;
+    std::erase(selected_, annotation);
+    auto it = views_.find(annotation.get());
+    if (it != views_.end()) {
+        auto view = it->second;
+        views_.erase(it);
+        view->removeFromSuperview();
+        view->map_ = nullptr;
+        view->setSelected(false);
+        if (!view->reuseIdentifier().empty())
+            pool_[view->reuseIdentifier()].push_back(view);
+    }
+    std::erase(annotations_, annotation);
+}
+
+void MapView::removeAnnotations(const std::vector<std::shared_ptr<MapAnnotation>>& annotations) {
+    auto copy = annotations; // the caller may pass annotations() itself
+    for (auto& a : copy)
+        removeAnnotation(a);
+}
+
+std::shared_ptr<MapAnnotationView> MapView::viewForAnnotation(const MapAnnotation* annotation) const {
+    auto it = views_.find(annotation);
+    return it == views_.end() ? nullptr : it->second;
+}
+
+void MapView::selectAnnotation(const std::shared_ptr<MapAnnotation>& annotation, bool animated) {
+    auto view = viewForAnnotation(annotation.get());
+    if (!view)
+        return;
+    for (auto& other : std::vector<std::shared_ptr<MapAnnotation>>(selected_))
+        if (other != annotation)
+            deselectAnnotation(other, animated);
+    if (std::find(selected_.begin(), selected_.end(), annotation) == selected_.end())
+        selected_.push_back(annotation);
+    view->setSelected(true, animated);
+    if (auto d = delegate_.lock())
+        d->didSelectAnnotationView(*this, *view);
+}
+
+void MapView::deselectAnnotation(const std::shared_ptr<MapAnnotation>& annotation, bool animated) {
+    auto it = std::find(selected_.begin(), selected_.end(), annotation);
+    if (it == selected_.end())
+        return;
+    selected_.erase(it);
+    auto view = viewForAnnotation(annotation.get());
+    if (!view)
+        return;
+    view->setSelected(false, animated);
+    if (auto d = delegate_.lock())
+        d->didDeselectAnnotationView(*this, *view);
+}
+
+std::vector<std::shared_ptr<MapAnnotation>> MapView::selectedAnnotations() const { return selected_; }
+
+void MapView::userSelected(MapAnnotationView& view) {
+    if (view.annotation_)
+        selectAnnotation(view.annotation_, true);
+}
+
+// The user's position.
+
+void MapView::setShowsUserLocation(bool on) {
+    showsUser_ = on;
+    setNeedsLayout();
+}
+
+void MapView::setUserTrackingMode(UserTrackingMode mode) {
+    tracking_ = mode;
+    if (mode != UserTrackingMode::None && userLocation_)
+        setCenterCoordinate(userLocation_->coordinate, true);
+}
+
+void MapView::updateLocationData(const Location& location) {
+    userLocation_ = location;
+    if (tracking_ != UserTrackingMode::None && showsUser_)
+        setCenterCoordinate(location.coordinate, true);
+    setNeedsLayout();
+}
+
+void MapView::layoutSubviews() {
+    for (auto& [a, v] : views_) {
+        if (v->superview().get() != this)
+            addSubview(v);
+        placeView(*v);
+    }
+}
+
+} // namespace svc
