@@ -36,7 +36,7 @@ std::shared_ptr<PlayViewController> PlayViewController::self() {
 }
 
 void PlayViewController::viewDidLoad() {
-    ui::ViewController::viewDidLoad();
+    BaseViewController::viewDidLoad();
     auto root = view();
     root->setBackgroundColor(ui::Color::black());
 
@@ -63,7 +63,7 @@ void PlayViewController::viewDidLoad() {
 }
 
 void PlayViewController::viewWillAppear(bool animated) {
-    ui::ViewController::viewWillAppear(animated);
+    BaseViewController::viewWillAppear(animated);
     if (!channelModel_ && !askingAboutCellular_) {
         int64_t net = Utils::netType();
         if (net >= 1 && net <= 3 && !AppDelegate::instance().showNetworkWarning())
@@ -75,7 +75,7 @@ void PlayViewController::viewWillAppear(bool animated) {
 }
 
 void PlayViewController::viewWillDisappear(bool animated) {
-    ui::ViewController::viewWillDisappear(animated);
+    BaseViewController::viewWillDisappear(animated);
     if (ui::StatusBar::isHidden())
         ui::StatusBar::setHidden(false, ui::StatusBarAnimation::Fade);
     playCount(false);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/ui/BaseViewController.h"
 #include "player/ChannelDetailModel.h"
 #include "player/OrvPlayerViewDelegate.h"
-#include "platform/ui/ViewController.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +21,7 @@ class Button;
 // It fetches the channel's details, confirms playback over cellular data when the user has not agreed yet in this
 // process, hands the routes to a player view, keeps the channel in the play history and reports the start and
 // the end of the viewing. A reply without a channel or without routes shows "no data" and reports nothing.
-class PlayViewController : public ui::ViewController, public OrvPlayerViewDelegate {
+class PlayViewController : public BaseViewController, public OrvPlayerViewDelegate {
 public:
     static constexpr const char* kConfirmTitle = "温馨提示";
     static constexpr const char* kConfirmMessage = "是否在非wifi环境下播放视频？";

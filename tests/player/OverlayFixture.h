@@ -14,6 +14,7 @@
 #include "platform/svc/PushClient.h"
 #include "platform/svc/ShareService.h"
 #include "platform/ui/InterfaceRotation.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/StatusBar.h"
@@ -95,6 +96,19 @@ protected:
         svc::LocalNotifications::shared().reset();
         svc::PushClient::shared().reset();
         AppTestEnvironment::TearDown();
+    }
+
+    // The texts of the notices showing on the window now.
+    std::vector<std::string> notices() const {
+        std::vector<std::string> out;
+        for (auto& v : window->subviews())
+            if (auto hud = std::dynamic_pointer_cast<ui::ProgressHUD>(v); hud && hud->isShowing())
+                out.push_back(hud->labelText());
+        return out;
+    }
+    void clearNotices() {
+        while (ui::ProgressHUD::hideHUDForView(window.get(), false)) {
+        }
     }
 
     // Draws the view to renders/<name>.png under the build folder, for a person to look at.

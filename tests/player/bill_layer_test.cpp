@@ -23,8 +23,6 @@
 #include <string>
 #include <vector>
 
-extern std::vector<std::string> gTmpHud;
-
 namespace {
 
 // One guide entry of channel 12, by its start and end relative to the test's start time.
@@ -56,7 +54,7 @@ class BillLayerTest : public OverlayTest {
 protected:
     void SetUp() override {
         OverlayTest::SetUp();
-        gTmpHud.clear();
+        clearNotices();
         std::string error;
         ASSERT_TRUE(server.start(0, &error)) << error;
         server.installSettings();
@@ -123,6 +121,7 @@ protected:
     }
 
     void tapRow(int index) {
+        clearNotices(); // a notice of the step before would take the tap
         auto& cell = row(index);
         ui::TouchSimulator touch(window);
         touch.tap(cell.sharedView());
@@ -364,7 +363,7 @@ TEST_F(BillReservationTest, ReservingThenCancellingWritesAndDeletesTheRowAndRebu
     EXPECT_EQ((*bill->bills())[1]->channel_state, 3);
     EXPECT_EQ(reminderBodies(), std::vector<std::string>{"您预约的《天气预报》即将播放..."});
     EXPECT_FALSE(bill->indicatorView()->isAnimating());
-    EXPECT_TRUE(gTmpHud.empty());
+    EXPECT_TRUE(notices().empty());
 
     tapRow(1);
     ASSERT_EQ(server.requestCount("post_user_predate"), 2u);
@@ -393,10 +392,10 @@ TEST_F(BillReservationTest, AnswerThatIsNoAcceptanceWritesNothing) {
         {"server error", [](TestAppServer& s) { s.setStatus("post_user_predate", 502); }, "网络连接失败"},
     };
     for (const Case& c : cases) {
-        gTmpHud.clear();
+        clearNotices();
         c.answer(server);
         tapRow(1);
-        EXPECT_EQ(gTmpHud, std::vector<std::string>{c.notice}) << c.name;
+        EXPECT_EQ(notices(), std::vector<std::string>{c.notice}) << c.name;
         EXPECT_TRUE(reservations().empty()) << c.name;
         EXPECT_EQ(look(1).badge, "预约") << c.name;
         EXPECT_EQ((*bill->bills())[1]->channel_state, 2) << c.name;
@@ -410,7 +409,7 @@ TEST_F(BillReservationTest, ALocalWriteThatFailsLeavesTheRowAndTheReminders) {
     server.setReply("post_user_predate", {{"code", 0}});
     execute("CREATE TRIGGER refuse_insert BEFORE INSERT ON MyReserve BEGIN SELECT RAISE(ABORT, 'full'); END;");
     tapRow(1);
-    EXPECT_EQ(gTmpHud, std::vector<std::string>{"预约失败"});
+    EXPECT_EQ(notices(), std::vector<std::string>{"预约失败"});
     EXPECT_EQ(look(1).badge, "预约");
     EXPECT_TRUE(svc::LocalNotifications::shared().scheduled().empty());
 
@@ -419,10 +418,10 @@ TEST_F(BillReservationTest, ALocalWriteThatFailsLeavesTheRowAndTheReminders) {
     ASSERT_EQ(look(2).badge, "已预约");
     ASSERT_EQ(reminderBodies().size(), 1u);
     execute("CREATE TRIGGER refuse_delete BEFORE DELETE ON MyReserve BEGIN SELECT RAISE(ABORT, 'locked'); END;");
-    gTmpHud.clear();
+    clearNotices();
     tapRow(2);
     EXPECT_EQ(server.lastRequest("post_user_predate")->params["pre_status"], "1");
-    EXPECT_EQ(gTmpHud, std::vector<std::string>{"取消失败"});
+    EXPECT_EQ(notices(), std::vector<std::string>{"取消失败"});
     EXPECT_EQ(look(2).badge, "已预约");
     EXPECT_EQ(reservations().size(), 1u);
     EXPECT_EQ(reminderBodies().size(), 1u) << "the reminder of the kept reservation stays";

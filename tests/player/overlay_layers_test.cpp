@@ -240,6 +240,7 @@ TEST_F(SharePanelTest, SharesTheChannelsTextsOrItsOwnDefaultsAndClosesAtOnce) {
         config->share_content = c.content;
         config->share_url = c.url;
         auto panel = open();
+        clearNotices(); // "分享成功" of the case before would take the tap
         size_t before = fake->requests().size();
         touch.tap(panel->shareButtons()[size_t(c.target)]);
         EXPECT_FALSE(panel->isVisible()) << c.target;
