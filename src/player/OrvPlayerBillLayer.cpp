@@ -96,13 +96,13 @@ void OrvPlayerBillLayer::show() {
     auto view = layerView();
     view->addSubview(dataStatusView_);
     dataStatusView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(view); });
-    dataStatusView_->setRetryBlcok(rt::weakCallback(std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this()),
-                                                    [](auto layer) {
-                                                        if (layer->dataStatusView_)
-                                                            layer->dataStatusView_->setState(0);
-                                                        layer->indicatorView_->startAnimating();
-                                                        layer->getBillData(false);
-                                                    }));
+    dataStatusView_->setRetryBlcok(
+        rt::weakCallback(std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this()), [](auto layer) {
+            if (layer->dataStatusView_)
+                layer->dataStatusView_->setState(0);
+            layer->indicatorView_->startAnimating();
+            layer->getBillData(false);
+        }));
     bills_.emplace();
     indicatorView_->startAnimating();
     getBillData(false);
@@ -116,9 +116,8 @@ void OrvPlayerBillLayer::endFooterRefreshing() {
 void OrvPlayerBillLayer::getBillData(bool more) {
     if (!more)
         pageIndex_ = 1;
-    rt::Json params = {{"channel_id", config_ ? config_->channel_id : 0},
-                       {"page", pageIndex_},
-                       {"perPageSize", kPageSize}};
+    rt::Json params = {
+        {"channel_id", config_ ? config_->channel_id : 0}, {"page", pageIndex_}, {"perPageSize", kPageSize}};
     auto self = std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this());
     request_ = OrvRequestService::requestWithCommand(
         "epg_list", params,
@@ -171,11 +170,17 @@ void OrvPlayerBillLayer::autoFadeOutControlBar() {
         d->autoFadeOutControlBar();
 }
 
-void OrvPlayerBillLayer::oneFingerTwoTaps() { autoFadeOutControlBar(); }
+void OrvPlayerBillLayer::oneFingerTwoTaps() {
+    autoFadeOutControlBar();
+}
 
-void OrvPlayerBillLayer::scrollViewDidScroll(ui::ScrollView&) { autoFadeOutControlBar(); }
+void OrvPlayerBillLayer::scrollViewDidScroll(ui::ScrollView&) {
+    autoFadeOutControlBar();
+}
 
-int OrvPlayerBillLayer::numberOfRowsInSection(ui::TableView&, int) { return bills_ ? int(bills_->size()) : 0; }
+int OrvPlayerBillLayer::numberOfRowsInSection(ui::TableView&, int) {
+    return bills_ ? int(bills_->size()) : 0;
+}
 
 std::shared_ptr<ui::TableViewCell> OrvPlayerBillLayer::cellForRowAtIndexPath(ui::TableView& table,
                                                                              const ui::IndexPath& path) {
@@ -229,16 +234,16 @@ void OrvPlayerBillLayer::tappedEntry(const std::shared_ptr<EPGModel>& model, int
                        {"pre_status", state == BillStateReservable ? "0" : "1"},
                        {"mem_id", "0"}};
     auto self = std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this());
-    OrvRequestService::requestWithCommand(
-        "post_user_predate", params,
-        rt::weakCallback(self, [model, state, row](auto layer, const rt::Json& reply) {
-            layer->predateAnswered(reply, model, state, row);
-        }),
-        rt::weakCallback(self, [](auto layer, const OrvRequestError& error) {
-            layer->indicatorView_->stopAnimating();
-            if (!error.cancelled())
-                Utils::showTextHudString(kNetworkFailed);
-        }));
+    OrvRequestService::requestWithCommand("post_user_predate", params,
+                                          rt::weakCallback(self,
+                                                           [model, state, row](auto layer, const rt::Json& reply) {
+                                                               layer->predateAnswered(reply, model, state, row);
+                                                           }),
+                                          rt::weakCallback(self, [](auto layer, const OrvRequestError& error) {
+                                              layer->indicatorView_->stopAnimating();
+                                              if (!error.cancelled())
+                                                  Utils::showTextHudString(kNetworkFailed);
+                                          }));
 }
 
 void OrvPlayerBillLayer::predateAnswered(const rt::Json& reply, const std::shared_ptr<EPGModel>& model, int64_t state,

@@ -8,7 +8,9 @@
 
 namespace {
 
-ui::Color selectedColor() { return ui::Color::fromHex(OrvPlayerBottomLayer::kSelectedColor); }
+ui::Color selectedColor() {
+    return ui::Color::fromHex(OrvPlayerBottomLayer::kSelectedColor);
+}
 
 } // namespace
 
@@ -58,7 +60,8 @@ std::shared_ptr<ui::Button> OrvPlayerBottomLayer::playBtn() {
         playBtn_ = ui::Button::create(ui::ButtonType::Custom);
         playBtn_->setImage(ui::Image::named("full_play"), ui::StateNormal);
         playBtn_->setImage(ui::Image::named("full_pause"), ui::StateSelected);
-        playBtn_->addTarget(weak_from_this(), [this](ui::Control& b) { didPlayControl(b); }, ui::TouchUpInside);
+        playBtn_->addTarget(
+            weak_from_this(), [this](ui::Control& b) { didPlayControl(b); }, ui::TouchUpInside);
         layerView()->addSubview(playBtn_);
     }
     return playBtn_;
@@ -71,7 +74,8 @@ std::shared_ptr<ui::Button> OrvPlayerBottomLayer::screenBtn() {
         screenBtn_->setImage(ui::Image::named("video_narrow"), ui::StateSelected);
         auto o = ui::InterfaceRotation::deviceOrientation();
         screenBtn_->setSelected(o != ui::DeviceOrientation::Portrait && o != ui::DeviceOrientation::PortraitUpsideDown);
-        screenBtn_->addTarget(weak_from_this(), [this](ui::Control& b) { didScreenFull(b); }, ui::TouchUpInside);
+        screenBtn_->addTarget(
+            weak_from_this(), [this](ui::Control& b) { didScreenFull(b); }, ui::TouchUpInside);
         layerView()->addSubview(screenBtn_);
     }
     return screenBtn_;
@@ -93,7 +97,8 @@ std::shared_ptr<BaseButton> OrvPlayerBottomLayer::makeToggle(const char* title) 
 std::shared_ptr<BaseButton> OrvPlayerBottomLayer::billBtn() {
     if (!billBtn_) {
         billBtn_ = makeToggle("节目");
-        billBtn_->addTarget(weak_from_this(), [this](ui::Control& b) { didChannelBill(b); }, ui::TouchUpInside);
+        billBtn_->addTarget(
+            weak_from_this(), [this](ui::Control& b) { didChannelBill(b); }, ui::TouchUpInside);
     }
     return billBtn_;
 }
@@ -101,7 +106,8 @@ std::shared_ptr<BaseButton> OrvPlayerBottomLayer::billBtn() {
 std::shared_ptr<BaseButton> OrvPlayerBottomLayer::routeBtn() {
     if (!routeBtn_) {
         routeBtn_ = makeToggle("清晰度");
-        routeBtn_->addTarget(weak_from_this(), [this](ui::Control& b) { didChangeLine(b); }, ui::TouchUpInside);
+        routeBtn_->addTarget(
+            weak_from_this(), [this](ui::Control& b) { didChangeLine(b); }, ui::TouchUpInside);
     }
     return routeBtn_;
 }

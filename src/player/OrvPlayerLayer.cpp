@@ -28,19 +28,33 @@ void OrvPlayerLayer::attach() {
         root->addSubview(layerView_);
 }
 
-void OrvPlayerLayer::remove() { layerView_->removeFromSuperview(); }
+void OrvPlayerLayer::remove() {
+    layerView_->removeFromSuperview();
+}
 
-void OrvPlayerLayer::show() { layerView_->setAlpha(1); }
+void OrvPlayerLayer::show() {
+    layerView_->setAlpha(1);
+}
 
-void OrvPlayerLayer::disappear() { layerView_->setAlpha(0); }
+void OrvPlayerLayer::disappear() {
+    layerView_->setAlpha(0);
+}
 
-bool OrvPlayerLayer::isVisible() const { return layerView_->alpha() != 0; }
+bool OrvPlayerLayer::isVisible() const {
+    return layerView_->alpha() != 0;
+}
 
-void OrvPlayerLayer::updateFrame(const ui::Rect& frame) { layerView_->setFrame(frame); }
+void OrvPlayerLayer::updateFrame(const ui::Rect& frame) {
+    layerView_->setFrame(frame);
+}
 
-ui::Rect OrvPlayerLayer::frame() const { return layerView_->frame(); }
+ui::Rect OrvPlayerLayer::frame() const {
+    return layerView_->frame();
+}
 
-void OrvPlayerLayer::addSubview(std::shared_ptr<ui::View> view) { layerView_->addSubview(std::move(view)); }
+void OrvPlayerLayer::addSubview(std::shared_ptr<ui::View> view) {
+    layerView_->addSubview(std::move(view));
+}
 
 bool OrvPlayerLayer::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer&, const ui::Touch& touch) {
     return !isTableCellContentView(touch.view.lock());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/GestureRecognizerDelegate.h"
 
 #include <memory>
 

@@ -61,9 +61,13 @@ void OrvPlayerLineLayer::autoFadeOutControlBar() {
         d->autoFadeOutControlBar();
 }
 
-void OrvPlayerLineLayer::oneFingerTwoTaps() { autoFadeOutControlBar(); }
+void OrvPlayerLineLayer::oneFingerTwoTaps() {
+    autoFadeOutControlBar();
+}
 
-int OrvPlayerLineLayer::numberOfRowsInSection(ui::TableView&, int) { return int(routes_.size()); }
+int OrvPlayerLineLayer::numberOfRowsInSection(ui::TableView&, int) {
+    return int(routes_.size());
+}
 
 std::shared_ptr<ui::TableViewCell> OrvPlayerLineLayer::cellForRowAtIndexPath(ui::TableView& table,
                                                                              const ui::IndexPath& path) {
@@ -97,4 +101,6 @@ void OrvPlayerLineLayer::didSelectRowAtIndexPath(ui::TableView&, const ui::Index
     autoFadeOutControlBar();
 }
 
-void OrvPlayerLineLayer::scrollViewDidScroll(ui::ScrollView&) { autoFadeOutControlBar(); }
+void OrvPlayerLineLayer::scrollViewDidScroll(ui::ScrollView&) {
+    autoFadeOutControlBar();
+}

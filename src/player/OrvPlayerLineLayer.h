@@ -2,8 +2,8 @@
 
 #include "core/model/RouteModel.h"
 #include "platform/ui/TableView.h"
-#include "player/OrvPlayerLineLayerDelegate.h"
 #include "player/OrvPlayerLayer.h"
+#include "player/OrvPlayerLineLayerDelegate.h"
 
 #include <cstdint>
 #include <memory>

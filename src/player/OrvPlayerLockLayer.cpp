@@ -20,7 +20,8 @@ std::shared_ptr<ui::Button> OrvPlayerLockLayer::lockBtn() {
     lockBtn_ = ui::Button::create(ui::ButtonType::Custom);
     lockBtn_->setImage(ui::Image::named("unlock_screen"), ui::StateNormal);
     lockBtn_->setImage(ui::Image::named("lock_screen"), ui::StateSelected);
-    lockBtn_->addTarget(weak_from_this(), [this](ui::Control& sender) { didLock(sender); }, ui::TouchUpInside);
+    lockBtn_->addTarget(
+        weak_from_this(), [this](ui::Control& sender) { didLock(sender); }, ui::TouchUpInside);
     auto view = layerView();
     view->addSubview(lockBtn_);
     lockBtn_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(view); });

@@ -40,8 +40,8 @@ std::shared_ptr<ui::Button> OrvPlayerNavLayer::lineBtn() {
         return lineBtn_;
     lineBtn_ = ui::Button::create(ui::ButtonType::Custom);
     lineBtn_->setImage(ui::Image::named("share_icon"), ui::StateNormal);
-    lineBtn_->addTarget(weak_from_this(),
-                        [this](ui::Control&) { didShareBtn(); }, ui::TouchUpInside);
+    lineBtn_->addTarget(
+        weak_from_this(), [this](ui::Control&) { didShareBtn(); }, ui::TouchUpInside);
     auto view = layerView();
     view->addSubview(lineBtn_);
     lineBtn_->makeConstraints([&](ui::ConstraintMaker& make) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "player/OrvPlayerNavLayerDelegate.h"
 #include "player/OrvPlayerLayer.h"
+#include "player/OrvPlayerNavLayerDelegate.h"
 
 #include <memory>
 

@@ -22,8 +22,7 @@ std::string defaultDescription(const std::string& channelName) {
 
 } // namespace
 
-OrvPlayerShareLayer::OrvPlayerShareLayer(const std::shared_ptr<ui::View>& root,
-                                         std::shared_ptr<OrvPlayerConfig> config)
+OrvPlayerShareLayer::OrvPlayerShareLayer(const std::shared_ptr<ui::View>& root, std::shared_ptr<OrvPlayerConfig> config)
     : OrvPlayerLayer(root), config_(std::move(config)) {}
 
 std::shared_ptr<OrvPlayerShareLayer> OrvPlayerShareLayer::create(const std::shared_ptr<ui::View>& root,
@@ -38,7 +37,8 @@ void OrvPlayerShareLayer::setUp() {
 
     closeButton_ = ui::Button::create(ui::ButtonType::Custom);
     closeButton_->setBackgroundColor(ui::Color::clear());
-    closeButton_->addTarget(weak_from_this(), [this](ui::Control&) { disappear(); }, ui::TouchUpInside);
+    closeButton_->addTarget(
+        weak_from_this(), [this](ui::Control&) { disappear(); }, ui::TouchUpInside);
     view->addSubview(closeButton_);
     closeButton_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(view); });
 
@@ -55,7 +55,8 @@ void OrvPlayerShareLayer::setUp() {
         button->setContentMode(ui::ContentMode::Center);
         button->setImage(ui::Image::named(kImages[tag]), ui::StateNormal);
         button->setTag(tag);
-        button->addTarget(weak_from_this(), [this](ui::Control& b) { onClickShareBtn(b); }, ui::TouchUpInside);
+        button->addTarget(
+            weak_from_this(), [this](ui::Control& b) { onClickShareBtn(b); }, ui::TouchUpInside);
         box_->addSubview(button);
         // The row gives the widths: the box is exactly as wide as four buttons and their gaps.
         button->makeConstraints([&](ui::ConstraintMaker& make) {

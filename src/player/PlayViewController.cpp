@@ -44,7 +44,8 @@ void PlayViewController::viewDidLoad() {
     backButton_->setImage(ui::Image::named("return_icon"), ui::StateNormal);
     backButton_->setContentEdgeInsets({15, -40, 0, 0});
     backButton_->setFrame({0, 0, 80, 50});
-    backButton_->addTarget(weak_from_this(), [this](ui::Control&) { backVC(); }, ui::TouchUpInside);
+    backButton_->addTarget(
+        weak_from_this(), [this](ui::Control&) { backVC(); }, ui::TouchUpInside);
     root->addSubview(backButton_);
 
     activityIndicator_ = std::make_shared<OrvActivityImage>();
@@ -186,8 +187,9 @@ void PlayViewController::playCount(bool start) {
         params["user_time_length"] = 0;
         params["user_play_fail"] = !playingState_;
     }
-    OrvRequestService::requestWithCommand(start ? "post_user_watching" : "post_user_record", params,
-                                          [](const rt::Json&) {}, [](const OrvRequestError&) {});
+    OrvRequestService::requestWithCommand(
+        start ? "post_user_watching" : "post_user_record", params, [](const rt::Json&) {},
+        [](const OrvRequestError&) {});
 }
 
 void PlayViewController::backVC() {
@@ -204,7 +206,9 @@ void PlayViewController::playingState(bool playing) {
         playingState_ = true;
 }
 
-void PlayViewController::lockScreenRotation(bool locked) { islock_ = locked; }
+void PlayViewController::lockScreenRotation(bool locked) {
+    islock_ = locked;
+}
 
 unsigned PlayViewController::supportedInterfaceOrientations() const {
     if (islock_)

@@ -27,12 +27,8 @@ namespace {
 
 // One guide entry of channel 12, by its start and end relative to the test's start time.
 rt::Json entry(int64_t id, double start, double end, const std::string& name) {
-    return {{"channel_id", 12},
-            {"channel_name", "CCTV-5 体育"},
-            {"epg_id", id},
-            {"epg_name", name},
-            {"epg_playtime", 1700000000.0 + start},
-            {"epg_endtime", 1700000000.0 + end}};
+    return {{"channel_id", 12}, {"channel_name", "CCTV-5 体育"},        {"epg_id", id},
+            {"epg_name", name}, {"epg_playtime", 1700000000.0 + start}, {"epg_endtime", 1700000000.0 + end}};
 }
 
 rt::Json page(const rt::Json& entries, std::optional<int64_t> total) {
@@ -249,8 +245,8 @@ TEST_F(BillLayerTest, FooterHidesAtOrPastTheLastPage) {
         bool hidden;
     };
     const Case cases[] = {
-        {std::nullopt, 1, true}, {0, 1, true},   {-5, 1, true}, {30, 1, true},
-        {31, 1, false},          {31, 2, true},  {61, 2, false}, {61, 3, true},
+        {std::nullopt, 1, true}, {0, 1, true},  {-5, 1, true},  {30, 1, true},
+        {31, 1, false},          {31, 2, true}, {61, 2, false}, {61, 3, true},
     };
     rt::Json full = rt::Json::array();
     for (int i = 0; i < 30; ++i)
@@ -327,10 +323,10 @@ class BillReservationTest : public BillLayerTest {
 protected:
     void SetUp() override {
         BillLayerTest::SetUp();
-        server.setReply("epg_list", page(rt::Json::array({entry(1, -600, 1800, "足球之夜"),
-                                                          entry(77, 3600, 5400, "天气预报"),
-                                                          entry(78, 7200, 9000, "体育新闻")}),
-                                         3));
+        server.setReply("epg_list",
+                        page(rt::Json::array({entry(1, -600, 1800, "足球之夜"), entry(77, 3600, 5400, "天气预报"),
+                                              entry(78, 7200, 9000, "体育新闻")}),
+                             3));
         make();
         showAndLoad();
         ASSERT_EQ(look(1).badge, "预约");
@@ -352,10 +348,16 @@ TEST_F(BillReservationTest, ReservingThenCancellingWritesAndDeletesTheRowAndRebu
     auto rows = reservations();
     ASSERT_EQ(rows.size(), 1u);
     const std::map<std::string, std::string> expected = {
-        {"channelId", "12"},      {"imgUrl", ""},          {"tvName", "CCTV-5 体育"},
-        {"PgID", "77"},           {"proStarttime", "1700003600.000000"},
-        {"programName", "天气预报"}, {"programDesc", ""},    {"addType", "3"},
-        {"preType", "1"},         {"dateStr", "2023-11-15"},
+        {"channelId", "12"},
+        {"imgUrl", ""},
+        {"tvName", "CCTV-5 体育"},
+        {"PgID", "77"},
+        {"proStarttime", "1700003600.000000"},
+        {"programName", "天气预报"},
+        {"programDesc", ""},
+        {"addType", "3"},
+        {"preType", "1"},
+        {"dateStr", "2023-11-15"},
     };
     for (const auto& [column, value] : expected)
         EXPECT_EQ(rows[0][column], value) << column;
@@ -381,9 +383,15 @@ TEST_F(BillReservationTest, AnswerThatIsNoAcceptanceWritesNothing) {
         std::string notice;
     };
     const Case cases[] = {
-        {"refused", [](TestAppServer& s) { s.setReply("post_user_predate", {{"code", 1}, {"msg", "预约人数已满"}}); },
+        {"refused",
+         [](TestAppServer& s) {
+             s.setReply("post_user_predate", {{"code", 1}, {"msg", "预约人数已满"}});
+         },
          "预约人数已满"},
-        {"code as text", [](TestAppServer& s) { s.setReply("post_user_predate", {{"code", "2"}, {"msg", "请稍后"}}); },
+        {"code as text",
+         [](TestAppServer& s) {
+             s.setReply("post_user_predate", {{"code", "2"}, {"msg", "请稍后"}});
+         },
          "请稍后"},
         {"not an object", [](TestAppServer& s) { s.setReplyText("post_user_predate", "[0]"); }, "网络连接失败"},
         {"a bare number", [](TestAppServer& s) { s.setReplyText("post_user_predate", "0"); }, "网络连接失败"},

@@ -19,7 +19,9 @@
 
 namespace {
 
-std::string imageName(const std::shared_ptr<ui::Image>& image) { return image ? image->name() : std::string(); }
+std::string imageName(const std::shared_ptr<ui::Image>& image) {
+    return image ? image->name() : std::string();
+}
 
 using OverlayLayersTest = OverlayTest;
 
@@ -124,9 +126,7 @@ TEST_F(BottomBarTest, PanelTogglesExcludeEachOtherAndOnlyTheTappedOneReports) {
         bool billSelected, routeSelected;
     };
     const Step steps[] = {
-        {"bill", {"bill:1"}, true, false},
-        {"bill", {"bill:0"}, false, false},
-        {"bill", {"bill:1"}, true, false},
+        {"bill", {"bill:1"}, true, false},  {"bill", {"bill:0"}, false, false}, {"bill", {"bill:1"}, true, false},
         {"route", {"line:1"}, false, true}, // the programme list closes without a message of its own
         {"bill", {"bill:1"}, true, false},
     };
@@ -160,9 +160,9 @@ TEST_F(BottomBarTest, PlayButtonReportsItsStateAndLeavesItToThePlayer) {
 TEST_F(BottomBarTest, FullScreenTurnsAnUprightDeviceToLandscapeLeftAndAnyOtherToPortrait) {
     using O = ui::DeviceOrientation;
     const std::pair<O, O> cases[] = {
-        {O::Portrait, O::LandscapeLeft},     {O::PortraitUpsideDown, O::LandscapeLeft},
-        {O::LandscapeLeft, O::Portrait},     {O::LandscapeRight, O::Portrait},
-        {O::FaceUp, O::Portrait},            {O::Unknown, O::Portrait},
+        {O::Portrait, O::LandscapeLeft}, {O::PortraitUpsideDown, O::LandscapeLeft},
+        {O::LandscapeLeft, O::Portrait}, {O::LandscapeRight, O::Portrait},
+        {O::FaceUp, O::Portrait},        {O::Unknown, O::Portrait},
     };
     ui::TouchSimulator touch(window);
     for (auto [from, to] : cases) {

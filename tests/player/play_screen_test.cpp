@@ -5,6 +5,7 @@
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
 #include "core/db/DBHelper.h"
 #include "core/net/OrvServerSettings.h"
+#include "core/ui/BaseButton.h"
 #include "core/ui/PelDataStatusView.h"
 #include "core/util/UserData.h"
 #include "platform/device/Device.h"
@@ -18,13 +19,12 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/ViewController.h"
+#include "player/OrvActivityImage.h"
 #include "player/OrvPlayerBillLayer.h"
 #include "player/OrvPlayerBottomLayer.h"
-#include "player/OrvActivityImage.h"
 #include "player/OrvPlayerLineLayer.h"
 #include "player/OrvPlayerLockLayer.h"
 #include "player/OrvPlayerNavLayer.h"
-#include "core/ui/BaseButton.h"
 #include "player/OrvPlayerView.h"
 #include "player/PlayViewController.h"
 #include "support/StreamServer.h"
@@ -45,7 +45,7 @@ rt::Json channel() {
 }
 
 rt::Json route(int64_t id, int64_t type, const std::string& url, const std::string& name) {
-    return {{"channel_id", 12},        {"channel_route_id", id},   {"channel_route_type", type},
+    return {{"channel_id", 12},         {"channel_route_id", id},     {"channel_route_type", type},
             {"channel_route_url", url}, {"channel_route_name", name}, {"channel_route_zoom", 2}};
 }
 
@@ -200,7 +200,9 @@ TEST_F(PlayScreenTest, LeavingReportsTheEndStopsTheLocalServerAndHearsNothingMor
     open(12, 42);
     ASSERT_TRUE(waitUntilPlaying());
     ASSERT_TRUE(TVPlayerSDK::isServing());
-    EXPECT_EQ(play->playerView()->playingUrl().rfind("http://localhost:" + std::to_string(TVPlayerSDK::listeningPort()) + "/", 0), 0u)
+    EXPECT_EQ(play->playerView()->playingUrl().rfind(
+                  "http://localhost:" + std::to_string(TVPlayerSDK::listeningPort()) + "/", 0),
+              0u)
         << "through the local server";
 
     std::weak_ptr<PlayViewController> weakScreen = play;
@@ -369,7 +371,8 @@ TEST_F(PlayScreenTest, TheLockKeepsTheScreenInLandscape) {
     replyWithRoutes(rt::Json::array({route(501, 1, stream.liveUrl("cctv5"), "高清")}));
     open();
     EXPECT_TRUE(play->shouldAutorotate());
-    EXPECT_EQ(play->supportedInterfaceOrientations(), unsigned(ui::OrientationMaskPortrait | ui::OrientationMaskLandscape));
+    EXPECT_EQ(play->supportedInterfaceOrientations(),
+              unsigned(ui::OrientationMaskPortrait | ui::OrientationMaskLandscape));
     ui::TouchSimulator touch(window);
     play->playerView()->lockLayer()->show();
     touch.tap(play->playerView()->lockLayer()->lockBtn());
@@ -381,24 +384,26 @@ TEST_F(PlayScreenTest, TheLockKeepsTheScreenInLandscape) {
 }
 
 TEST_F(PlayScreenTest, RendersTheScreenWithItsControlsAndEachPanelOpen) {
-    replyWithRoutes(rt::Json::array({route(501, 1, stream.liveUrl("cctv5"), "高清 1080P"),
-                                     route(502, 1, stream.liveUrl("cctv5b"), "标清 480P"),
-                                     route(503, 5, "cctv5", "极速")}));
+    replyWithRoutes(
+        rt::Json::array({route(501, 1, stream.liveUrl("cctv5"), "高清 1080P"),
+                         route(502, 1, stream.liveUrl("cctv5b"), "标清 480P"), route(503, 5, "cctv5", "极速")}));
     rt::Json guide = rt::Json::array();
     const char* names[] = {"早间新闻", "足球之夜", "天气预报", "体育新闻", "篮球公园", "网球大师赛", "深夜剧场"};
     for (int i = 0; i < 7; ++i)
-        guide.push_back({{"channel_id", 12}, {"epg_id", 300 + i}, {"epg_name", names[i]},
+        guide.push_back({{"channel_id", 12},
+                         {"epg_id", 300 + i},
+                         {"epg_name", names[i]},
                          {"epg_playtime", 1700000000.0 + 3600.0 * (i - 2)},
                          {"epg_endtime", 1700000000.0 + 3600.0 * (i - 1)}});
     server.setReply("epg_list", {{"code", 0}, {"data", {{"epg_list", guide}, {"total_count", 7}}}});
     ASSERT_TRUE(DBHelper::sharedDBManage().bookInsert("12", "", "CCTV-5 体育", "304",
-                                                      DBHelper::textOfStartTime(1700000000.0 + 3600.0 * 2),
-                                                      "篮球公园", "", "3", "1", "2023-11-14"));
+                                                      DBHelper::textOfStartTime(1700000000.0 + 3600.0 * 2), "篮球公园",
+                                                      "", "3", "1", "2023-11-14"));
     open(12, 0);
     ASSERT_TRUE(waitUntilPlaying());
     auto view = play->playerView();
-    EXPECT_TRUE(loop.runUntil([&] { return view->playerLayer() && view->playerLayer()->lastFrame().has_value(); },
-                              10.0))
+    EXPECT_TRUE(
+        loop.runUntil([&] { return view->playerLayer() && view->playerLayer()->lastFrame().has_value(); }, 10.0))
         << "a picture to show";
     window->layoutIfNeeded();
     EXPECT_TRUE(view->isMaskShowing());
