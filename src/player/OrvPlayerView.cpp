@@ -17,6 +17,7 @@
 #include "platform/rt/Log.h"
 #include "platform/rt/NotificationCenter.h"
 #include "platform/svc/Application.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
@@ -810,6 +811,34 @@ void OrvPlayerView::reachabilityChanged() {
 }
 
 void OrvPlayerView::askAboutCellular() {
+    auto alert = ui::AlertView::create("温馨提示", "是否在非wifi环境下播放视频？");
+    alert->transitionStyle = ui::AlertTransitionStyle::DropDown;
+    alert->backgroundStyle = ui::AlertBackgroundStyle::Solid;
+    std::weak_ptr<OrvPlayerView> weak = self();
+    alert->addButton("停止播放", ui::AlertButtonType::Default, [weak](ui::AlertView& shown) {
+        shown.dismiss(false);
+        auto view = weak.lock();
+        if (!view)
+            return;
+        view->askingAboutCellular_ = false;
+        if (auto d = view->delegate.lock())
+            d->backVC();
+    });
+    alert->addButton("继续播放", ui::AlertButtonType::Destructive, [weak](ui::AlertView& shown) {
+        shown.dismiss(false);
+        auto view = weak.lock();
+        if (!view)
+            return;
+        view->askingAboutCellular_ = false;
+        AppDelegate::instance().setShowNetworkWarning(true);
+        // A route that had already failed starts again; a paused one goes on.
+        if (view->state_ == StateFailed)
+            view->reloadPlay();
+        else
+            view->play();
+    });
     askingAboutCellular_ = true;
-    // The alert comes with the platform's alert view.
+    cellularAlert_ = alert;
+    if (!alert->show())
+        OMBRA_LOG("no window to ask on");
 }

@@ -25,6 +25,7 @@ class VolumeSlider;
 } // namespace media
 
 namespace ui {
+class AlertView;
 class Button;
 class GestureRecognizer;
 class ImageView;
@@ -129,6 +130,7 @@ public:
     bool showNetworkWarning() const { return showNetworkWarning_; }
     // The cellular question is on screen.
     bool isAskingAboutCellular() const { return askingAboutCellular_; }
+    std::shared_ptr<ui::AlertView> cellularAlert() const { return cellularAlert_.lock(); }
     // The URL of the item being played (empty when none).
     std::string playingUrl() const;
 
@@ -196,6 +198,7 @@ private:
     std::shared_ptr<ui::TapGestureRecognizer> singleTap_;
     std::shared_ptr<ui::TapGestureRecognizer> doubleTap_;
     std::shared_ptr<ui::PanGestureRecognizer> pan_;
+    std::weak_ptr<ui::AlertView> cellularAlert_;
 
     bool showNetworkWarning_ = false;
     bool askingAboutCellular_ = false;

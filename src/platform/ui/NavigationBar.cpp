@@ -2,6 +2,8 @@
 
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Drawing.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 
@@ -104,6 +106,13 @@ std::shared_ptr<View> NavigationBar::barItemView(const std::shared_ptr<BarButton
         },
         TouchUpInside);
     return button;
+}
+
+void NavigationBar::draw(cairo_t* cr, const Rect&) {
+    if (backgroundImage_)
+        drawImage(cr, *backgroundImage_, bounds(), ContentMode::ScaleToFill);
+    if (shadowImage_)
+        drawImage(cr, *shadowImage_, {0, height(), width(), shadowImage_->size().height}, ContentMode::ScaleToFill);
 }
 
 void NavigationBar::layoutSubviews() {

@@ -28,9 +28,9 @@ public:
     Color barTintColor() const { return backgroundColor(); }
     void setBarTintColor(const Color& c) { setBackgroundColor(c); }
     const std::shared_ptr<Image>& backgroundImage() const { return backgroundImage_; }
-    void setBackgroundImage(std::shared_ptr<Image> image) { backgroundImage_ = std::move(image); }
+    void setBackgroundImage(std::shared_ptr<Image> image) { backgroundImage_ = std::move(image), setNeedsDisplay(); }
     const std::shared_ptr<Image>& shadowImage() const { return shadowImage_; }
-    void setShadowImage(std::shared_ptr<Image> image) { shadowImage_ = std::move(image); }
+    void setShadowImage(std::shared_ptr<Image> image) { shadowImage_ = std::move(image), setNeedsDisplay(); }
     Font titleFont() const { return titleFont_; }
     void setTitleFont(const Font& f) { titleFont_ = f, rebuild(); }
     Color titleColor() const { return titleColor_; }
@@ -49,6 +49,7 @@ public:
     std::function<void()> onBack;
 
     void layoutSubviews() override;
+    void draw(cairo_t* cr, const Rect& rect) override;
     Size sizeThatFits(Size size) const override { return {size.width, kHeight}; }
 
 private:

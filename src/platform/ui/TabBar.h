@@ -31,9 +31,9 @@ public:
     Color barTintColor() const { return backgroundColor(); }
     void setBarTintColor(const Color& c) { setBackgroundColor(c); }
     const std::shared_ptr<Image>& backgroundImage() const { return backgroundImage_; }
-    void setBackgroundImage(std::shared_ptr<Image> image) { backgroundImage_ = std::move(image); }
+    void setBackgroundImage(std::shared_ptr<Image> image) { backgroundImage_ = std::move(image), setNeedsDisplay(); }
     const std::shared_ptr<Image>& shadowImage() const { return shadowImage_; }
-    void setShadowImage(std::shared_ptr<Image> image) { shadowImage_ = std::move(image); }
+    void setShadowImage(std::shared_ptr<Image> image) { shadowImage_ = std::move(image), setNeedsDisplay(); }
     // Defaults for items that set no look of their own.
     Font titleFont = Font::systemFont(10);
     Color titleColor = Color::gray();
@@ -44,6 +44,7 @@ public:
     std::function<void(size_t)> onTap;
 
     void layoutSubviews() override;
+    void draw(cairo_t* cr, const Rect& rect) override;
     Size sizeThatFits(Size size) const override { return {size.width, kHeight}; }
 
 private:

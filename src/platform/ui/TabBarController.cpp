@@ -129,8 +129,14 @@ void TabBarController::setTabBarHidden(bool hidden) {
 
 void TabBarController::updateTabBar() {
     std::vector<TabBarItem*> items;
-    for (auto& c : childViewControllers())
+    std::weak_ptr<TabBar> bar = tabBar_;
+    for (auto& c : childViewControllers()) {
         items.push_back(&c->tabBarItem());
+        c->tabBarItem().onChange = [bar] {
+            if (auto b = bar.lock())
+                b->setNeedsLayout();
+        };
+    }
     if (items != tabBar_->items())
         tabBar_->setItems(items);
     if (selected_ != kNoSelection)

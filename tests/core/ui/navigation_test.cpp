@@ -4,6 +4,8 @@
 #include "core/ui/BaseLabel.h"
 #include "core/ui/BaseViewController.h"
 #include "core/ui/KuvNavigationController.h"
+#include "core/ui/NavigationBarCustomHeight.h"
+#include "core/ui/NavigationControllerRukTransitions.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InterfaceRotation.h"
@@ -155,6 +157,38 @@ TEST_F(NavigationTest, EveryWayOfMakingAButtonGivesAHelveticaTitle) {
 
     auto label = BaseLabel::create();
     EXPECT_EQ(label->font(), ui::Label().font()) << "a base label looks like a plain one";
+}
+
+TEST_F(NavigationTest, ABarKeepsAStoredHeightAndStacksTurnPagesWithATransition) {
+    makeTabs();
+    auto nav = stack(0); // the tab on screen
+    auto& bar = *nav->navigationBar();
+    EXPECT_EQ(NavigationBarCustomHeight::height(bar), std::nullopt);
+    EXPECT_EQ(NavigationBarCustomHeight::sizeThatFits(bar, {200, 10}), bar.sizeThatFits({200, 10}));
+    NavigationBarCustomHeight::setHeight(bar, 64);
+    EXPECT_EQ(NavigationBarCustomHeight::height(bar), std::optional<double>(64));
+    EXPECT_EQ(NavigationBarCustomHeight::sizeThatFits(bar, {200, 10}), (ui::Size{375, 64}))
+        << "as wide as the bar's superview";
+    EXPECT_EQ(NavigationBarCustomHeight::height(*stack(2)->navigationBar()), std::nullopt) << "per bar";
+
+    auto next = std::make_shared<BaseViewController>();
+    NavigationControllerRukTransitions::pushViewController(*nav, next, ViewAnimationTransition::CurlUp);
+    EXPECT_EQ(nav->topViewController(), next);
+    EXPECT_EQ(next->appearance(), ui::ViewController::Appearance::Appeared) << "no slide of the stack's own";
+    const ui::Animation* turn = nav->view()->layer()->animationForKey(NavigationControllerRukTransitions::kTransitionKey);
+    ASSERT_NE(turn, nullptr);
+    EXPECT_EQ(turn->duration, 0.5);
+    EXPECT_EQ(ui::animationNumber(turn->toValue), double(int(ViewAnimationTransition::CurlUp)));
+    loop.advance(0.6);
+    EXPECT_EQ(nav->view()->layer()->animationForKey(NavigationControllerRukTransitions::kTransitionKey), nullptr);
+
+    auto popped = NavigationControllerRukTransitions::popViewControllerWithTransition(
+        *nav, ViewAnimationTransition::FlipFromLeft);
+    EXPECT_EQ(popped, next);
+    EXPECT_EQ(nav->topViewController(), roots[0]);
+    EXPECT_EQ(NavigationControllerRukTransitions::popViewControllerWithTransition(*nav, ViewAnimationTransition::None),
+              nullptr)
+        << "the root stays";
 }
 
 } // namespace

@@ -3,7 +3,11 @@
 #include "platform/rt/NotificationCenter.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/InterfaceRotation.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/StatusBar.h"
@@ -308,14 +312,50 @@ TEST_F(ControllerTest, AFingerSwipingRightGoesBackUnlessTheScreenRefuses) {
     EXPECT_EQ(nav->viewControllers().size(), 1u);
 }
 
-TEST_F(ControllerTest, ATapOnATabSelectsIt) {
+TEST_F(ControllerTest, TabsShowTheirItemsAndATapSelectsOne) {
     auto tabs = std::make_shared<ui::TabBarController>();
-    tabs->setViewControllers({screen("a"), screen("b"), screen("c")});
+    std::vector<std::shared_ptr<ViewController>> screens{screen("a"), screen("b"), screen("c")};
+    auto normal = ui::Image::solid(ui::Color::gray(), {24, 24});
+    auto selected = ui::Image::solid(ui::Color::blue(), {24, 24});
+    const char* titles[] = {"首页", "频道", "我的"};
+    for (size_t i = 0; i < screens.size(); ++i) {
+        screens[i]->setTitle(titles[i]);
+        screens[i]->tabBarItem().setImage(normal);
+        screens[i]->tabBarItem().setSelectedImage(selected);
+        screens[i]->tabBarItem().selectedTitleColor = ui::Color::rgb255(27, 137, 228);
+    }
+    tabs->setViewControllers(screens);
     window->setRootViewController(tabs);
     window->layoutIfNeeded();
     ui::TouchSimulator finger(window);
     finger.tap(tabs->tabBar()->buttonAt(2));
     EXPECT_EQ(tabs->selectedIndex(), 2u);
+    window->layoutIfNeeded();
+
+    // The button's picture and title follow the selection.
+    auto pictureOf = [&](size_t i) {
+        for (auto& v : tabs->tabBar()->buttonAt(i)->subviews())
+            if (auto iv = std::dynamic_pointer_cast<ui::ImageView>(v))
+                return iv->image();
+        return std::shared_ptr<ui::Image>();
+    };
+    auto titleOf = [&](size_t i) {
+        for (auto& v : tabs->tabBar()->buttonAt(i)->subviews())
+            if (auto l = std::dynamic_pointer_cast<ui::Label>(v); l && !l->text().empty())
+                return l;
+        return std::shared_ptr<ui::Label>();
+    };
+    EXPECT_EQ(pictureOf(2), selected);
+    EXPECT_EQ(pictureOf(0), normal);
+    ASSERT_TRUE(titleOf(2));
+    EXPECT_EQ(titleOf(2)->text(), "我的");
+    EXPECT_EQ(titleOf(2)->textColor(), ui::Color::rgb255(27, 137, 228));
+    screens[1]->tabBarItem().setBadgeValue("3");
+    EXPECT_TRUE(tabs->tabBar()->needsLayout());
+
+    auto picture = ui::renderImage(*window, 1);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->pixelWidth(), 375);
 }
 
 TEST_F(ControllerTest, ReplacingTheWindowRootSwapsScreens) {

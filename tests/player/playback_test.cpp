@@ -1,0 +1,248 @@
+#include "PlayerViewFixture.h"
+
+#include "TVPlayerSDK/TVPlayerSDK.h"
+#include "platform/rt/DelayedCalls.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TouchSimulator.h"
+#include "player/OrvPlayerBottomLayer.h"
+#include "player/OrvPlayerLineLayer.h"
+#include "player/OrvPlayerNavLayer.h"
+#include "platform/device/Device.h"
+#include "player/OrvActivityImage.h"
+
+namespace {
+
+using State = OrvPlayerView::State;
+
+TEST_F(PlayerViewTest, ADeadFirstRouteIsReportedOnceAndTheSecondPlays) {
+    const std::string second = goodUrl("second");
+    start({route(11, deadUrl()), route(12, second), route(13, goodUrl("third"))});
+    EXPECT_EQ(view->state(), State::StateBuffering);
+    EXPECT_FALSE(view->playBkImageView()->isHidden()) << "the loading background shows while a route starts";
+
+    ASSERT_TRUE(waitForState(State::StatePlaying)) << "state " << view->state();
+    ASSERT_TRUE(waitForReports(1));
+    auto report = app.lastRequest("post_route_log");
+    ASSERT_TRUE(report);
+    const rt::Json& p = report->params;
+    EXPECT_EQ(p["channel_route_id"], 11);
+    EXPECT_EQ(p["channel_id"], 7);
+    EXPECT_EQ(p["pg_id"], 42);
+    EXPECT_EQ(p["play_fail"], "1");
+    EXPECT_EQ(p["time_length"], "15");
+    EXPECT_EQ(p["user_gps_x"], "0.0");
+    EXPECT_EQ(p["user_gps_y"], "0.0");
+    EXPECT_EQ(p["epg_id"], "0");
+
+    EXPECT_EQ(view->lineLayer()->selectedIndex(), 1);
+    EXPECT_EQ(view->videoInfo()->channel_route_id, 12);
+    EXPECT_EQ(view->playingUrl(), second);
+    EXPECT_TRUE(view->playBkImageView()->isHidden());
+    EXPECT_TRUE(playing());
+    EXPECT_TRUE(view->bottomLayer()->playBtn()->isSelected());
+    EXPECT_EQ(recorder->playing, std::vector<bool>{true});
+
+    // The start time-out of the dead route went with it, and the second route's with its readiness.
+    loop.advance(OrvPlayerView::kStartTimeout + 5);
+    settle(0.3);
+    EXPECT_EQ(app.requestCount("post_route_log"), 1u);
+    EXPECT_EQ(view->lineLayer()->selectedIndex(), 1);
+}
+
+TEST_F(PlayerViewTest, ARouteThatNeverBecomesReadyIsAbandonedAtFifteenSeconds) {
+    stream.setHoldSegments(true); // the playlist opens, its pictures never come
+    start({route(21, goodUrl("held")), route(22, deadUrl("next"))});
+    settle(0.5);
+    loop.advance(OrvPlayerView::kStartTimeout - 0.1);
+    settle(0.2);
+    EXPECT_EQ(app.requestCount("post_route_log"), 0u);
+    EXPECT_EQ(view->lineLayer()->selectedIndex(), 0);
+    EXPECT_EQ(view->state(), State::StateBuffering);
+
+    loop.advance(0.1);
+    ASSERT_TRUE(waitForReports(1));
+    EXPECT_EQ(app.lastRequest("post_route_log")->params["channel_route_id"], 21);
+    EXPECT_EQ(view->lineLayer()->selectedIndex(), 1);
+    EXPECT_EQ(view->videoInfo()->channel_route_id, 22);
+    stream.setHoldSegments(false);
+}
+
+TEST_F(PlayerViewTest, AStallReopensTheSameRouteTenSecondsAfterTheBufferRanDry) {
+    const std::string live = goodUrl("live");
+    start({route(31, live), route(32, goodUrl("other"))});
+    ASSERT_TRUE(waitForState(State::StatePlaying));
+    auto firstItem = view->playerItem();
+
+    stream.setFrozen(true);
+    ASSERT_TRUE(waitForState(State::StateBuffering, 20)) << "the buffer never ran dry";
+    EXPECT_TRUE(view->activity()->isAnimating());
+    loop.advance(OrvPlayerView::kStallReopenDelay - 0.1);
+    EXPECT_EQ(view->playerItem(), firstItem);
+
+    stream.setFrozen(false);
+    loop.advance(0.1);
+    EXPECT_NE(view->playerItem(), firstItem) << "the route is opened again";
+    EXPECT_EQ(view->playingUrl(), live);
+    EXPECT_EQ(view->lineLayer()->selectedIndex(), 0);
+    ASSERT_TRUE(waitForState(State::StatePlaying));
+    EXPECT_EQ(app.requestCount("post_route_log"), 0u) << "a stall is no route failure";
+}
+
+TEST_F(PlayerViewTest, WithNoRouteLeftTheReloadButtonPlaysTheLastRouteAgain) {
+    const std::string last = deadUrl("b");
+    start({route(41, deadUrl("a")), route(42, last)});
+    ASSERT_TRUE(waitForState(State::StateFailed));
+    ASSERT_TRUE(waitForReports(2));
+    settle(0.3);
+    auto reports = app.requests();
+    std::vector<int64_t> reported;
+    for (const auto& r : reports)
+        if (r.cmd == "post_route_log")
+            reported.push_back(r.params["channel_route_id"].get<int64_t>());
+    EXPECT_EQ(reported, (std::vector<int64_t>{41, 42}));
+    EXPECT_EQ(view->lineLayer()->selectedIndex(), 1) << "the selection stays on the last route";
+    EXPECT_EQ(view->player(), nullptr);
+    EXPECT_FALSE(view->activity()->isAnimating());
+
+    ASSERT_TRUE(view->hasReloadButton());
+    auto reload = view->reloadplayerBtn();
+    EXPECT_FALSE(reload->isHidden());
+    EXPECT_EQ(reload->currentTitle(), "加载出错，请点击重新加载");
+    EXPECT_EQ(reload->frame().size, (ui::Size{200, 55}));
+
+    // The stream service recovers; a tap on the button plays the current, last, route.
+    dead.setPlaylistStatus(0);
+    dead.setKeyTolerance(1e9);
+    ui::TouchSimulator touch(window);
+    EXPECT_EQ(touch.tap(reload), reload);
+    EXPECT_TRUE(reload->isHidden());
+    EXPECT_EQ(view->playingUrl(), last);
+    ASSERT_TRUE(waitForState(State::StatePlaying));
+    EXPECT_EQ(app.requestCount("post_route_log"), 2u);
+}
+
+TEST_F(PlayerViewTest, WithoutNetworkAFailedRouteStaysSelectedAndNothingSwitches) {
+    device::Device::setNetworkKind(device::NetworkKind::None);
+    start({route(51, deadUrl()), route(52, goodUrl())});
+    ASSERT_TRUE(waitForState(State::StateFailed));
+    EXPECT_EQ(view->lineLayer()->selectedIndex(), 0);
+    EXPECT_EQ(view->videoInfo()->channel_route_id, 51);
+    ASSERT_TRUE(waitForReports(1)) << "the report is still attempted";
+    settle(0.3);
+    EXPECT_EQ(app.requestCount("post_route_log"), 1u);
+}
+
+TEST_F(PlayerViewTest, RoutesThatCannotMakeAnItemFailAtOnce) {
+    // Not a URL, and a scheme other than http(s): both fail like a dead route, without the 15-second wait.
+    start({route(61, "not a url"), route(62, "rtmp://127.0.0.1/live/x"), route(63, goodUrl())});
+    EXPECT_EQ(view->lineLayer()->selectedIndex(), 2);
+    EXPECT_EQ(view->videoInfo()->channel_route_id, 63);
+    ASSERT_TRUE(waitForReports(2));
+    ASSERT_TRUE(waitForState(State::StatePlaying));
+}
+
+TEST_F(PlayerViewTest, ALocalServerRoutePlaysThroughTheLocalPlaylistServer) {
+    const std::string direct = goodUrl();
+    start({route(71, "turkey=hd", 5), route(72, direct)});
+    ASSERT_TRUE(TVPlayerSDK::isServing());
+    const std::string expected = "http://localhost:" + std::to_string(TVPlayerSDK::listeningPort()) +
+                                 "/m3u8?id=turkey=hd&version=3.0.0&rate=1000k&key=";
+    EXPECT_EQ(view->playingUrl(), expected) << "cut at the key member; the local server adds a fresh key";
+
+    ASSERT_TRUE(waitForState(State::StatePlaying));
+    auto hits = stream.playlistHits();
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().id, "turkey=hd");
+    EXPECT_TRUE(hits.front().keyValid);
+    EXPECT_EQ(app.requestCount("post_route_log"), 0u);
+
+    // Leaving the route stops the local server.
+    view->didLineIndex(1);
+    EXPECT_FALSE(TVPlayerSDK::isServing());
+    EXPECT_EQ(view->playingUrl(), direct);
+}
+
+TEST_F(PlayerViewTest, FreeingTheViewStopsTheLocalServer) {
+    start({route(81, "cctv5", 5)});
+    ASSERT_TRUE(waitForState(State::StatePlaying));
+    view->stopPlay();
+    view->removeFromSuperview();
+    view.reset();
+    EXPECT_FALSE(TVPlayerSDK::isServing());
+}
+
+TEST_F(PlayerViewTest, AfterStopPlayTheOldItemNeitherReportsNorSwitchesNorArmsTimers) {
+    // A dead route whose failure is already on its way, and a live one whose readiness is.
+    start({route(91, deadUrl()), route(92, goodUrl())});
+    view->stopPlay();
+    EXPECT_EQ(rt::DelayedCalls::pendingCount(view.get()), 0u);
+    EXPECT_FALSE(playing());
+    settle(1.0);
+    loop.advance(OrvPlayerView::kStartTimeout + OrvPlayerView::kStallReopenDelay);
+    settle(0.3);
+    EXPECT_EQ(app.requestCount("post_route_log"), 0u);
+    EXPECT_EQ(view->lineLayer()->selectedIndex(), 0);
+    EXPECT_EQ(view->state(), State::StateBuffering);
+    EXPECT_EQ(rt::DelayedCalls::pendingCount(view.get()), 0u);
+
+    view->removeFromSuperview();
+    view.reset();
+    start({route(93, goodUrl())});
+    view->stopPlay();
+    settle(1.5);
+    EXPECT_TRUE(recorder->playing.empty()) << "no readiness reaches a stopped view";
+    EXPECT_EQ(view->state(), State::StateBuffering);
+}
+
+TEST_F(PlayerViewTest, AnItemThatFailsToPlayToItsEndIsReopenedAtOnceWithoutReport) {
+    const std::string ending = goodUrl("ending");
+    start({route(101, ending), route(102, goodUrl("spare"))});
+    ASSERT_TRUE(waitForState(State::StatePlaying));
+    auto firstItem = view->playerItem();
+    stream.endStream();
+    ASSERT_TRUE(loop.runUntil([&] { return view->playerItem() != firstItem; }, 30));
+    EXPECT_EQ(view->playingUrl(), ending);
+    EXPECT_EQ(view->lineLayer()->selectedIndex(), 0);
+    EXPECT_EQ(app.requestCount("post_route_log"), 0u);
+}
+
+TEST_F(PlayerViewTest, ResigningActiveInterruptsOnlyAPlayingView) {
+    auto& application = svc::Application::shared();
+    application.launch(nullptr);
+    stream.setHoldSegments(true);
+    start({route(111, goodUrl())});
+    application.enterBackground(); // still buffering: nothing changes, the time-out keeps running
+    EXPECT_EQ(view->state(), State::StateBuffering);
+    EXPECT_EQ(rt::DelayedCalls::pendingCount(view.get()), 2u);
+    application.enterForeground();
+    stream.setHoldSegments(false);
+    ASSERT_TRUE(waitForState(State::StatePlaying));
+
+    loop.advance(OrvPlayerView::kAutoHideDelay + OrvPlayerView::kOverlayAnimation);
+    ASSERT_FALSE(view->isMaskShowing());
+    application.enterBackground();
+    EXPECT_EQ(view->state(), State::StateInterrupted);
+    EXPECT_FALSE(playing());
+    EXPECT_EQ(rt::DelayedCalls::pendingCount(view.get()), 0u);
+
+    application.enterForeground();
+    EXPECT_EQ(view->state(), State::StatePlaying);
+    EXPECT_TRUE(playing());
+    EXPECT_EQ(view->navLayer()->layerView()->alpha(), 1);
+    loop.advance(OrvPlayerView::kOverlayAnimation);
+    EXPECT_TRUE(view->isMaskShowing());
+}
+
+TEST_F(PlayerViewTest, PullingHeadphonesOutKeepsPlaying) {
+    start({route(121, goodUrl())});
+    ASSERT_TRUE(waitForState(State::StatePlaying));
+    media::AudioSession::shared().setHeadphonesConnected(true);
+    view->pause();
+    media::AudioSession::shared().setHeadphonesConnected(false);
+    loop.runUntilIdle();
+    EXPECT_TRUE(playing());
+    EXPECT_TRUE(view->bottomLayer()->playBtn()->isSelected());
+}
+
+} // namespace
