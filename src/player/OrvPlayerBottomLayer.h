@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/ui/BaseButton.h"
 #include "player/OrvPlayerBottomLayerDelegate.h"
 #include "player/OrvPlayerLayer.h"
 
 #include <memory>
 
-class BaseButton;
 class OrvPlayerConfig;
 namespace ui {
 class Button;
