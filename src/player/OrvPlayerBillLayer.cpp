@@ -1,15 +1,85 @@
 #include "player/OrvPlayerBillLayer.h"
 
+#include "app/AppDelegate.h"
+#include "core/db/DBHelper.h"
+#include "core/net/OrvRequestService.h"
+#include "core/ui/PelDataStatusView.h"
+#include "core/util/SafeIndex.h"
+#include "core/util/Utils.h"
+#include "platform/net/HttpTask.h"
+#include "platform/rt/Log.h"
+#include "platform/rt/MainLoop.h"
+#include "platform/rt/WeakCallback.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/ConstraintMaker.h"
+#include "platform/ui/RefreshAutoFooter.h"
+#include "player/BillTableViewCell.h"
+#include "player/OrvPlayerConfig.h"
+
+#include <cmath>
+
+namespace {
+
+// A reply's integer member, as lenient as the models are ("0" and 0 alike); nothing when it is absent.
+std::optional<int64_t> integerMember(const rt::Json& object, const char* key) {
+    if (!object.is_object())
+        return std::nullopt;
+    auto it = object.find(key);
+    int64_t value = 0;
+    if (it == object.end() || !ModelMapper::convert(*it, value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
 OrvPlayerBillLayer::OrvPlayerBillLayer(const std::shared_ptr<ui::View>& root, std::shared_ptr<OrvPlayerConfig> config)
     : OrvPlayerLayer(root), config_(std::move(config)) {}
 
 std::shared_ptr<OrvPlayerBillLayer> OrvPlayerBillLayer::create(const std::shared_ptr<ui::View>& root,
                                                                std::shared_ptr<OrvPlayerConfig> config) {
-    std::shared_ptr<OrvPlayerBillLayer> layer(new OrvPlayerBillLayer(root, std::move(config)));
-    layer->setUpLayer();
-    layer->layerView()->setBackgroundColor(ui::Color::rgb(0, 0, 0, 0.5));
+    auto layer = finish(std::shared_ptr<OrvPlayerBillLayer>(new OrvPlayerBillLayer(root, std::move(config))));
     layer->delegate = std::dynamic_pointer_cast<OrvPlayerBillLayerDelegate>(root);
     return layer;
+}
+
+OrvPlayerBillLayer::~OrvPlayerBillLayer() {
+    if (request_)
+        request_->cancel();
+}
+
+void OrvPlayerBillLayer::setUp() {
+    OrvPlayerLayer::setUp();
+    auto view = layerView();
+    view->setBackgroundColor(ui::Color::black().withAlpha(0.5));
+    auto self = std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this());
+
+    lineTable_ = std::make_shared<ui::TableView>();
+    lineTable_->setContentInset({20, 0, 20, 0});
+    // The first row starts below the top margin.
+    lineTable_->setContentOffset({0, -20});
+    lineTable_->setBackgroundColor(ui::Color::clear());
+    lineTable_->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
+    lineTable_->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
+    lineTable_->setTableFooterView(std::make_shared<ui::View>());
+    lineTable_->setSeparatorColor(ui::Color::fromHex(kSeparatorColor));
+    lineTable_->setSeparatorInset({});
+    view->addSubview(lineTable_);
+    lineTable_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(view); });
+
+    // The spinner dims the whole panel while a request runs, and is out of the way otherwise.
+    indicatorView_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::White);
+    indicatorView_->setHidesWhenStopped(true);
+    indicatorView_->setBackgroundColor(ui::Color::black().withAlpha(0.3));
+    view->addSubview(indicatorView_);
+    indicatorView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(view); });
+
+    footer_ = ui::RefreshComponent::create<ui::RefreshAutoFooter>(rt::weakCallback(self, [](auto layer) {
+        layer->pageIndex_ += 1;
+        layer->getBillData(true);
+    }));
+    footer_->setHidden(true);
+    lineTable_->setRefreshFooter(footer_);
 }
 
 void OrvPlayerBillLayer::attach() {
@@ -17,7 +87,219 @@ void OrvPlayerBillLayer::attach() {
     disappear();
 }
 
+void OrvPlayerBillLayer::show() {
+    OrvPlayerLayer::show();
+    if (bills_)
+        return;
+    dataStatusView_ = PelDataStatusView::create();
+    dataStatusView_->hideImageView();
+    auto view = layerView();
+    view->addSubview(dataStatusView_);
+    dataStatusView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(view); });
+    dataStatusView_->setRetryBlcok(
+        rt::weakCallback(std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this()), [](auto layer) {
+            if (layer->dataStatusView_)
+                layer->dataStatusView_->setState(0);
+            layer->indicatorView_->startAnimating();
+            layer->getBillData(false);
+        }));
+    bills_.emplace();
+    indicatorView_->startAnimating();
+    getBillData(false);
+}
+
+void OrvPlayerBillLayer::endFooterRefreshing() {
+    if (footer_->isRefreshing())
+        footer_->endRefreshing();
+}
+
+void OrvPlayerBillLayer::getBillData(bool more) {
+    if (!more)
+        pageIndex_ = 1;
+    rt::Json params = {
+        {"channel_id", config_ ? config_->channel_id : 0}, {"page", pageIndex_}, {"perPageSize", kPageSize}};
+    auto self = std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this());
+    request_ = OrvRequestService::requestWithCommand(
+        "epg_list", params,
+        rt::weakCallback(self, [more](auto layer, const rt::Json& reply) { layer->applyPage(reply, more); }),
+        rt::weakCallback(self, [more](auto layer, const OrvRequestError& error) {
+            if (!error.cancelled())
+                layer->pageFailed(more);
+        }));
+}
+
+void OrvPlayerBillLayer::applyPage(const rt::Json& reply, bool more) {
+    endFooterRefreshing();
+    indicatorView_->stopAnimating();
+    if (!bills_)
+        bills_.emplace();
+    if (!more)
+        bills_->clear();
+
+    const rt::Json* data = reply.is_object() && reply.contains("data") ? &reply["data"] : nullptr;
+    const rt::Json* list = data && data->is_object() && data->contains("epg_list") ? &(*data)["epg_list"] : nullptr;
+    if (list && list->is_array() && !list->empty()) {
+        for (auto& model : ModelMapper::makeSharedList<EPGModel>(*list)) {
+            model->channel_state = Utils::computeBillState(model->channel_id, model->epg_playtime, model->epg_endtime);
+            bills_->push_back(std::move(model));
+        }
+    } else if (bills_->empty() && dataStatusView_) {
+        dataStatusView_->setState(2);
+    }
+
+    // The last page is the one at or past ceil(total / 30): a footer left out there would ask for pages that
+    // do not exist.
+    int64_t total = data ? integerMember(*data, "total_count").value_or(0) : 0;
+    double lastPage = std::ceil(float(total) / float(kPageSize));
+    footer_->setHidden(total < 1 || double(pageIndex_) >= lastPage);
+    lineTable_->reloadData();
+}
+
+void OrvPlayerBillLayer::pageFailed(bool more) {
+    indicatorView_->stopAnimating();
+    endFooterRefreshing();
+    // The page that failed is asked for again by the next load-more instead of being skipped.
+    if (more && pageIndex_ > 1)
+        pageIndex_ -= 1;
+    if ((!bills_ || bills_->empty()) && dataStatusView_)
+        dataStatusView_->setState(1);
+}
+
 void OrvPlayerBillLayer::autoFadeOutControlBar() {
     if (auto d = delegate.lock())
         d->autoFadeOutControlBar();
+}
+
+void OrvPlayerBillLayer::oneFingerTwoTaps() {
+    autoFadeOutControlBar();
+}
+
+void OrvPlayerBillLayer::scrollViewDidScroll(ui::ScrollView&) {
+    autoFadeOutControlBar();
+}
+
+int OrvPlayerBillLayer::numberOfRowsInSection(ui::TableView&, int) {
+    return bills_ ? int(bills_->size()) : 0;
+}
+
+std::shared_ptr<ui::TableViewCell> OrvPlayerBillLayer::cellForRowAtIndexPath(ui::TableView& table,
+                                                                             const ui::IndexPath& path) {
+    auto cell = std::dynamic_pointer_cast<BillTableViewCell>(table.dequeueReusableCell(BillTableViewCell::kIdentifier));
+    if (!cell) {
+        cell = std::make_shared<BillTableViewCell>();
+        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    }
+    const std::shared_ptr<EPGModel>* model = bills_ ? objectAtIndexSafe(*bills_, path.row) : nullptr;
+    cell->setBillData(model ? model->get() : nullptr);
+    return cell;
+}
+
+void OrvPlayerBillLayer::willDisplayCell(ui::TableView&, ui::TableViewCell& cell, const ui::IndexPath&) {
+    cell.setSeparatorInset({});
+    cell.setLayoutMargins({});
+}
+
+void OrvPlayerBillLayer::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) {
+    autoFadeOutControlBar();
+    const std::shared_ptr<EPGModel>* found = bills_ ? objectAtIndexSafe(*bills_, path.row) : nullptr;
+    if (!found)
+        return;
+    std::shared_ptr<EPGModel> model = *found;
+    int64_t row = path.row;
+    indicatorView_->startAnimating();
+    // The state may have changed since the page came (the programme started, or was reserved elsewhere); the
+    // database is read off the main thread.
+    int64_t channelId = model->channel_id;
+    double start = model->epg_playtime, end = model->epg_endtime;
+    auto weak = std::weak_ptr<OrvPlayerBillLayer>(std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this()));
+    rt::postToGlobal([weak, model, row, channelId, start, end] {
+        int64_t state = Utils::computeBillState(channelId, start, end);
+        rt::postToMain([weak, model, row, state] {
+            if (auto layer = weak.lock())
+                layer->tappedEntry(model, state, row);
+        });
+    });
+}
+
+void OrvPlayerBillLayer::tappedEntry(const std::shared_ptr<EPGModel>& model, int64_t state, int64_t row) {
+    if (state == BillStateEnded || state == BillStateLive) {
+        indicatorView_->stopAnimating();
+        model->channel_state = state;
+        refreshRow(model, row);
+        return;
+    }
+    rt::Json params = {{"channel_id", model->channel_id},
+                       {"mix_id", model->epg_id},
+                       {"pre_type", "1"},
+                       {"pre_status", state == BillStateReservable ? "0" : "1"},
+                       {"mem_id", "0"}};
+    auto self = std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this());
+    OrvRequestService::requestWithCommand("post_user_predate", params,
+                                          rt::weakCallback(self,
+                                                           [model, state, row](auto layer, const rt::Json& reply) {
+                                                               layer->predateAnswered(reply, model, state, row);
+                                                           }),
+                                          rt::weakCallback(self, [](auto layer, const OrvRequestError& error) {
+                                              layer->indicatorView_->stopAnimating();
+                                              if (!error.cancelled())
+                                                  Utils::showTextHudString(kNetworkFailed);
+                                          }));
+}
+
+void OrvPlayerBillLayer::predateAnswered(const rt::Json& reply, const std::shared_ptr<EPGModel>& model, int64_t state,
+                                         int64_t row) {
+    // Only an object is an answer to a change; anything else counts as a failed connection and changes nothing.
+    if (!reply.is_object()) {
+        indicatorView_->stopAnimating();
+        Utils::showTextHudString(kNetworkFailed);
+        return;
+    }
+    if (integerMember(reply, "code") != 0) {
+        indicatorView_->stopAnimating();
+        auto msg = reply.find("msg");
+        if (msg != reply.end() && msg->is_string())
+            Utils::showTextHudString(msg->get<std::string>());
+        return;
+    }
+    reserveLocalData(model, state, row);
+}
+
+void OrvPlayerBillLayer::reserveLocalData(const std::shared_ptr<EPGModel>& model, int64_t state, int64_t row) {
+    bool reserve = state == BillStateReservable;
+    std::string channelName = config_ ? config_->channelName : std::string();
+    auto weak = std::weak_ptr<OrvPlayerBillLayer>(std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this()));
+    EPGModel entry = *model;
+    rt::postToGlobal([weak, model, entry, reserve, channelName, row] {
+        auto& db = DBHelper::sharedDBManage();
+        std::string channelId = DBHelper::textOfChannelId(entry.channel_id);
+        std::string start = DBHelper::textOfStartTime(entry.epg_playtime);
+        bool ok = reserve ? db.bookInsert(channelId, "", channelName, DBHelper::textOfChannelId(entry.epg_id), start,
+                                          entry.epg_name, "", "3", "1",
+                                          Utils::stringTimeFromDate("yyyy-MM-dd", entry.epg_playtime))
+                          : db.bookDeleteWithId(channelId, start);
+        rt::postToMain([weak, model, reserve, ok, row] {
+            auto layer = weak.lock();
+            if (layer)
+                layer->indicatorView_->stopAnimating();
+            if (!ok) {
+                OMBRA_LOG("local reservation write failed");
+                Utils::showTextHudString(reserve ? kReserveFailed : kCancelFailed);
+                return;
+            }
+            model->channel_state = reserve ? BillStateReserved : BillStateReservable;
+            if (layer)
+                layer->refreshRow(model, row);
+            // The row is in the table now, whether or not the panel is still there to show it.
+            AppDelegate::instance().registerLocalNotifications();
+        });
+    });
+}
+
+void OrvPlayerBillLayer::refreshRow(const std::shared_ptr<EPGModel>& model, int64_t row) {
+    const std::shared_ptr<EPGModel>* found = bills_ ? objectAtIndexSafe(*bills_, row) : nullptr;
+    if (!found || *found != model)
+        return;
+    auto cell = std::dynamic_pointer_cast<BillTableViewCell>(lineTable_->cellForRowAtIndexPath({0, int(row)}));
+    if (cell)
+        cell->setReserveStatus(model->channel_state);
 }

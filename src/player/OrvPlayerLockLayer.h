@@ -7,22 +7,27 @@
 
 namespace ui {
 class Button;
-}
+class Control;
+} // namespace ui
 
-// The screen-lock button at the left edge. The button's selected state is the lock.
+// The screen-lock button at the left edge. The button's selected state is the lock; every tap flips it and
+// reports the new state through didBlock (true: locked).
 class OrvPlayerLockLayer : public OrvPlayerLayer {
 public:
-    // initLayerAttachTo:
     static std::shared_ptr<OrvPlayerLockLayer> create(const std::shared_ptr<ui::View>& root);
 
-    const std::shared_ptr<ui::Button>& lockBtn();
-    // Told the new lock state after each tap of the button (true: locked).
+    // The lock button's action.
+    void didLock(ui::Control& sender);
+    // The lock button, made on first use.
+    std::shared_ptr<ui::Button> lockBtn();
+
+    void setDidBlock(std::function<void(bool)> block) { didBlock = std::move(block); }
     std::function<void(bool locked)> didBlock;
 
-    // The lock button's action: flips the lock.
-    void didLock();
+protected:
+    explicit OrvPlayerLockLayer(const std::shared_ptr<ui::View>& root) : OrvPlayerLayer(root) {}
+    void setUp() override;
 
 private:
-    explicit OrvPlayerLockLayer(const std::shared_ptr<ui::View>& root) : OrvPlayerLayer(root) {}
     std::shared_ptr<ui::Button> lockBtn_;
 };
