@@ -18,6 +18,8 @@
 #include "player/OrvPlayerConfig.h"
 #include "player/OrvPlayerView.h"
 
+#include <algorithm>
+
 std::shared_ptr<PlayViewController> PlayViewController::create(int64_t channelId, int64_t pgId) {
     return std::make_shared<PlayViewController>(channelId, pgId);
 }
@@ -183,8 +185,11 @@ void PlayViewController::playCount(bool start) {
         {"epg_id", 0},
         {"pg_id", pg_id_},
     };
-    if (!start) {
-        params["user_time_length"] = 0;
+    if (start) {
+        watchStartedAt_ = Utils::currentTime();
+    } else {
+        // Whole seconds watched since the start was reported.
+        params["user_time_length"] = int64_t(std::max(0.0, Utils::currentTime() - watchStartedAt_));
         params["user_play_fail"] = !playingState_;
     }
     OrvRequestService::requestWithCommand(

@@ -75,6 +75,7 @@ private:
 
     int64_t channel_id_ = 0;
     int64_t pg_id_ = 0;
+    double watchStartedAt_ = 0;
     std::shared_ptr<ChannelDetailModel> channelModel_;
     std::shared_ptr<OrvPlayerView> playerView_;
     std::shared_ptr<net::HttpTask> request_;

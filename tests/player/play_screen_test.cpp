@@ -215,7 +215,7 @@ TEST_F(PlayScreenTest, LeavingReportsTheEndStopsTheLocalServerAndHearsNothingMor
     ASSERT_EQ(server.requestCount("post_user_record"), 1u);
     rt::Json end = server.lastRequest("post_user_record")->params;
     EXPECT_EQ(end["user_play_time"], 1700000095);
-    EXPECT_EQ(end["user_time_length"], 0);
+    EXPECT_EQ(end["user_time_length"], 95) << "seconds watched";
     EXPECT_EQ(end["user_play_fail"], false) << "the route played";
     EXPECT_TRUE(end["user_play_fail"].is_boolean());
     EXPECT_EQ(end["channel_id"], 12);
