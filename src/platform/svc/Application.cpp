@@ -83,7 +83,8 @@ void Application::enterForeground() {
     becomeActive();
 }
 
-void Application::openLocalNotification(const LocalNotification& notification) {
+void Application::openLocalNotification(const LocalNotification& opened) {
+    LocalNotification notification = opened; // the caller may hand in an entry of the delivered list
     LocalNotifications::shared().removeDelivered(notification);
     bool wasBackground = state_ == State::Background;
     if (wasBackground) {
@@ -97,7 +98,8 @@ void Application::openLocalNotification(const LocalNotification& notification) {
         becomeActive();
 }
 
-void Application::openRemoteNotification(const rt::Json& userInfo) {
+void Application::openRemoteNotification(const rt::Json& opened) {
+    rt::Json userInfo = opened;
     PushClient::shared().removePendingPayload(userInfo);
     if (state_ == State::Background) {
         state_ = State::Inactive;
