@@ -14,6 +14,7 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/ViewTransition.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -369,6 +370,34 @@ TEST_F(ControllerTest, ReplacingTheWindowRootSwapsScreens) {
                            "home.didAppear"}));
     EXPECT_EQ(window->subviews().size(), 1u);
     EXPECT_EQ(window->subviews().front(), tabs->view());
+}
+
+TEST_F(ControllerTest, ACrossDissolveSwapsTheRootAtOnceAndCompletesOnTheClock) {
+    auto launch = screen("launch");
+    window->setRootViewController(launch);
+    take();
+    int completions = 0;
+    auto shell = screen("shell");
+    ui::ViewTransition::transition(launch->view(), 0.5, ui::TransitionStyle::CrossDissolve,
+                                   [&] { window->setRootViewController(shell); }, [&](bool finished) {
+                                       EXPECT_TRUE(finished);
+                                       ++completions;
+                                   });
+    EXPECT_EQ(window->rootViewController(), shell);
+    EXPECT_EQ(take(), (Log{"launch.willDisappear", "shell.load", "shell.willAppear", "launch.didDisappear",
+                           "shell.didAppear"}));
+    ASSERT_TRUE(launch->view()->layer()->animationForKey(ui::ViewTransition::kAnimationKey));
+    loop.advance(0.49);
+    EXPECT_EQ(completions, 0);
+    loop.advance(0.01);
+    EXPECT_EQ(completions, 1);
+
+    // A view that is gone completes nothing.
+    auto loose = std::make_shared<ui::View>();
+    ui::ViewTransition::transition(loose, 0.5, ui::TransitionStyle::CrossDissolve, {}, [&](bool) { ++completions; });
+    loose.reset();
+    loop.advance(1);
+    EXPECT_EQ(completions, 1);
 }
 
 TEST_F(ControllerTest, TheInterfaceTurnsOnlyWhereTheFrontScreenAllows) {
