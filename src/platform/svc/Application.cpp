@@ -2,6 +2,7 @@
 
 #include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
+#include "platform/rt/NotificationCenter.h"
 #include "platform/svc/ClientApps.h"
 #include "platform/svc/LocalNotifications.h"
 #include "platform/svc/PushClient.h"
@@ -59,19 +60,36 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, LaunchOp
 }
 
 void Application::becomeActive() {
+    if (state_ == State::Active)
+        return;
     state_ = State::Active;
     if (delegate_)
         delegate_->didBecomeActive();
+    rt::NotificationCenter::instance().post(kDidBecomeActiveNotification);
+}
+
+void Application::willResign() {
+    if (delegate_)
+        delegate_->willResignActive();
+    rt::NotificationCenter::instance().post(kWillResignActiveNotification);
+}
+
+void Application::resignActive() {
+    if (state_ != State::Active)
+        return;
+    willResign();
+    state_ = State::Inactive;
 }
 
 void Application::enterBackground() {
     if (state_ == State::Background)
         return;
-    if (delegate_)
-        delegate_->willResignActive();
+    if (state_ == State::Active)
+        willResign();
     state_ = State::Background;
     if (delegate_)
         delegate_->didEnterBackground();
+    rt::NotificationCenter::instance().post(kDidEnterBackgroundNotification);
 }
 
 void Application::enterForeground() {
@@ -80,6 +98,7 @@ void Application::enterForeground() {
     state_ = State::Inactive;
     if (delegate_)
         delegate_->willEnterForeground();
+    rt::NotificationCenter::instance().post(kWillEnterForegroundNotification);
     becomeActive();
 }
 
@@ -91,6 +110,7 @@ void Application::openLocalNotification(const LocalNotification& opened) {
         state_ = State::Inactive;
         if (delegate_)
             delegate_->willEnterForeground();
+        rt::NotificationCenter::instance().post(kWillEnterForegroundNotification);
     }
     if (delegate_)
         delegate_->didReceiveLocalNotification(notification);
@@ -105,6 +125,7 @@ void Application::openRemoteNotification(const rt::Json& opened) {
         state_ = State::Inactive;
         if (delegate_)
             delegate_->willEnterForeground();
+        rt::NotificationCenter::instance().post(kWillEnterForegroundNotification);
     }
     if (delegate_)
         delegate_->didReceiveRemoteNotification(userInfo, [](BackgroundFetchResult) {});

@@ -1,5 +1,6 @@
 #include "SvcFixture.h"
 
+#include "platform/rt/NotificationCenter.h"
 #include "platform/svc/LocalNotifications.h"
 #include "platform/svc/PushClient.h"
 
@@ -114,6 +115,29 @@ TEST_F(LocalNotificationTest, PushClientSchedulesWithEveryField) {
     EXPECT_EQ(listed[0].userInfo, info);
     EXPECT_EQ(listed[0].soundName, "default");
     EXPECT_FALSE(PushClient::shared().setLocalNotification(rt::now() - 1, "late", 1, "", "KEY", info, ""));
+}
+
+TEST_F(LocalNotificationTest, StateChangesReachTheDelegateAndTheNotificationCentre) {
+    std::vector<std::string> posted;
+    auto& centre = rt::NotificationCenter::instance();
+    for (auto* name : {Application::kWillResignActiveNotification, Application::kDidEnterBackgroundNotification,
+                       Application::kWillEnterForegroundNotification, Application::kDidBecomeActiveNotification})
+        centre.addObserver(this, name, [&](const rt::Notification& n) { posted.push_back(n.name); });
+    auto& app = Application::shared();
+    app.resignActive(); // a call comes in
+    EXPECT_EQ(app.state(), Application::State::Inactive);
+    app.becomeActive();
+    app.enterBackground();
+    app.enterBackground(); // already there
+    app.enterForeground();
+    centre.removeObserver(this);
+    EXPECT_EQ(posted, (std::vector<std::string>{Application::kWillResignActiveNotification,
+                                                Application::kDidBecomeActiveNotification,
+                                                Application::kWillResignActiveNotification,
+                                                Application::kDidEnterBackgroundNotification,
+                                                Application::kWillEnterForegroundNotification,
+                                                Application::kDidBecomeActiveNotification}));
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"active", "background", "foreground", "active"}));
 }
 
 class PushClientTest : public LocalNotificationTest {};
