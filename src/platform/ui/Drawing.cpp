@@ -26,6 +26,15 @@ void addRoundedRect(cairo_t* cr, const Rect& r, double radius) {
     cairo_close_path(cr);
 }
 
+void fillRect(cairo_t* cr, const Rect& r, const Color& color) {
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+    setSourceColor(cr, color);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
 Rect contentRect(Size s, const Rect& b, ContentMode mode) {
     if (s.width <= 0 || s.height <= 0)
         return b;

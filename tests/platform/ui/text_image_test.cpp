@@ -50,7 +50,9 @@ TEST(TextMeasureTest, HelveticaAndChineseMeasureAsOnThePhone) {
 
 TEST(AttributedStringTest, RunsSplitAndMerge) {
     ui::AttributedString s("abcdef", {ui::Font::systemFont(10)});
-    s.addAttributes({std::nullopt, ui::Color::red()}, 2, 2);
+    ui::TextAttributes red;
+    red.foregroundColor = ui::Color::red();
+    s.addAttributes(red, 2, 2);
     ASSERT_EQ(s.runs().size(), 3u);
     EXPECT_EQ(s.runs()[1].start, 2u);
     EXPECT_EQ(s.runs()[1].length, 2u);
