@@ -11,7 +11,9 @@ namespace svc {
 namespace {
 constexpr double kMaxLatitude = 85.05112878;
 
-double worldSize(double zoom) { return 256.0 * std::pow(2.0, zoom); }
+double worldSize(double zoom) {
+    return 256.0 * std::pow(2.0, zoom);
+}
 
 // Spherical Mercator: world points at a zoom level, origin at 180 W, 85 N.
 ui::Point project(Coordinate c, double zoom) {
@@ -151,8 +153,8 @@ void MapView::placeView(MapAnnotationView& view) const {
         return;
     ui::Point p = pointForCoordinate(view.annotation_->coordinate());
     ui::Size s = view.frame().size;
-    view.setFrame({p.x - s.width / 2 + view.centerOffset.x, p.y - s.height / 2 + view.centerOffset.y, s.width,
-                   s.height});
+    view.setFrame(
+        {p.x - s.width / 2 + view.centerOffset.x, p.y - s.height / 2 + view.centerOffset.y, s.width, s.height});
 }
 
 void MapView::addAnnotation(const std::shared_ptr<MapAnnotation>& annotation) {
@@ -235,7 +237,9 @@ void MapView::deselectAnnotation(const std::shared_ptr<MapAnnotation>& annotatio
         d->didDeselectAnnotationView(*this, *view);
 }
 
-std::vector<std::shared_ptr<MapAnnotation>> MapView::selectedAnnotations() const { return selected_; }
+std::vector<std::shared_ptr<MapAnnotation>> MapView::selectedAnnotations() const {
+    return selected_;
+}
 
 void MapView::userSelected(MapAnnotationView& view) {
     if (view.annotation_)

@@ -36,9 +36,9 @@ void NavigationController::loadView() {
 }
 
 namespace {
-constexpr double kEdgeWidth = 20;       // a back swipe from this close to the left edge is an edge swipe
-constexpr double kPopDistance = 0.3;    // share of the width a slow swipe must cover to go back
-constexpr double kPopSpeed = 300;       // points per second that go back whatever the distance
+constexpr double kEdgeWidth = 20;    // a back swipe from this close to the left edge is an edge swipe
+constexpr double kPopDistance = 0.3; // share of the width a slow swipe must cover to go back
+constexpr double kPopSpeed = 300;    // points per second that go back whatever the distance
 } // namespace
 
 void NavigationController::installBackSwipe() {
@@ -163,8 +163,8 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
 
 void NavigationController::watchItem(const std::shared_ptr<ViewController>& child) {
     std::weak_ptr<ViewController> weakChild = child;
-    auto weakSelf = std::weak_ptr<NavigationController>(std::static_pointer_cast<NavigationController>(
-        sharedController()));
+    auto weakSelf =
+        std::weak_ptr<NavigationController>(std::static_pointer_cast<NavigationController>(sharedController()));
     child->navigationItem().onChange = [weakSelf, weakChild] {
         auto self = weakSelf.lock();
         if (self && weakChild.lock() == self->topViewController())
@@ -226,8 +226,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
     return popped;
 }
 
-void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
-                                              bool animated) {
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated) {
     finishPendingTransition();
     auto from = topViewController();
     auto old = childViewControllers();

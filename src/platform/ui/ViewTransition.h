@@ -7,7 +7,16 @@ namespace ui {
 
 class View;
 
-enum class TransitionStyle { None, FlipFromLeft, FlipFromRight, CurlUp, CurlDown, CrossDissolve, FlipFromTop, FlipFromBottom };
+enum class TransitionStyle {
+    None,
+    FlipFromLeft,
+    FlipFromRight,
+    CurlUp,
+    CurlDown,
+    CrossDissolve,
+    FlipFromTop,
+    FlipFromBottom
+};
 
 // A transition over a view: its changes take effect at once, the transition is recorded on the view's layer
 // under the key kAnimationKey (keyPath "transition", its style as the target value) for `duration`, and the

@@ -67,8 +67,7 @@ TEST_F(LocalNotificationTest, InTheBackgroundItWaitsWithTheBadgeUntilOpened) {
     EXPECT_EQ(Application::shared().applicationIconBadgeNumber(), 1);
 
     Application::shared().openLocalNotification(center.delivered()[0]);
-    EXPECT_EQ(delegate->events,
-              (std::vector<std::string>{"background", "foreground", "local/inactive", "active"}));
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"background", "foreground", "local/inactive", "active"}));
     EXPECT_TRUE(center.delivered().empty());
     EXPECT_EQ(Application::shared().state(), Application::State::Active);
 }
@@ -131,12 +130,10 @@ TEST_F(LocalNotificationTest, StateChangesReachTheDelegateAndTheNotificationCent
     app.enterBackground(); // already there
     app.enterForeground();
     centre.removeObserver(this);
-    EXPECT_EQ(posted, (std::vector<std::string>{Application::kWillResignActiveNotification,
-                                                Application::kDidBecomeActiveNotification,
-                                                Application::kWillResignActiveNotification,
-                                                Application::kDidEnterBackgroundNotification,
-                                                Application::kWillEnterForegroundNotification,
-                                                Application::kDidBecomeActiveNotification}));
+    EXPECT_EQ(posted, (std::vector<std::string>{
+                          Application::kWillResignActiveNotification, Application::kDidBecomeActiveNotification,
+                          Application::kWillResignActiveNotification, Application::kDidEnterBackgroundNotification,
+                          Application::kWillEnterForegroundNotification, Application::kDidBecomeActiveNotification}));
     EXPECT_EQ(delegate->events, (std::vector<std::string>{"active", "background", "foreground", "active"}));
 }
 

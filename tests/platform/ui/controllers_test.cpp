@@ -7,8 +7,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/InterfaceRotation.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Render.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/TabBarController.h"
@@ -126,8 +126,8 @@ TEST_F(ControllerTest, ModalPresentAndDismissCoverTheWholeVisibleChain) {
     bool presented = false;
     ASSERT_TRUE(home->presentViewController(player, false, [&] { presented = true; }));
     EXPECT_TRUE(presented);
-    EXPECT_EQ(take(), (Log{"player.load", "home.willDisappear", "player.willAppear", "home.didDisappear",
-                           "player.didAppear"}));
+    EXPECT_EQ(take(),
+              (Log{"player.load", "home.willDisappear", "player.willAppear", "home.didDisappear", "player.didAppear"}));
     EXPECT_EQ(tabs->presentedViewController(), player); // the outermost container presents
     EXPECT_EQ(player->presentingViewController(), tabs);
     ASSERT_FALSE(window->subviews().empty());
@@ -366,8 +366,8 @@ TEST_F(ControllerTest, ReplacingTheWindowRootSwapsScreens) {
     auto tabs = std::make_shared<ui::TabBarController>();
     tabs->setViewControllers({screen("home")});
     window->setRootViewController(tabs);
-    EXPECT_EQ(take(), (Log{"launch.willDisappear", "home.load", "home.willAppear", "launch.didDisappear",
-                           "home.didAppear"}));
+    EXPECT_EQ(take(),
+              (Log{"launch.willDisappear", "home.load", "home.willAppear", "launch.didDisappear", "home.didAppear"}));
     EXPECT_EQ(window->subviews().size(), 1u);
     EXPECT_EQ(window->subviews().front(), tabs->view());
 }
@@ -378,11 +378,12 @@ TEST_F(ControllerTest, ACrossDissolveSwapsTheRootAtOnceAndCompletesOnTheClock) {
     take();
     int completions = 0;
     auto shell = screen("shell");
-    ui::ViewTransition::transition(launch->view(), 0.5, ui::TransitionStyle::CrossDissolve,
-                                   [&] { window->setRootViewController(shell); }, [&](bool finished) {
-                                       EXPECT_TRUE(finished);
-                                       ++completions;
-                                   });
+    ui::ViewTransition::transition(
+        launch->view(), 0.5, ui::TransitionStyle::CrossDissolve, [&] { window->setRootViewController(shell); },
+        [&](bool finished) {
+            EXPECT_TRUE(finished);
+            ++completions;
+        });
     EXPECT_EQ(window->rootViewController(), shell);
     EXPECT_EQ(take(), (Log{"launch.willDisappear", "shell.load", "shell.willAppear", "launch.didDisappear",
                            "shell.didAppear"}));
@@ -402,8 +403,9 @@ TEST_F(ControllerTest, ACrossDissolveSwapsTheRootAtOnceAndCompletesOnTheClock) {
 
 TEST_F(ControllerTest, TheInterfaceTurnsOnlyWhereTheFrontScreenAllows) {
     std::vector<int> changes;
-    rt::NotificationCenter::instance().addObserver(this, ui::InterfaceRotation::kInterfaceOrientationDidChangeNotification,
-                                                   [&](const rt::Notification& n) { changes.push_back(n.userInfo["orientation"]); });
+    rt::NotificationCenter::instance().addObserver(
+        this, ui::InterfaceRotation::kInterfaceOrientationDidChangeNotification,
+        [&](const rt::Notification& n) { changes.push_back(n.userInfo["orientation"]); });
     auto root = screen("root"); // portrait only
     window->setRootViewController(root);
     ui::InterfaceRotation::setDeviceOrientation(ui::DeviceOrientation::LandscapeLeft);
