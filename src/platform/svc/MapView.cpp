@@ -107,34 +107,40 @@ void MapView::installPan() {
     if (pan_ || weak_from_this().expired())
         return;
     pan_ = ui::ConditionalPanGestureRecognizer::create([](ui::Point, ui::Point) { return true; });
-    pan_->addTarget([this](ui::GestureRecognizer& r) {
-        auto& pan = static_cast<ui::PanGestureRecognizer&>(r);
-        ui::Point t = pan.translationInView(nullptr);
-        auto moved = [&] {
-            ui::Point start = project(panStart_, zoom_);
-            return unproject({start.x - t.x, start.y - t.y}, zoom_);
-        };
-        switch (r.state()) {
-        case ui::GestureState::Began:
-            panStart_ = center_;
-            regionWillChange(false);
-            center_ = moved();
-            setNeedsLayout();
-            break;
-        case ui::GestureState::Changed:
-            center_ = moved();
-            setNeedsLayout();
-            break;
-        case ui::GestureState::Ended:
-        case ui::GestureState::Cancelled:
-            center_ = moved();
-            regionDidChange(false);
-            break;
-        default:
-            break;
-        }
+    std::weak_ptr<ui::View> weak = sharedView();
+    pan_->addTarget([weak](ui::GestureRecognizer& r) {
+        auto self = std::static_pointer_cast<MapView>(weak.lock());
+        if (self)
+            self->followPan(static_cast<ui::PanGestureRecognizer&>(r));
     });
     addGestureRecognizer(pan_);
+}
+
+void MapView::followPan(ui::PanGestureRecognizer& pan) {
+    ui::Point t = pan.translationInView(nullptr);
+    auto moved = [&] {
+        ui::Point start = project(panStart_, zoom_);
+        return unproject({start.x - t.x, start.y - t.y}, zoom_);
+    };
+    switch (pan.state()) {
+    case ui::GestureState::Began:
+        panStart_ = center_;
+        regionWillChange(false);
+        center_ = moved();
+        setNeedsLayout();
+        break;
+    case ui::GestureState::Changed:
+        center_ = moved();
+        setNeedsLayout();
+        break;
+    case ui::GestureState::Ended:
+    case ui::GestureState::Cancelled:
+        center_ = moved();
+        regionDidChange(false);
+        break;
+    default:
+        break;
+    }
 }
 
 // Annotations.

@@ -274,28 +274,34 @@ void ScrollView::constraintsDidSetContentSize(Size size) {
 std::shared_ptr<ConditionalPanGestureRecognizer> ScrollView::panGestureRecognizer() {
     if (pan_ || weak_from_this().expired())
         return pan_;
-    pan_ = ConditionalPanGestureRecognizer::create([this](Point d, Point) {
-        if (!scrollEnabled_)
+    // A recogniser can outlive its view for the rest of a touch sequence: it reaches the view weakly.
+    std::weak_ptr<View> weak = sharedView();
+    pan_ = ConditionalPanGestureRecognizer::create([weak](Point d, Point) {
+        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+        if (!self || !self->scrollEnabled_)
             return false;
         bool horizontal = std::abs(d.x) > std::abs(d.y);
-        return horizontal ? canScrollHorizontally() : canScrollVertically();
+        return horizontal ? self->canScrollHorizontally() : self->canScrollVertically();
     });
-    pan_->addTarget([this](GestureRecognizer& r) {
+    pan_->addTarget([weak](GestureRecognizer& r) {
+        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+        if (!self)
+            return;
         auto& pan = static_cast<PanGestureRecognizer&>(r);
         switch (r.state()) {
         case GestureState::Began:
-            beginDragging();
-            dragBy(pan.translationInView(nullptr));
+            self->beginDragging();
+            self->dragBy(pan.translationInView(nullptr));
             break;
         case GestureState::Changed:
-            dragBy(pan.translationInView(nullptr));
+            self->dragBy(pan.translationInView(nullptr));
             break;
         case GestureState::Ended:
-            endDragging(pan.velocityInView(nullptr));
+            self->endDragging(pan.velocityInView(nullptr));
             break;
         case GestureState::Cancelled:
         case GestureState::Failed:
-            endDragging({});
+            self->endDragging({});
             break;
         default:
             break;
