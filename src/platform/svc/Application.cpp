@@ -60,21 +60,36 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, LaunchOp
 }
 
 void Application::becomeActive() {
+    if (state_ == State::Active)
+        return;
     state_ = State::Active;
     if (delegate_)
         delegate_->didBecomeActive();
     rt::NotificationCenter::instance().post(kDidBecomeActiveNotification);
 }
 
-void Application::enterBackground() {
-    if (state_ == State::Background)
-        return;
+void Application::willResign() {
     if (delegate_)
         delegate_->willResignActive();
     rt::NotificationCenter::instance().post(kWillResignActiveNotification);
+}
+
+void Application::resignActive() {
+    if (state_ != State::Active)
+        return;
+    willResign();
+    state_ = State::Inactive;
+}
+
+void Application::enterBackground() {
+    if (state_ == State::Background)
+        return;
+    if (state_ == State::Active)
+        willResign();
     state_ = State::Background;
     if (delegate_)
         delegate_->didEnterBackground();
+    rt::NotificationCenter::instance().post(kDidEnterBackgroundNotification);
 }
 
 void Application::enterForeground() {
@@ -83,16 +98,19 @@ void Application::enterForeground() {
     state_ = State::Inactive;
     if (delegate_)
         delegate_->willEnterForeground();
+    rt::NotificationCenter::instance().post(kWillEnterForegroundNotification);
     becomeActive();
 }
 
-void Application::openLocalNotification(const LocalNotification& notification) {
+void Application::openLocalNotification(const LocalNotification& opened) {
+    LocalNotification notification = opened; // the caller may hand in an entry of the delivered list
     LocalNotifications::shared().removeDelivered(notification);
     bool wasBackground = state_ == State::Background;
     if (wasBackground) {
         state_ = State::Inactive;
         if (delegate_)
             delegate_->willEnterForeground();
+        rt::NotificationCenter::instance().post(kWillEnterForegroundNotification);
     }
     if (delegate_)
         delegate_->didReceiveLocalNotification(notification);
@@ -100,12 +118,14 @@ void Application::openLocalNotification(const LocalNotification& notification) {
         becomeActive();
 }
 
-void Application::openRemoteNotification(const rt::Json& userInfo) {
+void Application::openRemoteNotification(const rt::Json& opened) {
+    rt::Json userInfo = opened;
     PushClient::shared().removePendingPayload(userInfo);
     if (state_ == State::Background) {
         state_ = State::Inactive;
         if (delegate_)
             delegate_->willEnterForeground();
+        rt::NotificationCenter::instance().post(kWillEnterForegroundNotification);
     }
     if (delegate_)
         delegate_->didReceiveRemoteNotification(userInfo, [](BackgroundFetchResult) {});

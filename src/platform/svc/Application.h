@@ -17,10 +17,11 @@ public:
 
     // The address of the system's settings page for this application.
     static constexpr const char* kOpenSettingsURLString = "app-settings:";
-
-    // Posted on the main thread as the application leaves the front and when it is active again.
-    static constexpr const char* kWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+    // Posted on the notification centre as the state changes (after the delegate has heard of it).
     static constexpr const char* kDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+    static constexpr const char* kWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+    static constexpr const char* kDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+    static constexpr const char* kWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
 
     static Application& shared();
 
@@ -35,6 +36,9 @@ public:
     // The user leaves the application or comes back to it.
     void enterBackground();
     void enterForeground();
+    // Something covers the application for a moment (a call, the notification centre), then goes.
+    void resignActive();
+    void becomeActive();
     // The user opens a notification from outside: the application comes to the front inactive, the delegate gets
     // the notification, then the application becomes active.
     void openLocalNotification(const LocalNotification& notification);
@@ -57,7 +61,7 @@ public:
 
 private:
     Application() = default;
-    void becomeActive();
+    void willResign();
 
     std::shared_ptr<ApplicationDelegate> delegate_;
     State state_ = State::Background;

@@ -21,11 +21,17 @@ bool ClientApps::isInstalled(ClientApp app) {
     return store::UserDefaults::standard().boolean(settingKey(app));
 }
 
-void ClientApps::setInstalled(ClientApp app, bool installed) { overrides()[app] = installed; }
+void ClientApps::setInstalled(ClientApp app, bool installed) {
+    overrides()[app] = installed;
+}
 
-void ClientApps::reset() { overrides().clear(); }
+void ClientApps::reset() {
+    overrides().clear();
+}
 
-std::string ClientApps::urlScheme(ClientApp app) { return app == ClientApp::WeChat ? "weixin" : "mqq"; }
+std::string ClientApps::urlScheme(ClientApp app) {
+    return app == ClientApp::WeChat ? "weixin" : "mqq";
+}
 
 std::string ClientApps::settingKey(ClientApp app) {
     return app == ClientApp::WeChat ? "svc.client.wechat.installed" : "svc.client.qq.installed";

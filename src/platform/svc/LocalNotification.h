@@ -15,7 +15,7 @@ struct LocalNotification {
     std::string alertBody;
     std::string alertAction;
     int applicationIconBadgeNumber = 0;
-    std::string soundName; // empty: silent
+    std::string soundName;  // empty: silent
     std::string identifier; // the key the scheduler filed it under; several may share one
     rt::Json userInfo = rt::Json::object();
 };

@@ -22,7 +22,9 @@ bool LocalNotifications::schedule(LocalNotification notification) {
     return true;
 }
 
-void LocalNotifications::presentNow(const LocalNotification& notification) { deliver(notification); }
+void LocalNotifications::presentNow(const LocalNotification& notification) {
+    deliver(notification);
+}
 
 std::vector<LocalNotification> LocalNotifications::scheduled() const {
     std::vector<const Entry*> sorted;
@@ -37,7 +39,9 @@ std::vector<LocalNotification> LocalNotifications::scheduled() const {
     return out;
 }
 
-void LocalNotifications::cancelAll() { entries_.clear(); }
+void LocalNotifications::cancelAll() {
+    entries_.clear();
+}
 
 size_t LocalNotifications::cancel(const std::string& identifier) {
     return std::erase_if(entries_, [&](const Entry& e) { return e.notification.identifier == identifier; });

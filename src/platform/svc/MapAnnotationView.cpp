@@ -17,7 +17,9 @@ void MapAnnotationView::setImage(std::shared_ptr<ui::Image> image) {
     setNeedsDisplay();
 }
 
-void MapAnnotationView::setSelected(bool selected, bool) { selected_ = selected; }
+void MapAnnotationView::setSelected(bool selected, bool) {
+    selected_ = selected;
+}
 
 void MapAnnotationView::draw(cairo_t* cr, const ui::Rect&) {
     if (image_)

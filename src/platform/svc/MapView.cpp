@@ -11,7 +11,9 @@ namespace svc {
 namespace {
 constexpr double kMaxLatitude = 85.05112878;
 
-double worldSize(double zoom) { return 256.0 * std::pow(2.0, zoom); }
+double worldSize(double zoom) {
+    return 256.0 * std::pow(2.0, zoom);
+}
 
 // Spherical Mercator: world points at a zoom level, origin at 180 W, 85 N.
 ui::Point project(Coordinate c, double zoom) {
@@ -105,34 +107,40 @@ void MapView::installPan() {
     if (pan_ || weak_from_this().expired())
         return;
     pan_ = ui::ConditionalPanGestureRecognizer::create([](ui::Point, ui::Point) { return true; });
-    pan_->addTarget([this](ui::GestureRecognizer& r) {
-        auto& pan = static_cast<ui::PanGestureRecognizer&>(r);
-        ui::Point t = pan.translationInView(nullptr);
-        auto moved = [&] {
-            ui::Point start = project(panStart_, zoom_);
-            return unproject({start.x - t.x, start.y - t.y}, zoom_);
-        };
-        switch (r.state()) {
-        case ui::GestureState::Began:
-            panStart_ = center_;
-            regionWillChange(false);
-            center_ = moved();
-            setNeedsLayout();
-            break;
-        case ui::GestureState::Changed:
-            center_ = moved();
-            setNeedsLayout();
-            break;
-        case ui::GestureState::Ended:
-        case ui::GestureState::Cancelled:
-            center_ = moved();
-            regionDidChange(false);
-            break;
-        default:
-            break;
-        }
+    std::weak_ptr<ui::View> weak = sharedView();
+    pan_->addTarget([weak](ui::GestureRecognizer& r) {
+        auto self = std::static_pointer_cast<MapView>(weak.lock());
+        if (self)
+            self->followPan(static_cast<ui::PanGestureRecognizer&>(r));
     });
     addGestureRecognizer(pan_);
+}
+
+void MapView::followPan(ui::PanGestureRecognizer& pan) {
+    ui::Point t = pan.translationInView(nullptr);
+    auto moved = [&] {
+        ui::Point start = project(panStart_, zoom_);
+        return unproject({start.x - t.x, start.y - t.y}, zoom_);
+    };
+    switch (pan.state()) {
+    case ui::GestureState::Began:
+        panStart_ = center_;
+        regionWillChange(false);
+        center_ = moved();
+        setNeedsLayout();
+        break;
+    case ui::GestureState::Changed:
+        center_ = moved();
+        setNeedsLayout();
+        break;
+    case ui::GestureState::Ended:
+    case ui::GestureState::Cancelled:
+        center_ = moved();
+        regionDidChange(false);
+        break;
+    default:
+        break;
+    }
 }
 
 // Annotations.
@@ -151,8 +159,8 @@ void MapView::placeView(MapAnnotationView& view) const {
         return;
     ui::Point p = pointForCoordinate(view.annotation_->coordinate());
     ui::Size s = view.frame().size;
-    view.setFrame({p.x - s.width / 2 + view.centerOffset.x, p.y - s.height / 2 + view.centerOffset.y, s.width,
-                   s.height});
+    view.setFrame(
+        {p.x - s.width / 2 + view.centerOffset.x, p.y - s.height / 2 + view.centerOffset.y, s.width, s.height});
 }
 
 void MapView::addAnnotation(const std::shared_ptr<MapAnnotation>& annotation) {
@@ -235,7 +243,9 @@ void MapView::deselectAnnotation(const std::shared_ptr<MapAnnotation>& annotatio
         d->didDeselectAnnotationView(*this, *view);
 }
 
-std::vector<std::shared_ptr<MapAnnotation>> MapView::selectedAnnotations() const { return selected_; }
+std::vector<std::shared_ptr<MapAnnotation>> MapView::selectedAnnotations() const {
+    return selected_;
+}
 
 void MapView::userSelected(MapAnnotationView& view) {
     if (view.annotation_)

@@ -13,7 +13,8 @@
 
 namespace ui {
 class ConditionalPanGestureRecognizer;
-}
+class PanGestureRecognizer;
+} // namespace ui
 
 namespace svc {
 
@@ -105,6 +106,7 @@ private:
     void regionDidChange(bool animated);
     void placeView(MapAnnotationView& view) const;
     void installPan();
+    void followPan(ui::PanGestureRecognizer& pan);
 
     std::weak_ptr<MapViewDelegate> delegate_;
     Coordinate center_{39.915, 116.404};

@@ -59,7 +59,9 @@ bool PushClient::setLocalNotification(double fireDate, const std::string& alertB
     return LocalNotifications::shared().schedule(std::move(n));
 }
 
-void PushClient::clearAllLocalNotifications() { LocalNotifications::shared().cancelAll(); }
+void PushClient::clearAllLocalNotifications() {
+    LocalNotifications::shared().cancelAll();
+}
 
 void PushClient::injectPayload(const rt::Json& userInfo) {
     rt::postToMain([userInfo] {

@@ -39,8 +39,7 @@ public:
     bool logEnabled() const { return logEnabled_; }
 
     bool setLocalNotification(double fireDate, const std::string& alertBody, int badge, const std::string& alertAction,
-                              const std::string& identifierKey, const rt::Json& userInfo,
-                              const std::string& soundName);
+                              const std::string& identifierKey, const rt::Json& userInfo, const std::string& soundName);
     void clearAllLocalNotifications();
 
     // The service's side. A payload reaches an application in front at once (on the main queue); otherwise it

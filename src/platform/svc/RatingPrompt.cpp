@@ -20,7 +20,9 @@ constexpr const char* kRated = "svc.rating.rated";
 constexpr const char* kDeclined = "svc.rating.declined";
 constexpr const char* kRemindFrom = "svc.rating.remindFrom";
 
-store::UserDefaults& defaults() { return store::UserDefaults::standard(); }
+store::UserDefaults& defaults() {
+    return store::UserDefaults::standard();
+}
 
 std::weak_ptr<ui::AlertView>& promptSlot() {
     static std::weak_ptr<ui::AlertView> alert;
@@ -47,8 +49,12 @@ void RatingPrompt::trackVersion() {
     defaults().remove(kRemindFrom);
 }
 
-int RatingPrompt::useCount() const { return static_cast<int>(defaults().integer(kUses)); }
-int RatingPrompt::significantEventCount() const { return static_cast<int>(defaults().integer(kEvents)); }
+int RatingPrompt::useCount() const {
+    return static_cast<int>(defaults().integer(kUses));
+}
+int RatingPrompt::significantEventCount() const {
+    return static_cast<int>(defaults().integer(kEvents));
+}
 
 void RatingPrompt::appLaunched(bool canPrompt) {
     trackVersion();
@@ -56,7 +62,9 @@ void RatingPrompt::appLaunched(bool canPrompt) {
     showIfDue(canPrompt);
 }
 
-void RatingPrompt::appEnteredForeground(bool canPrompt) { appLaunched(canPrompt); }
+void RatingPrompt::appEnteredForeground(bool canPrompt) {
+    appLaunched(canPrompt);
+}
 
 void RatingPrompt::userDidSignificantEvent(bool canPrompt) {
     trackVersion();
@@ -90,8 +98,8 @@ void RatingPrompt::showIfDue(bool canPrompt) {
     if (!canPrompt || isShowingPrompt() || !ratingConditionsHaveBeenMet())
         return;
     std::string name = device::Device::bundle().displayName;
-    auto alert = ui::AlertView::create("给" + name + "评分",
-                                       "如果你喜欢" + name + "，能花一点时间给它评个分吗？谢谢你的支持！");
+    auto alert =
+        ui::AlertView::create("给" + name + "评分", "如果你喜欢" + name + "，能花一点时间给它评个分吗？谢谢你的支持！");
     alert->transitionStyle = ui::AlertTransitionStyle::Fade;
     alert->addButton("去评分", ui::AlertButtonType::Default, [](ui::AlertView& a) {
         shared().rate();
@@ -122,9 +130,13 @@ void RatingPrompt::rate() {
     Application::shared().openURL(reviewURL());
 }
 
-void RatingPrompt::declineToRate() { defaults().setBoolean(kDeclined, true); }
+void RatingPrompt::declineToRate() {
+    defaults().setBoolean(kDeclined, true);
+}
 
-void RatingPrompt::remindLater() { defaults().setReal(kRemindFrom, rt::now()); }
+void RatingPrompt::remindLater() {
+    defaults().setReal(kRemindFrom, rt::now());
+}
 
 void RatingPrompt::reset() {
     for (auto* key : {kVersion, kFirstUse, kUses, kEvents, kRated, kDeclined, kRemindFrom})

@@ -45,8 +45,8 @@ std::map<std::string, std::string> queryOf(const std::string& url) {
     auto q = url.find('?');
     if (q == std::string::npos)
         return out;
-    std::string query = url.substr(q + 1, url.find('#', q) == std::string::npos ? std::string::npos
-                                                                                : url.find('#', q) - q - 1);
+    std::string query =
+        url.substr(q + 1, url.find('#', q) == std::string::npos ? std::string::npos : url.find('#', q) - q - 1);
     size_t pos = 0;
     while (pos <= query.size()) {
         size_t amp = query.find('&', pos);
@@ -67,9 +67,13 @@ bool WXApi::registerApp(const std::string& appId) {
     return !appId.empty();
 }
 
-const std::string& WXApi::appId() { return state().appId; }
+const std::string& WXApi::appId() {
+    return state().appId;
+}
 
-bool WXApi::isWXAppInstalled() { return ClientApps::isInstalled(ClientApp::WeChat); }
+bool WXApi::isWXAppInstalled() {
+    return ClientApps::isInstalled(ClientApp::WeChat);
+}
 
 bool WXApi::handleOpenURL(const std::string& url, const std::shared_ptr<WXApiDelegate>& delegate) {
     if (state().appId.empty() || urlScheme(url) != lower(state().appId))
@@ -96,10 +100,16 @@ bool WXApi::openProfile(const std::string& username, int profileType) {
     return true;
 }
 
-const std::vector<std::string>& WXApi::sentRequests() { return state().sent; }
+const std::vector<std::string>& WXApi::sentRequests() {
+    return state().sent;
+}
 
-void WXApi::reset() { state() = State{}; }
+void WXApi::reset() {
+    state() = State{};
+}
 
-bool QQApi::isQQInstalled() { return ClientApps::isInstalled(ClientApp::QQ); }
+bool QQApi::isQQInstalled() {
+    return ClientApps::isInstalled(ClientApp::QQ);
+}
 
 } // namespace svc

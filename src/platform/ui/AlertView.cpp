@@ -17,7 +17,9 @@ constexpr double kButtonHeight = 44;
 constexpr double kPadding = 20;
 } // namespace
 
-AlertView::AlertView() : View(Rect{0, 0, 320, 480}) { setAutoresizingMask(FlexibleWidth | FlexibleHeight); }
+AlertView::AlertView() : View(Rect{0, 0, 320, 480}) {
+    setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+}
 
 std::shared_ptr<AlertView> AlertView::create(const std::string& title, const std::string& message) {
     auto alert = std::make_shared<AlertView>();
@@ -38,7 +40,9 @@ void AlertView::addButton(const std::string& title, AlertButtonType type, Handle
     items_.push_back({title, type, std::move(handler), nullptr});
 }
 
-std::string AlertView::buttonTitle(size_t index) const { return index < items_.size() ? items_[index].title : ""; }
+std::string AlertView::buttonTitle(size_t index) const {
+    return index < items_.size() ? items_[index].title : "";
+}
 
 AlertButtonType AlertView::buttonType(size_t index) const {
     return index < items_.size() ? items_[index].type : AlertButtonType::Default;
@@ -83,7 +87,7 @@ void AlertView::build() {
         auto button = std::make_shared<Button>();
         button->setTitle(items_[i].title);
         button->setTitleColor(items_[i].type == AlertButtonType::Destructive ? Color::rgb255(255, 59, 48)
-                                                                              : Color::rgb(0, 0.48, 1));
+                                                                             : Color::rgb(0, 0.48, 1));
         button->setBorderColor(Color::rgb255(219, 219, 223));
         button->setBorderWidth(0.5);
         std::weak_ptr<View> weak = sharedView();

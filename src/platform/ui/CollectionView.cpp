@@ -49,8 +49,8 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const st
 }
 
 std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryView(const std::string& kind,
-                                                                                        const std::string& identifier,
-                                                                                        const IndexPath&) {
+                                                                                         const std::string& identifier,
+                                                                                         const IndexPath&) {
     std::string key = kind + "/" + identifier;
     auto& pool = pool_[key];
     if (!pool.empty()) {
@@ -273,7 +273,7 @@ std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const
 }
 
 std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewForElementKind(const std::string& kind,
-                                                                                       int section) const {
+                                                                                        int section) const {
     auto it = visibleSupplementary_.find({kind, section});
     return it == visibleSupplementary_.end() ? nullptr : it->second;
 }

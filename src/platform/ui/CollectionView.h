@@ -23,9 +23,8 @@ public:
     virtual int numberOfItemsInSection(CollectionView&, int section) = 0;
     virtual std::shared_ptr<CollectionViewCell> cellForItemAtIndexPath(CollectionView&, const IndexPath&) = 0;
     // kind is CollectionView::kSectionHeader or kSectionFooter.
-    virtual std::shared_ptr<CollectionReusableView> viewForSupplementaryElementOfKind(CollectionView&,
-                                                                                    const std::string& kind,
-                                                                                    const IndexPath&) {
+    virtual std::shared_ptr<CollectionReusableView>
+    viewForSupplementaryElementOfKind(CollectionView&, const std::string& kind, const IndexPath&) {
         (void)kind;
         return nullptr;
     }
@@ -79,9 +78,8 @@ public:
     }
     // From the pool, else a new one of the registered class; nothing when the identifier was never registered.
     std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& identifier, const IndexPath& ip);
-    std::shared_ptr<CollectionReusableView> dequeueReusableSupplementaryView(const std::string& kind,
-                                                                            const std::string& identifier,
-                                                                            const IndexPath& ip);
+    std::shared_ptr<CollectionReusableView>
+    dequeueReusableSupplementaryView(const std::string& kind, const std::string& identifier, const IndexPath& ip);
     size_t reusePoolSize(const std::string& identifier) const;
 
     void reloadData();

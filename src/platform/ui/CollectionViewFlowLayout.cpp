@@ -31,7 +31,8 @@ void CollectionViewFlowLayout::prepare(CollectionView& collection) {
         double crossStart = vertical ? in.top : in.left, crossEnd = vertical ? in.bottom : in.right;
         double headerLen = vertical ? header.height : header.width;
         if (headerLen > 0) {
-            attributes_.push_back({CollectionLayoutAttributes::Kind::Header, {s, 0}, place(0, cross, extent, headerLen)});
+            attributes_.push_back(
+                {CollectionLayoutAttributes::Kind::Header, {s, 0}, place(0, cross, extent, headerLen)});
             cross += headerLen;
         }
         cross += crossStart;
@@ -50,7 +51,8 @@ void CollectionViewFlowLayout::prepare(CollectionView& collection) {
             double pos = mainStart;
             for (auto& [i, size] : line) {
                 double mainLen = vertical ? size.width : size.height, crossLen = vertical ? size.height : size.width;
-                attributes_.push_back({CollectionLayoutAttributes::Kind::Cell, {s, i},
+                attributes_.push_back({CollectionLayoutAttributes::Kind::Cell,
+                                       {s, i},
                                        place(pos, cross + (thickness - crossLen) / 2, mainLen, crossLen)});
                 pos += mainLen + itemSpacing;
             }
@@ -76,7 +78,8 @@ void CollectionViewFlowLayout::prepare(CollectionView& collection) {
         cross += crossEnd;
         double footerLen = vertical ? footer.height : footer.width;
         if (footerLen > 0) {
-            attributes_.push_back({CollectionLayoutAttributes::Kind::Footer, {s, 0}, place(0, cross, extent, footerLen)});
+            attributes_.push_back(
+                {CollectionLayoutAttributes::Kind::Footer, {s, 0}, place(0, cross, extent, footerLen)});
             cross += footerLen;
         }
     }

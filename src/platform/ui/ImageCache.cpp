@@ -16,7 +16,9 @@ namespace ui {
 namespace fs = std::filesystem;
 
 namespace {
-size_t costOf(const Image& image) { return static_cast<size_t>(image.pixelWidth()) * image.pixelHeight() * 4; }
+size_t costOf(const Image& image) {
+    return static_cast<size_t>(image.pixelWidth()) * image.pixelHeight() * 4;
+}
 
 // A stable name for a URL: FNV-1a over the text, twice with different seeds, as 32 hex digits.
 std::string fileNameFor(const std::string& url) {
@@ -45,7 +47,9 @@ fs::path ImageCache::folder() const {
     return fixedFolder_ ? *fixedFolder_ : store::AppFolders::cachesDir() / kFolderName;
 }
 
-fs::path ImageCache::pathFor(const std::string& url) const { return folder() / fileNameFor(url); }
+fs::path ImageCache::pathFor(const std::string& url) const {
+    return folder() / fileNameFor(url);
+}
 
 std::shared_ptr<Image> ImageCache::imageFromMemory(const std::string& url) {
     auto it = memory_.find(url);
@@ -85,7 +89,9 @@ void ImageCache::clearMemory() {
     memoryBytes_ = 0;
 }
 
-size_t ImageCache::memoryCount() const { return memory_.size(); }
+size_t ImageCache::memoryCount() const {
+    return memory_.size();
+}
 
 std::shared_ptr<Image> ImageCache::imageFromDisk(const std::string& url) const {
     std::string bytes;

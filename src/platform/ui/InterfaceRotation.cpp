@@ -35,9 +35,13 @@ void applyInterfaceOrientation(InterfaceOrientation next) {
 }
 } // namespace
 
-DeviceOrientation InterfaceRotation::deviceOrientation() { return state().device; }
+DeviceOrientation InterfaceRotation::deviceOrientation() {
+    return state().device;
+}
 
-InterfaceOrientation InterfaceRotation::interfaceOrientation() { return state().interface; }
+InterfaceOrientation InterfaceRotation::interfaceOrientation() {
+    return state().interface;
+}
 
 void InterfaceRotation::setDeviceOrientation(DeviceOrientation orientation) {
     if (orientation == state().device)

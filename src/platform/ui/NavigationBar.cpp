@@ -15,7 +15,8 @@ namespace {
 // The stack's own back button: a tap anywhere on it goes back.
 class BackButton : public View {
 public:
-    explicit BackButton(std::function<void()> tap) : View(Rect{0, 0, 44, NavigationBar::kHeight}), tap_(std::move(tap)) {}
+    explicit BackButton(std::function<void()> tap)
+        : View(Rect{0, 0, 44, NavigationBar::kHeight}), tap_(std::move(tap)) {}
     void touchesBegan(const Touch&) override {}
     void touchesMoved(const Touch&) override {}
     void touchesCancelled(const Touch&) override {}
@@ -93,7 +94,7 @@ std::shared_ptr<View> NavigationBar::barItemView(const std::shared_ptr<BarButton
         button->setTitle(item->title);
         button->setTitleColor(item->tintColor.value_or(Color::rgb(0, 0.48, 1)));
         button->titleLabel()->setFont(item->style == BarButtonItemStyle::Done ? Font::boldSystemFont(17)
-                                                                               : Font::systemFont(17));
+                                                                              : Font::systemFont(17));
     }
     button->setEnabled(item->enabled);
     Size s = button->sizeThatFits({200, kHeight});

@@ -11,8 +11,10 @@
 
 namespace ui {
 
-NavigationController::NavigationController() : bar_(std::make_shared<NavigationBar>()) {
-    bar_->onBack = [this] { popViewController(true); };
+NavigationController::NavigationController() : bar_(std::make_shared<NavigationBar>()) {}
+
+std::weak_ptr<NavigationController> NavigationController::weakSelf() {
+    return std::static_pointer_cast<NavigationController>(sharedController());
 }
 
 std::shared_ptr<NavigationController> NavigationController::create(std::shared_ptr<ViewController> root) {
@@ -26,7 +28,16 @@ void NavigationController::loadView() {
     auto v = std::make_shared<ContainerView>(Screen::bounds());
     v->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     v->setBackgroundColor(Color::white());
-    v->onLayout = [this] { layoutContent(); };
+    // The view and the bar may outlive the stack (a caller keeps them); they call back only while it lives.
+    auto weak = weakSelf();
+    v->onLayout = [weak] {
+        if (auto self = weak.lock())
+            self->layoutContent();
+    };
+    bar_->onBack = [weak] {
+        if (auto self = weak.lock())
+            self->popViewController(true);
+    };
     setView(v);
     v->addSubview(bar_);
     if (auto top = topViewController())
@@ -36,30 +47,35 @@ void NavigationController::loadView() {
 }
 
 namespace {
-constexpr double kEdgeWidth = 20;       // a back swipe from this close to the left edge is an edge swipe
-constexpr double kPopDistance = 0.3;    // share of the width a slow swipe must cover to go back
-constexpr double kPopSpeed = 300;       // points per second that go back whatever the distance
+constexpr double kEdgeWidth = 20;    // a back swipe from this close to the left edge is an edge swipe
+constexpr double kPopDistance = 0.3; // share of the width a slow swipe must cover to go back
+constexpr double kPopSpeed = 300;    // points per second that go back whatever the distance
 } // namespace
 
 void NavigationController::installBackSwipe() {
-    auto pan = ConditionalPanGestureRecognizer::create([this](Point d, Point start) {
-        auto& stack = childViewControllers();
+    auto weak = weakSelf();
+    auto pan = ConditionalPanGestureRecognizer::create([weak](Point d, Point start) {
+        auto self = weak.lock();
+        if (!self)
+            return false;
+        auto& stack = self->childViewControllers();
         if (stack.size() < 2 || stack.back()->interactivePopDisabled())
             return false;
         if (d.x <= 0 || std::abs(d.y) > std::abs(d.x))
             return false;
-        bool edge = view()->convertPointFromWindow(start).x < kEdgeWidth;
-        return edge ? edgePopEnabled_ : fullScreenPopEnabled_;
+        bool edge = self->view()->convertPointFromWindow(start).x < kEdgeWidth;
+        return edge ? self->edgePopEnabled_ : self->fullScreenPopEnabled_;
     });
     std::weak_ptr<ConditionalPanGestureRecognizer> weakPan = pan;
-    pan->addTarget([this, weakPan](GestureRecognizer& r) {
+    pan->addTarget([weak, weakPan](GestureRecognizer& r) {
         auto p = weakPan.lock();
-        if (!p || r.state() != GestureState::Ended)
+        auto self = weak.lock();
+        if (!p || !self || r.state() != GestureState::Ended)
             return;
         Point t = p->translationInView(nullptr), v = p->velocityInView(nullptr);
-        if (t.x < view()->width() * kPopDistance && v.x < kPopSpeed)
+        if (t.x < self->view()->width() * kPopDistance && v.x < kPopSpeed)
             return;
-        performBackSwipe(view()->convertPointFromWindow(p->startLocation()).x < kEdgeWidth);
+        self->performBackSwipe(self->view()->convertPointFromWindow(p->startLocation()).x < kEdgeWidth);
     });
     view()->addGestureRecognizer(pan);
 }
@@ -163,8 +179,8 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
 
 void NavigationController::watchItem(const std::shared_ptr<ViewController>& child) {
     std::weak_ptr<ViewController> weakChild = child;
-    auto weakSelf = std::weak_ptr<NavigationController>(std::static_pointer_cast<NavigationController>(
-        sharedController()));
+    auto weakSelf =
+        std::weak_ptr<NavigationController>(std::static_pointer_cast<NavigationController>(sharedController()));
     child->navigationItem().onChange = [weakSelf, weakChild] {
         auto self = weakSelf.lock();
         if (self && weakChild.lock() == self->topViewController())
@@ -226,8 +242,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
     return popped;
 }
 
-void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
-                                              bool animated) {
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated) {
     finishPendingTransition();
     auto from = topViewController();
     auto old = childViewControllers();

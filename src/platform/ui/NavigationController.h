@@ -57,6 +57,7 @@ private:
                     std::vector<std::shared_ptr<ViewController>> removed, bool pushed);
     void watchItem(const std::shared_ptr<ViewController>& child);
     void installBackSwipe();
+    std::weak_ptr<NavigationController> weakSelf();
 
     std::shared_ptr<NavigationBar> bar_;
     bool barHidden_ = false;

@@ -16,7 +16,13 @@ enum class DeviceOrientation {
 
 // The way the interface is drawn. Landscape left and right are swapped against the device's, because turning
 // the device left turns the interface right.
-enum class InterfaceOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 4, LandscapeRight = 3 };
+enum class InterfaceOrientation {
+    Unknown = 0,
+    Portrait = 1,
+    PortraitUpsideDown = 2,
+    LandscapeLeft = 4,
+    LandscapeRight = 3
+};
 
 enum InterfaceOrientationMask : unsigned {
     OrientationMaskPortrait = 1u << 1,
@@ -28,7 +34,9 @@ enum InterfaceOrientationMask : unsigned {
     OrientationMaskAllButUpsideDown = OrientationMaskPortrait | OrientationMaskLandscape,
 };
 
-inline unsigned maskOf(InterfaceOrientation o) { return o == InterfaceOrientation::Unknown ? 0u : 1u << int(o); }
+inline unsigned maskOf(InterfaceOrientation o) {
+    return o == InterfaceOrientation::Unknown ? 0u : 1u << int(o);
+}
 inline bool isLandscape(InterfaceOrientation o) {
     return o == InterfaceOrientation::LandscapeLeft || o == InterfaceOrientation::LandscapeRight;
 }

@@ -25,7 +25,9 @@ PagingController::PagingController(ViewController& host) : host_(host) {}
 
 PagingController::~PagingController() = default;
 
-std::shared_ptr<ViewController> PagingController::currentViewController() const { return current_; }
+std::shared_ptr<ViewController> PagingController::currentViewController() const {
+    return current_;
+}
 
 std::shared_ptr<ViewController> PagingController::cachedPage(int index) const {
     auto it = pages_.find(index);

@@ -20,7 +20,9 @@ void forget(const Popup* p) {
 }
 } // namespace
 
-Popup::Popup() : View(Rect{0, 0, 320, 480}) { setAutoresizingMask(FlexibleWidth | FlexibleHeight); }
+Popup::Popup() : View(Rect{0, 0, 320, 480}) {
+    setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+}
 
 std::shared_ptr<Popup> Popup::create(std::shared_ptr<View> content, PopupShowType show, PopupDismissType dismiss,
                                      PopupMaskType mask, bool dismissOnBackgroundTouch, bool dismissOnContentTouch) {

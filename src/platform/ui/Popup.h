@@ -20,8 +20,7 @@ public:
     static constexpr double kAnimationDuration = 0.3;
 
     static std::shared_ptr<Popup> create(std::shared_ptr<View> content, PopupShowType show, PopupDismissType dismiss,
-                                         PopupMaskType mask, bool dismissOnBackgroundTouch,
-                                         bool dismissOnContentTouch);
+                                         PopupMaskType mask, bool dismissOnBackgroundTouch, bool dismissOnContentTouch);
     // Dismisses every pop-up that shows, without animation.
     static void dismissAllPopups();
     // Dismisses the pop-up that holds this view (a content view closing itself).

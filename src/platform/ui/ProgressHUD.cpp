@@ -32,7 +32,8 @@ public:
             addRoundedRect(cr, {3, 3, (w - 6) * std::clamp(hud->progress(), 0.0, 1.0), h - 6}, (h - 6) / 2);
             cairo_fill(cr);
         } else if (kind == IndicatorKind::Ring) {
-            cairo_arc(cr, w / 2, h / 2, w / 2 - 2, -M_PI / 2, -M_PI / 2 + 2 * M_PI * std::clamp(hud->progress(), 0.0, 1.0));
+            cairo_arc(cr, w / 2, h / 2, w / 2 - 2, -M_PI / 2,
+                      -M_PI / 2 + 2 * M_PI * std::clamp(hud->progress(), 0.0, 1.0));
             cairo_stroke(cr);
         } else {
             for (int i = 0; i < 12; ++i) {
@@ -77,8 +78,12 @@ double& defaultMargin() {
 constexpr double kPadding = 4;
 } // namespace
 
-void ProgressHUD::setIndicatorCustomizer(std::function<bool(ProgressHUD&)> c) { customizer() = std::move(c); }
-void ProgressHUD::setDefaultMargin(double margin) { defaultMargin() = margin; }
+void ProgressHUD::setIndicatorCustomizer(std::function<bool(ProgressHUD&)> c) {
+    customizer() = std::move(c);
+}
+void ProgressHUD::setDefaultMargin(double margin) {
+    defaultMargin() = margin;
+}
 
 ProgressHUD::ProgressHUD() : View(Rect{0, 0, 320, 480}), margin_(defaultMargin()) {
     label_ = std::make_shared<Label>();
@@ -230,11 +235,12 @@ void ProgressHUD::hide(bool animated) {
         return;
     }
     std::weak_ptr<View> weak = sharedView();
-    View::animate(kAnimationDuration, [this] { setAlpha(0); },
-                  [weak](bool) {
-                      if (auto self = std::static_pointer_cast<ProgressHUD>(weak.lock()))
-                          self->done();
-                  });
+    View::animate(
+        kAnimationDuration, [this] { setAlpha(0); },
+        [weak](bool) {
+            if (auto self = std::static_pointer_cast<ProgressHUD>(weak.lock()))
+                self->done();
+        });
 }
 
 void ProgressHUD::hide(bool animated, double delay) {

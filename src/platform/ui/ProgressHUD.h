@@ -15,7 +15,14 @@ namespace ui {
 
 class Label;
 
-enum class ProgressHUDMode { Indeterminate, Determinate, AnnularDeterminate, DeterminateHorizontalBar, CustomView, Text };
+enum class ProgressHUDMode {
+    Indeterminate,
+    Determinate,
+    AnnularDeterminate,
+    DeterminateHorizontalBar,
+    CustomView,
+    Text
+};
 
 // A notice laid over a view: a rounded dark box in the middle with an indicator (a spinner, a progress ring
 // or bar, a custom view, or none in text mode), a label and a details label. It covers the view it is on, so
@@ -32,7 +39,7 @@ public:
     static std::shared_ptr<ProgressHUD> HUDForView(const View* view);
     // A text notice that hides itself `seconds` later.
     static std::shared_ptr<ProgressHUD> showText(const std::shared_ptr<View>& view, const std::string& text,
-                                                double seconds);
+                                                 double seconds);
 
     // Lets the application supply its own indicator: called whenever the notice brings its indicator up to
     // date; returning true means the customizer has set it up (the notice then leaves it alone).

@@ -59,7 +59,8 @@ void RefreshAutoFooter::placeSubviews() {
         stateLabel_->setFrame(bounds());
         Size s = spinner_->sizeThatFits({});
         double textW = stateLabel_->sizeThatFits({width(), height()}).width;
-        spinner_->setFrame({width() / 2 - textW / 2 - 20 - s.width / 2 - s.width / 2, (height() - s.height) / 2, s.width, s.height});
+        spinner_->setFrame(
+            {width() / 2 - textW / 2 - 20 - s.width / 2 - s.width / 2, (height() - s.height) / 2, s.width, s.height});
     }
 }
 

@@ -17,9 +17,13 @@ void RefreshComponent::attachTo(ScrollView* scrollView) {
         setState(RefreshState::Refreshing);
 }
 
-void RefreshComponent::setState(RefreshState state) { state_ = state; }
+void RefreshComponent::setState(RefreshState state) {
+    state_ = state;
+}
 
-void RefreshComponent::setPullingPercent(double percent) { pullingPercent_ = percent; }
+void RefreshComponent::setPullingPercent(double percent) {
+    pullingPercent_ = percent;
+}
 
 void RefreshComponent::beginRefreshing() {
     if (isRefreshing())

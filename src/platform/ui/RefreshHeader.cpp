@@ -8,7 +8,9 @@ namespace ui {
 RefreshHeader::RefreshHeader() = default;
 RefreshHeader::~RefreshHeader() = default;
 
-void RefreshHeader::prepare() { setSize({width(), kDefaultHeight}); }
+void RefreshHeader::prepare() {
+    setSize({width(), kDefaultHeight});
+}
 
 void RefreshHeader::placeSubviews() {
     auto* sv = scrollView();

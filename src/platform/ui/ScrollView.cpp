@@ -11,14 +11,16 @@ namespace ui {
 
 namespace {
 enum ComponentEvent { OffsetChanged, SizeChanged, PanChanged };
-constexpr double kRubberBand = 0.5;     // share of the finger's movement the content follows past an edge
-constexpr double kProjection = 0.3;     // seconds of release speed the content glides on
-constexpr double kPagingSpeed = 200;    // points per second that turn a page even short of its middle
+constexpr double kRubberBand = 0.5;  // share of the finger's movement the content follows past an edge
+constexpr double kProjection = 0.3;  // seconds of release speed the content glides on
+constexpr double kPagingSpeed = 200; // points per second that turn a page even short of its middle
 } // namespace
 
 ScrollView::ScrollView() : ScrollView(Rect{0, 0, 320, 480}) {}
 
-ScrollView::ScrollView(const Rect& frame) : View(frame) { setClipsToBounds(true); }
+ScrollView::ScrollView(const Rect& frame) : View(frame) {
+    setClipsToBounds(true);
+}
 
 ScrollView::~ScrollView() = default;
 
@@ -47,7 +49,9 @@ void ScrollView::notifyComponents(int what) {
 
 // Offsets.
 
-Point ScrollView::minContentOffset() const { return {-contentInset_.left, -contentInset_.top}; }
+Point ScrollView::minContentOffset() const {
+    return {-contentInset_.left, -contentInset_.top};
+}
 
 Point ScrollView::maxContentOffset() const {
     Point min = minContentOffset();
@@ -90,7 +94,9 @@ void ScrollView::applyOffset(Point offset) {
     tellDelegate([&](ScrollViewDelegate& d) { d.scrollViewDidScroll(*this); });
 }
 
-void ScrollView::setContentOffset(Point offset) { setContentOffset(offset, false); }
+void ScrollView::setContentOffset(Point offset) {
+    setContentOffset(offset, false);
+}
 
 void ScrollView::setContentOffset(Point offset, bool animated) {
     if (decelerating_ || animatingScroll_) {
@@ -147,8 +153,8 @@ void ScrollView::glide(Point target, double duration, std::function<void()> fini
         int i = ++*step;
         double t = static_cast<double>(i) / steps;
         double eased = 1 - (1 - t) * (1 - t);
-        Point p = i >= steps ? target
-                             : Point{start.x + (target.x - start.x) * eased, start.y + (target.y - start.y) * eased};
+        Point p =
+            i >= steps ? target : Point{start.x + (target.x - start.x) * eased, start.y + (target.y - start.y) * eased};
         applyOffset(p);
         if (i >= steps) {
             glideTimer_.reset();
@@ -158,7 +164,9 @@ void ScrollView::glide(Point target, double duration, std::function<void()> fini
     });
 }
 
-void ScrollView::stopGlide() { glideTimer_.reset(); }
+void ScrollView::stopGlide() {
+    glideTimer_.reset();
+}
 
 // Dragging.
 
@@ -266,28 +274,34 @@ void ScrollView::constraintsDidSetContentSize(Size size) {
 std::shared_ptr<ConditionalPanGestureRecognizer> ScrollView::panGestureRecognizer() {
     if (pan_ || weak_from_this().expired())
         return pan_;
-    pan_ = ConditionalPanGestureRecognizer::create([this](Point d, Point) {
-        if (!scrollEnabled_)
+    // A recogniser can outlive its view for the rest of a touch sequence: it reaches the view weakly.
+    std::weak_ptr<View> weak = sharedView();
+    pan_ = ConditionalPanGestureRecognizer::create([weak](Point d, Point) {
+        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+        if (!self || !self->scrollEnabled_)
             return false;
         bool horizontal = std::abs(d.x) > std::abs(d.y);
-        return horizontal ? canScrollHorizontally() : canScrollVertically();
+        return horizontal ? self->canScrollHorizontally() : self->canScrollVertically();
     });
-    pan_->addTarget([this](GestureRecognizer& r) {
+    pan_->addTarget([weak](GestureRecognizer& r) {
+        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
+        if (!self)
+            return;
         auto& pan = static_cast<PanGestureRecognizer&>(r);
         switch (r.state()) {
         case GestureState::Began:
-            beginDragging();
-            dragBy(pan.translationInView(nullptr));
+            self->beginDragging();
+            self->dragBy(pan.translationInView(nullptr));
             break;
         case GestureState::Changed:
-            dragBy(pan.translationInView(nullptr));
+            self->dragBy(pan.translationInView(nullptr));
             break;
         case GestureState::Ended:
-            endDragging(pan.velocityInView(nullptr));
+            self->endDragging(pan.velocityInView(nullptr));
             break;
         case GestureState::Cancelled:
         case GestureState::Failed:
-            endDragging({});
+            self->endDragging({});
             break;
         default:
             break;

@@ -68,7 +68,9 @@ private:
 };
 } // namespace
 
-TabBar::TabBar() : View(Rect{0, 0, 320, kHeight}) { setBackgroundColor(Color::white(0.97)); }
+TabBar::TabBar() : View(Rect{0, 0, 320, kHeight}) {
+    setBackgroundColor(Color::white(0.97));
+}
 
 void TabBar::setItems(std::vector<TabBarItem*> items) {
     items_ = std::move(items);

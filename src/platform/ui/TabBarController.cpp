@@ -8,15 +8,22 @@
 
 namespace ui {
 
-TabBarController::TabBarController() : tabBar_(std::make_shared<TabBar>()) {
-    tabBar_->onTap = [this](size_t index) { selectByUser(index); };
-}
+TabBarController::TabBarController() : tabBar_(std::make_shared<TabBar>()) {}
 
 void TabBarController::loadView() {
     auto v = std::make_shared<ContainerView>(Screen::bounds());
     v->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     v->setBackgroundColor(Color::white());
-    v->onLayout = [this] { layoutContent(); };
+    // The view and the bar may outlive the controller; they call back only while it lives.
+    std::weak_ptr<TabBarController> weak = std::static_pointer_cast<TabBarController>(sharedController());
+    v->onLayout = [weak] {
+        if (auto self = weak.lock())
+            self->layoutContent();
+    };
+    tabBar_->onTap = [weak](size_t index) {
+        if (auto self = weak.lock())
+            self->selectByUser(index);
+    };
     setView(v);
     v->addSubview(tabBar_);
     showSelectedView();

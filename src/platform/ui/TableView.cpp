@@ -209,9 +209,9 @@ std::shared_ptr<View> TableView::makeSupplementary(int section, bool header) con
             return v;
     }
     auto ds = dataSource_.lock();
-    std::string title = !ds ? std::string()
-                            : header ? ds->titleForHeaderInSection(*self, section)
-                                     : ds->titleForFooterInSection(*self, section);
+    std::string title = !ds      ? std::string()
+                        : header ? ds->titleForHeaderInSection(*self, section)
+                                 : ds->titleForFooterInSection(*self, section);
     if (title.empty())
         return nullptr;
     auto v = std::make_shared<View>();

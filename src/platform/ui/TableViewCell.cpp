@@ -184,8 +184,8 @@ void TableViewCell::layoutSubviews() {
     contentView_->setFrame({0, 0, contentW, h});
     if (auto accessory = accessoryView_ ? accessoryView_ : builtInAccessory_) {
         Size s = accessory->frame().size;
-        accessory->setFrame({w - kSideMargin - s.width + (accessoryView_ ? 0 : 5), (h - s.height) / 2, s.width,
-                             s.height});
+        accessory->setFrame(
+            {w - kSideMargin - s.width + (accessoryView_ ? 0 : 5), (h - s.height) / 2, s.width, s.height});
     }
 
     double x = kSideMargin;
@@ -229,7 +229,8 @@ void TableViewCell::layoutSubviews() {
     }
     case TableViewCellStyle::Subtitle: {
         double textH = textLabel_ ? fit(textLabel_, right - x).height : 0;
-        double detailH = detailTextLabel_ && !detailTextLabel_->text().empty() ? fit(detailTextLabel_, right - x).height : 0;
+        double detailH =
+            detailTextLabel_ && !detailTextLabel_->text().empty() ? fit(detailTextLabel_, right - x).height : 0;
         double y = (h - textH - detailH) / 2;
         if (textLabel_)
             textLabel_->setFrame({x, y, std::max(0.0, right - x), textH});

@@ -218,9 +218,7 @@ bool ViewController::presentViewController(std::shared_ptr<ViewController> contr
     presenter->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);
     ViewController* p = presenter.get();
-    presenter->runTransition(animated, [p, controller, completion] {
-        p->finishPresentation(controller, completion);
-    });
+    presenter->runTransition(animated, [p, controller, completion] { p->finishPresentation(controller, completion); });
     return true;
 }
 

@@ -23,8 +23,14 @@ class TabBarController;
 class Window;
 
 // Edges of a screen whose content may run under the bars.
-enum RectEdge : unsigned { RectEdgeNone = 0, RectEdgeTop = 1, RectEdgeLeft = 2, RectEdgeBottom = 4, RectEdgeRight = 8,
-                           RectEdgeAll = 15 };
+enum RectEdge : unsigned {
+    RectEdgeNone = 0,
+    RectEdgeTop = 1,
+    RectEdgeLeft = 2,
+    RectEdgeBottom = 4,
+    RectEdgeRight = 8,
+    RectEdgeAll = 15
+};
 
 // A screen: owns one view, made on first use (loadView, then viewDidLoad), and hears when that view appears and
 // disappears, in this order for any change of screens: the leaving screen's viewWillDisappear, the coming

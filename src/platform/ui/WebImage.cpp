@@ -20,7 +20,7 @@ void load(const void* key, const std::weak_ptr<View>& weak, const std::string& u
     auto done = std::make_shared<bool>(false);
     *op = WebImageManager::shared().downloadImage(
         url, [key, weak, apply, completion, op, done](std::shared_ptr<Image> image, const std::string& error,
-                                                     ImageCacheType from, const std::string&) {
+                                                      ImageCacheType from, const std::string&) {
             *done = true;
             auto it = loads().find(key);
             if (it != loads().end() && it->second == *op)
@@ -48,7 +48,9 @@ void WebImage::cancel(const void* view) {
     op->cancel();
 }
 
-size_t WebImage::pendingCount() { return loads().size(); }
+size_t WebImage::pendingCount() {
+    return loads().size();
+}
 
 void WebImage::setImage(const std::shared_ptr<ImageView>& view, const std::string& url,
                         std::shared_ptr<Image> placeholder, Completion completion) {
@@ -56,9 +58,10 @@ void WebImage::setImage(const std::shared_ptr<ImageView>& view, const std::strin
         return;
     cancel(view.get());
     view->setImage(std::move(placeholder));
-    load(view.get(), view, url,
-         [](View& v, std::shared_ptr<Image> image) { static_cast<ImageView&>(v).setImage(std::move(image)); },
-         std::move(completion));
+    load(
+        view.get(), view, url,
+        [](View& v, std::shared_ptr<Image> image) { static_cast<ImageView&>(v).setImage(std::move(image)); },
+        std::move(completion));
 }
 
 void WebImage::setBackgroundImage(const std::shared_ptr<Button>& button, const std::string& url, unsigned state,
@@ -67,11 +70,12 @@ void WebImage::setBackgroundImage(const std::shared_ptr<Button>& button, const s
         return;
     cancel(button.get());
     button->setBackgroundImage(std::move(placeholder), state);
-    load(button.get(), button, url,
-         [state](View& v, std::shared_ptr<Image> image) {
-             static_cast<Button&>(v).setBackgroundImage(std::move(image), state);
-         },
-         std::move(completion));
+    load(
+        button.get(), button, url,
+        [state](View& v, std::shared_ptr<Image> image) {
+            static_cast<Button&>(v).setBackgroundImage(std::move(image), state);
+        },
+        std::move(completion));
 }
 
 } // namespace ui

@@ -17,7 +17,9 @@ WebImageManager& WebImageManager::shared() {
     return manager;
 }
 
-void WebImageManager::finish(const std::shared_ptr<ImageOperation>& op) { running_.erase(op); }
+void WebImageManager::finish(const std::shared_ptr<ImageOperation>& op) {
+    running_.erase(op);
+}
 
 std::shared_ptr<ImageOperation> WebImageManager::downloadImage(const std::string& url, Completion completion) {
     auto op = std::make_shared<ImageOperation>();
@@ -82,8 +84,7 @@ void WebImageManager::fetch(const std::shared_ptr<ImageOperation>& op, const std
                 if (image)
                     cache->storeInMemory(url, image);
                 if (completion)
-                    completion(image, image ? std::string() : "the reply is not a picture", ImageCacheType::None,
-                               url);
+                    completion(image, image ? std::string() : "the reply is not a picture", ImageCacheType::None, url);
             });
         });
     });

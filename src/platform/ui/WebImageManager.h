@@ -33,8 +33,8 @@ private:
 // the main queue, unless the load was cancelled. A memory hit completes within the call.
 class WebImageManager {
 public:
-    using Completion = std::function<void(std::shared_ptr<Image> image, const std::string& error,
-                                          ImageCacheType from, const std::string& url)>;
+    using Completion = std::function<void(std::shared_ptr<Image> image, const std::string& error, ImageCacheType from,
+                                          const std::string& url)>;
     static constexpr double kTimeout = 15;
 
     static WebImageManager& shared();

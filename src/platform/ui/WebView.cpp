@@ -81,8 +81,8 @@ std::string decodeEntities(const std::string& s) {
 }
 
 bool isBlockTag(const std::string& t) {
-    static const char* blocks[] = {"p", "div", "br", "li", "tr", "h1", "h2", "h3", "h4", "h5", "h6", "ul", "ol",
-                                   "table", "section", "article", "header", "footer", "title"};
+    static const char* blocks[] = {"p",  "div", "br", "li",    "tr",      "h1",      "h2",     "h3",     "h4",   "h5",
+                                   "h6", "ul",  "ol", "table", "section", "article", "header", "footer", "title"};
     return std::any_of(std::begin(blocks), std::end(blocks), [&](const char* b) { return t == b; });
 }
 } // namespace
@@ -173,9 +173,13 @@ void WebView::start(const std::string& url, WebNavigationType type) {
     });
 }
 
-void WebView::loadRequest(const std::string& url) { start(url, WebNavigationType::Other); }
+void WebView::loadRequest(const std::string& url) {
+    start(url, WebNavigationType::Other);
+}
 
-void WebView::followLink(const std::string& url) { start(url, WebNavigationType::LinkClicked); }
+void WebView::followLink(const std::string& url) {
+    start(url, WebNavigationType::LinkClicked);
+}
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
     stopLoading();

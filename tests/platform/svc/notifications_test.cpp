@@ -1,5 +1,6 @@
 #include "SvcFixture.h"
 
+#include "platform/rt/NotificationCenter.h"
 #include "platform/svc/LocalNotifications.h"
 #include "platform/svc/PushClient.h"
 
@@ -66,8 +67,7 @@ TEST_F(LocalNotificationTest, InTheBackgroundItWaitsWithTheBadgeUntilOpened) {
     EXPECT_EQ(Application::shared().applicationIconBadgeNumber(), 1);
 
     Application::shared().openLocalNotification(center.delivered()[0]);
-    EXPECT_EQ(delegate->events,
-              (std::vector<std::string>{"background", "foreground", "local/inactive", "active"}));
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"background", "foreground", "local/inactive", "active"}));
     EXPECT_TRUE(center.delivered().empty());
     EXPECT_EQ(Application::shared().state(), Application::State::Active);
 }
@@ -114,6 +114,27 @@ TEST_F(LocalNotificationTest, PushClientSchedulesWithEveryField) {
     EXPECT_EQ(listed[0].userInfo, info);
     EXPECT_EQ(listed[0].soundName, "default");
     EXPECT_FALSE(PushClient::shared().setLocalNotification(rt::now() - 1, "late", 1, "", "KEY", info, ""));
+}
+
+TEST_F(LocalNotificationTest, StateChangesReachTheDelegateAndTheNotificationCentre) {
+    std::vector<std::string> posted;
+    auto& centre = rt::NotificationCenter::instance();
+    for (auto* name : {Application::kWillResignActiveNotification, Application::kDidEnterBackgroundNotification,
+                       Application::kWillEnterForegroundNotification, Application::kDidBecomeActiveNotification})
+        centre.addObserver(this, name, [&](const rt::Notification& n) { posted.push_back(n.name); });
+    auto& app = Application::shared();
+    app.resignActive(); // a call comes in
+    EXPECT_EQ(app.state(), Application::State::Inactive);
+    app.becomeActive();
+    app.enterBackground();
+    app.enterBackground(); // already there
+    app.enterForeground();
+    centre.removeObserver(this);
+    EXPECT_EQ(posted, (std::vector<std::string>{
+                          Application::kWillResignActiveNotification, Application::kDidBecomeActiveNotification,
+                          Application::kWillResignActiveNotification, Application::kDidEnterBackgroundNotification,
+                          Application::kWillEnterForegroundNotification, Application::kDidBecomeActiveNotification}));
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"active", "background", "foreground", "active"}));
 }
 
 class PushClientTest : public LocalNotificationTest {};

@@ -1,8 +1,8 @@
 #include "SvcFixture.h"
 
+#include "platform/store/UserDefaults.h"
 #include "platform/svc/ClientShareHandler.h"
 #include "platform/svc/FakeShareHandler.h"
-#include "platform/store/UserDefaults.h"
 
 namespace {
 
@@ -141,8 +141,8 @@ TEST_F(SvcTest, OpeningURLsTakesWebAddressesSettingsAndInstalledClientsOnly) {
         {"http://example.com/download", true},
         {"HTTPS://example.com", true},
         {svc::Application::kOpenSettingsURLString, true},
-        {"mqq://open", true},       // installed
-        {"weixin://scan", false},   // not installed
+        {"mqq://open", true},     // installed
+        {"weixin://scan", false}, // not installed
         {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},
         {"http://", false},

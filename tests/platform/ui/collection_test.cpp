@@ -41,9 +41,8 @@ public:
         cell->title->setText(std::to_string(ip.section) + "." + std::to_string(ip.item()));
         return cell;
     }
-    std::shared_ptr<ui::CollectionReusableView> viewForSupplementaryElementOfKind(CollectionView& c,
-                                                                                const std::string& kind,
-                                                                                const IndexPath& ip) override {
+    std::shared_ptr<ui::CollectionReusableView>
+    viewForSupplementaryElementOfKind(CollectionView& c, const std::string& kind, const IndexPath& ip) override {
         return c.dequeueReusableSupplementaryView(kind, "TitleCell", ip);
     }
     std::optional<ui::Size> sizeForItemAtIndexPath(CollectionView&, const IndexPath& ip) override {
@@ -54,7 +53,9 @@ public:
     std::optional<ui::EdgeInsets> insetForSectionAtIndex(CollectionView&, int s) override {
         return s == 0 ? ui::EdgeInsets{9, 10, 9, 10} : ui::EdgeInsets{6, 6, 0, 6};
     }
-    std::optional<double> minimumLineSpacingForSectionAtIndex(CollectionView&, int s) override { return s == 0 ? 3 : 5; }
+    std::optional<double> minimumLineSpacingForSectionAtIndex(CollectionView&, int s) override {
+        return s == 0 ? 3 : 5;
+    }
     std::optional<double> minimumInteritemSpacingForSectionAtIndex(CollectionView&, int s) override {
         return s == 0 ? 3 : 5;
     }
@@ -64,7 +65,9 @@ public:
     bool shouldSelectItemAtIndexPath(CollectionView&, const IndexPath& ip) override {
         return !(refuseSecond && ip.item() == 1);
     }
-    void didSelectItemAtIndexPath(CollectionView&, const IndexPath& ip) override { calls.push_back("select " + ip.text()); }
+    void didSelectItemAtIndexPath(CollectionView&, const IndexPath& ip) override {
+        calls.push_back("select " + ip.text());
+    }
     void didDeselectItemAtIndexPath(CollectionView&, const IndexPath& ip) override {
         calls.push_back("deselect " + ip.text());
     }
@@ -131,7 +134,8 @@ TEST_F(CollectionTest, VisibleCellsFollowTheOffsetAndAreReused) {
     EXPECT_EQ(*shown.begin(), 20); // line 10 starts at 94 + 10 * 105 = 1144, ends at 1244
     EXPECT_TRUE(collection->indexPathsForVisibleItems().size() <= 14u);
     EXPECT_EQ(grid->made, madeAtStart); // all from the pool
-    EXPECT_EQ(std::static_pointer_cast<ChannelCell>(collection->cellForItemAtIndexPath({1, 21}))->title->text(), "1.21");
+    EXPECT_EQ(std::static_pointer_cast<ChannelCell>(collection->cellForItemAtIndexPath({1, 21}))->title->text(),
+              "1.21");
     EXPECT_EQ(collection->supplementaryViewForElementKind(CollectionView::kSectionHeader, 1), nullptr);
 }
 

@@ -7,13 +7,14 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/InterfaceRotation.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Render.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/ViewTransition.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -125,8 +126,8 @@ TEST_F(ControllerTest, ModalPresentAndDismissCoverTheWholeVisibleChain) {
     bool presented = false;
     ASSERT_TRUE(home->presentViewController(player, false, [&] { presented = true; }));
     EXPECT_TRUE(presented);
-    EXPECT_EQ(take(), (Log{"player.load", "home.willDisappear", "player.willAppear", "home.didDisappear",
-                           "player.didAppear"}));
+    EXPECT_EQ(take(),
+              (Log{"player.load", "home.willDisappear", "player.willAppear", "home.didDisappear", "player.didAppear"}));
     EXPECT_EQ(tabs->presentedViewController(), player); // the outermost container presents
     EXPECT_EQ(player->presentingViewController(), tabs);
     ASSERT_FALSE(window->subviews().empty());
@@ -365,16 +366,46 @@ TEST_F(ControllerTest, ReplacingTheWindowRootSwapsScreens) {
     auto tabs = std::make_shared<ui::TabBarController>();
     tabs->setViewControllers({screen("home")});
     window->setRootViewController(tabs);
-    EXPECT_EQ(take(), (Log{"launch.willDisappear", "home.load", "home.willAppear", "launch.didDisappear",
-                           "home.didAppear"}));
+    EXPECT_EQ(take(),
+              (Log{"launch.willDisappear", "home.load", "home.willAppear", "launch.didDisappear", "home.didAppear"}));
     EXPECT_EQ(window->subviews().size(), 1u);
     EXPECT_EQ(window->subviews().front(), tabs->view());
 }
 
+TEST_F(ControllerTest, ACrossDissolveSwapsTheRootAtOnceAndCompletesOnTheClock) {
+    auto launch = screen("launch");
+    window->setRootViewController(launch);
+    take();
+    int completions = 0;
+    auto shell = screen("shell");
+    ui::ViewTransition::transition(
+        launch->view(), 0.5, ui::TransitionStyle::CrossDissolve, [&] { window->setRootViewController(shell); },
+        [&](bool finished) {
+            EXPECT_TRUE(finished);
+            ++completions;
+        });
+    EXPECT_EQ(window->rootViewController(), shell);
+    EXPECT_EQ(take(), (Log{"launch.willDisappear", "shell.load", "shell.willAppear", "launch.didDisappear",
+                           "shell.didAppear"}));
+    ASSERT_TRUE(launch->view()->layer()->animationForKey(ui::ViewTransition::kAnimationKey));
+    loop.advance(0.49);
+    EXPECT_EQ(completions, 0);
+    loop.advance(0.01);
+    EXPECT_EQ(completions, 1);
+
+    // A view that is gone completes nothing.
+    auto loose = std::make_shared<ui::View>();
+    ui::ViewTransition::transition(loose, 0.5, ui::TransitionStyle::CrossDissolve, {}, [&](bool) { ++completions; });
+    loose.reset();
+    loop.advance(1);
+    EXPECT_EQ(completions, 1);
+}
+
 TEST_F(ControllerTest, TheInterfaceTurnsOnlyWhereTheFrontScreenAllows) {
     std::vector<int> changes;
-    rt::NotificationCenter::instance().addObserver(this, ui::InterfaceRotation::kInterfaceOrientationDidChangeNotification,
-                                                   [&](const rt::Notification& n) { changes.push_back(n.userInfo["orientation"]); });
+    rt::NotificationCenter::instance().addObserver(
+        this, ui::InterfaceRotation::kInterfaceOrientationDidChangeNotification,
+        [&](const rt::Notification& n) { changes.push_back(n.userInfo["orientation"]); });
     auto root = screen("root"); // portrait only
     window->setRootViewController(root);
     ui::InterfaceRotation::setDeviceOrientation(ui::DeviceOrientation::LandscapeLeft);

@@ -142,21 +142,19 @@ TEST_F(ImageCacheTest, AddressesThatAreNotWebOrNotPicturesKeepThePlaceholder) {
         bool reachesServer;
     };
     const Case cases[] = {
-        {"file:///etc/passwd", false},
-        {"ftp://127.0.0.1/red.png", false},
-        {"", false},
-        {pictures.url("/missing.png"), true},
-        {pictures.url("/text"), true},
+        {"file:///etc/passwd", false},        {"ftp://127.0.0.1/red.png", false}, {"", false},
+        {pictures.url("/missing.png"), true}, {pictures.url("/text"), true},
     };
     for (const auto& c : cases) {
         auto view = std::make_shared<ui::ImageView>();
         int calls = 0;
         std::string error;
-        ui::WebImage::setImage(view, c.url, placeholder, [&](std::shared_ptr<ui::Image> image, const std::string& e, ImageCacheType) {
-            ++calls;
-            error = e;
-            EXPECT_EQ(image, nullptr);
-        });
+        ui::WebImage::setImage(view, c.url, placeholder,
+                               [&](std::shared_ptr<ui::Image> image, const std::string& e, ImageCacheType) {
+                                   ++calls;
+                                   error = e;
+                                   EXPECT_EQ(image, nullptr);
+                               });
         EXPECT_EQ(view->image(), placeholder) << c.url;
         loop.runUntil([&] { return calls > 0; }, 5);
         EXPECT_EQ(calls, 1) << c.url;

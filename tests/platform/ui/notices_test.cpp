@@ -176,8 +176,8 @@ TEST_F(NoticeTest, PopupsShowOnADimmedMaskAndCloseAsConfigured) {
     EXPECT_TRUE(shown);
 
     ui::TouchSimulator finger(window);
-    finger.tap(ui::Point{10, 10});    // the mask: not set to close
-    finger.tap(button);               // the content: not set to close
+    finger.tap(ui::Point{10, 10}); // the mask: not set to close
+    finger.tap(button);            // the content: not set to close
     loop.advance(1);
     EXPECT_TRUE(popup->isShowing());
     ui::Popup::dismissSuperPopupIfAny(*button, false); // the content closes its own pop-up

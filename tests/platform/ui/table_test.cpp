@@ -2,11 +2,11 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/TapGestureRecognizer.h"
-#include "platform/ui/TouchSimulator.h"
 #include "platform/ui/RefreshAutoFooter.h"
 #include "platform/ui/RefreshHeader.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/TouchSimulator.h"
 
 #include <set>
 
@@ -105,7 +105,7 @@ TEST_F(TableTest, SectionsHeadersAndRowHeightsPlaceTheRows) {
     rows->counts = {2, 3};
     table->setSectionFooterHeight(10);
     table->reloadData();
-    EXPECT_EQ(table->rectForHeaderInSection(0).height(), 0);                  // no title: no header
+    EXPECT_EQ(table->rectForHeaderInSection(0).height(), 0);                 // no title: no header
     EXPECT_EQ(table->rectForHeaderInSection(1), (ui::Rect{0, 98, 320, 22})); // a titled plain header
     EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}).y(), 120);
     EXPECT_EQ(table->contentSize().height, 2 * 44 + 10 + 22 + 3 * 44 + 10);

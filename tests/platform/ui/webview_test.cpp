@@ -29,10 +29,11 @@ protected:
         AppTestEnvironment::SetUp();
         server.setHandler([](const net::HttpRequest& req, std::shared_ptr<net::HttpResponder> out) {
             if (req.path == "/page")
-                out->respond(200, {{"Content-Type", "text/html; charset=utf-8"}},
-                             "<html><head><title>关于 &amp; 帮助</title><style>p{}</style></head><body>"
-                             "<script>var x = '<p>';</script><p>OmbraTV 看直播</p><!-- note --><div>第二段&nbsp;&#20320;</div>"
-                             "</body></html>");
+                out->respond(
+                    200, {{"Content-Type", "text/html; charset=utf-8"}},
+                    "<html><head><title>关于 &amp; 帮助</title><style>p{}</style></head><body>"
+                    "<script>var x = '<p>';</script><p>OmbraTV 看直播</p><!-- note --><div>第二段&nbsp;&#20320;</div>"
+                    "</body></html>");
             else if (req.path == "/slow") {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 out->respond(200, {}, "<title>slow</title>");
@@ -53,7 +54,8 @@ protected:
     }
     std::string url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(server.port()) + path; }
     bool settle() {
-        return loop.runUntil([&] { return !log->calls.empty() && (log->calls.back() == "finish" || log->calls.back() == "fail"); }, 5);
+        return loop.runUntil(
+            [&] { return !log->calls.empty() && (log->calls.back() == "finish" || log->calls.back() == "fail"); }, 5);
     }
     net::HttpServer server;
     std::shared_ptr<ui::WebView> web;
