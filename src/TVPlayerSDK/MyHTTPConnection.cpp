@@ -86,13 +86,13 @@ std::string loggableTarget(const net::HttpRequest& request) {
     return text;
 }
 
-bool parseRange(std::string_view spec, size_t total, size_t* first, size_t* last) {
-    if (spec.rfind("bytes=", 0) != 0)
+bool parseRange(std::string_view range, size_t total, size_t* first, size_t* last) {
+    if (range.rfind("bytes=", 0) != 0)
         return false;
-    spec.remove_prefix(6);
-    if (spec.find(',') != std::string_view::npos)
+    range.remove_prefix(6);
+    if (range.find(',') != std::string_view::npos)
         return false; // several ranges: answered whole
-    size_t dash = spec.find('-');
+    size_t dash = range.find('-');
     if (dash == std::string_view::npos)
         return false;
     auto number = [](std::string_view digits, size_t* value) {
@@ -107,7 +107,7 @@ bool parseRange(std::string_view spec, size_t total, size_t* first, size_t* last
         *value = v;
         return true;
     };
-    std::string_view a = spec.substr(0, dash), b = spec.substr(dash + 1);
+    std::string_view a = range.substr(0, dash), b = range.substr(dash + 1);
     size_t x = 0, y = 0;
     if (a.empty()) { // the last y bytes
         if (!number(b, &y) || y == 0 || total == 0)

@@ -1,20 +1,12 @@
 #include "platform/net/HttpRequest.h"
 
+#include "platform/rt/Hex.h"
+
 #include <strings.h>
 
 namespace net {
 
 namespace {
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -42,7 +34,7 @@ std::optional<std::string> HttpRequest::percentDecode(std::string_view text, boo
         if (c == '%') {
             if (i + 2 >= text.size())
                 return std::nullopt;
-            int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+            int hi = rt::hexDigitValue(text[i + 1]), lo = rt::hexDigitValue(text[i + 2]);
             if (hi < 0 || lo < 0)
                 return std::nullopt;
             out.push_back(char(hi * 16 + lo));

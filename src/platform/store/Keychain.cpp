@@ -1,5 +1,7 @@
 #include "platform/store/Keychain.h"
 
+#include "platform/rt/Hex.h"
+
 #include "platform/rt/Json.h"
 #include "platform/store/AppFolders.h"
 #include "platform/store/AtomicFile.h"
@@ -27,21 +29,12 @@ std::string toHex(const std::string& bytes) {
 }
 
 std::optional<std::string> fromHex(const std::string& hex) {
-    auto value = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     if (hex.size() % 2)
         return std::nullopt;
     std::string out;
     out.reserve(hex.size() / 2);
     for (size_t i = 0; i < hex.size(); i += 2) {
-        int hi = value(hex[i]), lo = value(hex[i + 1]);
+        int hi = rt::hexDigitValue(hex[i]), lo = rt::hexDigitValue(hex[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out.push_back(char(hi << 4 | lo));

@@ -1,22 +1,12 @@
 #include "platform/ui/Color.h"
 
+#include "platform/rt/Hex.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fmt/core.h>
 
 namespace ui {
-
-namespace {
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-} // namespace
 
 std::optional<Color> Color::parseHex(std::string_view text) {
     if (!text.empty() && text.front() == '#')
@@ -25,7 +15,7 @@ std::optional<Color> Color::parseHex(std::string_view text) {
         return std::nullopt;
     int v[4] = {0, 0, 0, 255};
     for (size_t i = 0; i < text.size(); i += 2) {
-        int hi = hexDigit(text[i]), lo = hexDigit(text[i + 1]);
+        int hi = rt::hexDigitValue(text[i]), lo = rt::hexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         v[i / 2] = hi * 16 + lo;
