@@ -234,40 +234,51 @@ void OrvPlayerBillLayer::tappedEntry(const std::shared_ptr<EPGModel>& model, int
                        {"pre_status", state == BillStateReservable ? "0" : "1"},
                        {"mem_id", "0"}};
     auto self = std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this());
-    OrvRequestService::requestWithCommand("post_user_predate", params,
-                                          rt::weakCallback(self,
-                                                           [model, state, row](auto layer, const rt::Json& reply) {
-                                                               layer->predateAnswered(reply, model, state, row);
-                                                           }),
-                                          rt::weakCallback(self, [](auto layer, const OrvRequestError& error) {
-                                              layer->indicatorView_->stopAnimating();
-                                              if (!error.cancelled())
-                                                  Utils::showTextHudString(kNetworkFailed);
-                                          }));
+    std::weak_ptr<OrvPlayerBillLayer> weak = self;
+    std::string channelName = config_ ? config_->channelName : std::string();
+    OrvRequestService::requestWithCommand(
+        "post_user_predate", params,
+        [weak, model, state, row, channelName](const rt::Json& reply) {
+            predateAnswered(weak, reply, model, state, row, channelName);
+        },
+        rt::weakCallback(self, [](auto layer, const OrvRequestError& error) {
+            layer->indicatorView_->stopAnimating();
+            if (!error.cancelled())
+                Utils::showTextHudString(kNetworkFailed);
+        }));
 }
 
-void OrvPlayerBillLayer::predateAnswered(const rt::Json& reply, const std::shared_ptr<EPGModel>& model, int64_t state,
-                                         int64_t row) {
+void OrvPlayerBillLayer::predateAnswered(const std::weak_ptr<OrvPlayerBillLayer>& weak, const rt::Json& reply,
+                                         const std::shared_ptr<EPGModel>& model, int64_t state, int64_t row,
+                                         const std::string& channelName) {
     // Only an object is an answer to a change; anything else counts as a failed connection and changes nothing.
+    const bool accepted = reply.is_object() && integerMember(reply, "code") == 0;
+    if (accepted) {
+        writeReservation(weak, model, state, row, channelName);
+        return;
+    }
+    auto layer = weak.lock();
+    if (!layer)
+        return;
+    layer->indicatorView_->stopAnimating();
     if (!reply.is_object()) {
-        indicatorView_->stopAnimating();
         Utils::showTextHudString(kNetworkFailed);
         return;
     }
-    if (integerMember(reply, "code") != 0) {
-        indicatorView_->stopAnimating();
-        auto msg = reply.find("msg");
-        if (msg != reply.end() && msg->is_string())
-            Utils::showTextHudString(msg->get<std::string>());
-        return;
-    }
-    reserveLocalData(model, state, row);
+    auto msg = reply.find("msg");
+    if (msg != reply.end() && msg->is_string())
+        Utils::showTextHudString(msg->get<std::string>());
 }
 
 void OrvPlayerBillLayer::reserveLocalData(const std::shared_ptr<EPGModel>& model, int64_t state, int64_t row) {
+    writeReservation(std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this()), model, state, row,
+                     config_ ? config_->channelName : std::string());
+}
+
+void OrvPlayerBillLayer::writeReservation(const std::weak_ptr<OrvPlayerBillLayer>& weak,
+                                          const std::shared_ptr<EPGModel>& model, int64_t state, int64_t row,
+                                          const std::string& channelName) {
     bool reserve = state == BillStateReservable;
-    std::string channelName = config_ ? config_->channelName : std::string();
-    auto weak = std::weak_ptr<OrvPlayerBillLayer>(std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this()));
     EPGModel entry = *model;
     rt::postToGlobal([weak, model, entry, reserve, channelName, row] {
         auto& db = DBHelper::sharedDBManage();

@@ -79,7 +79,13 @@ private:
     void pageFailed(bool more);
     // The tapped entry's state, known again: show it, or ask the server to reserve or cancel.
     void tappedEntry(const std::shared_ptr<EPGModel>& model, int64_t state, int64_t row);
-    void predateAnswered(const rt::Json& reply, const std::shared_ptr<EPGModel>& model, int64_t state, int64_t row);
+    // The answer to a reservation or cancellation, and its local write, need no panel: a change the server has
+    // accepted is kept even when the panel has gone meanwhile; only the view updates are skipped then.
+    static void predateAnswered(const std::weak_ptr<OrvPlayerBillLayer>& weak, const rt::Json& reply,
+                                const std::shared_ptr<EPGModel>& model, int64_t state, int64_t row,
+                                const std::string& channelName);
+    static void writeReservation(const std::weak_ptr<OrvPlayerBillLayer>& weak, const std::shared_ptr<EPGModel>& model,
+                                 int64_t state, int64_t row, const std::string& channelName);
     // Shows the model's state on its row, when the row is in view and still holds that model.
     void refreshRow(const std::shared_ptr<EPGModel>& model, int64_t row);
 

@@ -806,11 +806,11 @@ void OrvPlayerView::reachabilityChanged() {
     if (showNetworkWarning_)
         return;
     pause();
-    askAboutCellular();
-    showNetworkWarning_ = true;
+    // With nowhere to ask (no key window) the question is not open: the next change of network asks again.
+    showNetworkWarning_ = askAboutCellular();
 }
 
-void OrvPlayerView::askAboutCellular() {
+bool OrvPlayerView::askAboutCellular() {
     auto alert = ui::AlertView::create("温馨提示", "是否在非wifi环境下播放视频？");
     alert->transitionStyle = ui::AlertTransitionStyle::DropDown;
     alert->backgroundStyle = ui::AlertBackgroundStyle::Solid;
@@ -837,8 +837,11 @@ void OrvPlayerView::askAboutCellular() {
         else
             view->play();
     });
+    if (!alert->show()) {
+        OMBRA_LOG("no window to ask on");
+        return false;
+    }
     askingAboutCellular_ = true;
     cellularAlert_ = alert;
-    if (!alert->show())
-        OMBRA_LOG("no window to ask on");
+    return true;
 }

@@ -166,7 +166,8 @@ private:
     void setPlayerItem(std::shared_ptr<media::PlayerItem> item);
     void observe(media::PlayerItem& item);
     void applyVideoGravity(bool portraitFits);
-    void askAboutCellular();
+    // False when the question could not be shown.
+    bool askAboutCellular();
     void applicationWillResignActive();
     void applicationDidBecomeActive();
     void audioRouteChanged(int reason);

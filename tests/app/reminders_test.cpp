@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "core/db/DBHelper.h"
+#include "platform/rt/GlobalQueue.h"
 #include "platform/store/AppFolders.h"
 #include "platform/svc/Application.h"
 #include "platform/svc/LocalNotifications.h"
@@ -116,6 +117,26 @@ TEST_F(RemindersTest, ARebuildStartsFromNothingAndOverlappingRebuildsScheduleEac
     for (const auto& n : scheduled)
         bodies.push_back(n.userInfo["name"].get<std::string>());
     EXPECT_EQ(bodies, (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST_F(RemindersTest, AnOlderReadArrivingLastNeverUndoesANewerOne) {
+    reserve(12, kStartTime + 3600, "A");
+    loop.hold(); // each rebuild's answer waits on the main queue until the test lets it through
+    AppDelegate::instance().registerLocalNotifications();
+    rt::GlobalQueue::instance().waitIdle(5.0); // read before the change
+    reserve(13, kStartTime + 5400, "B");
+    AppDelegate::instance().registerLocalNotifications();
+    rt::GlobalQueue::instance().waitIdle(5.0); // read after it
+    EXPECT_EQ(loop.heldCount(), 2u);
+    loop.runHeld(1); // the newer read arrives first...
+    loop.runHeld(0); // ...and the older one after it
+    loop.release();
+    loop.runUntilIdle();
+
+    std::vector<std::string> names;
+    for (const auto& n : svc::LocalNotifications::shared().scheduled())
+        names.push_back(n.userInfo["name"].get<std::string>());
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B"})) << "the stale read is dropped";
 }
 
 TEST_F(RemindersTest, EmptyTableClearsEveryReminderAndTheSchedulerStopsAt64) {

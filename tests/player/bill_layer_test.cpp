@@ -413,6 +413,77 @@ TEST_F(BillReservationTest, AnswerThatIsNoAcceptanceWritesNothing) {
     EXPECT_EQ(server.requestCount("post_user_predate"), std::size(cases));
 }
 
+TEST_F(BillReservationTest, ACancellationThatIsNotAcceptedKeepsTheRowAndItsReminder) {
+    server.setReply("post_user_predate", {{"code", 0}});
+    tapRow(1);
+    ASSERT_EQ(look(1).badge, "已预约");
+    const std::vector<std::string> reminder = {"您预约的《天气预报》即将播放..."};
+    ASSERT_EQ(reminderBodies(), reminder);
+
+    struct Case {
+        const char* name;
+        std::function<void(TestAppServer&)> answer;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {"refused",
+         [](TestAppServer& s) {
+             s.setReply("post_user_predate", {{"code", 3}, {"msg", "取消太频繁"}});
+         },
+         "取消太频繁"},
+        {"not an object", [](TestAppServer& s) { s.setReplyText("post_user_predate", "\"ok\""); }, "网络连接失败"},
+        {"unreadable", [](TestAppServer& s) { s.setRawBody("post_user_predate", "%%%"); }, "网络连接失败"},
+        {"connection closed", [](TestAppServer& s) { s.setClose("post_user_predate"); }, "网络连接失败"},
+        {"server error", [](TestAppServer& s) { s.setStatus("post_user_predate", 500); }, "网络连接失败"},
+    };
+    for (const Case& c : cases) {
+        c.answer(server);
+        tapRow(1);
+        EXPECT_EQ(server.lastRequest("post_user_predate")->params["pre_status"], "1") << c.name;
+        EXPECT_EQ(notices(), std::vector<std::string>{c.notice}) << c.name;
+        EXPECT_EQ(reservations().size(), 1u) << c.name;
+        EXPECT_EQ(look(1).badge, "已预约") << c.name;
+        EXPECT_EQ((*bill->bills())[1]->channel_state, 3) << c.name;
+        EXPECT_EQ(reminderBodies(), reminder) << c.name;
+        EXPECT_FALSE(bill->indicatorView()->isAnimating()) << c.name;
+    }
+}
+
+TEST_F(BillReservationTest, AChangeTheServerAcceptedIsKeptWhenThePanelHasGoneBeforeTheAnswer) {
+    server.setReply("post_user_predate", {{"code", 0}});
+    // Taps, then closes the panel while the answer is held, then lets the answer come.
+    auto tapAndLeave = [&](int index) {
+        server.hold("post_user_predate");
+        clearNotices();
+        ui::TouchSimulator touch(window);
+        touch.tap(row(index).sharedView());
+        ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 1; }, 5.0));
+        auto model = (*bill->bills())[size_t(index)];
+        bill.reset();
+        server.release("post_user_predate");
+        ASSERT_TRUE(loop.runUntil([] { return net::HttpTask::runningCount() == 0; }, 5.0));
+        rt::GlobalQueue::instance().waitIdle(5.0);
+        loop.runUntilIdle();
+        rt::GlobalQueue::instance().waitIdle(5.0);
+        loop.runUntilIdle();
+        EXPECT_EQ(model->channel_state, reservations().empty() ? 2 : 3) << "the model follows the table";
+    };
+
+    tapAndLeave(1);
+    auto rows = reservations();
+    ASSERT_EQ(rows.size(), 1u) << "the reservation is written";
+    EXPECT_EQ(rows[0]["PgID"], "77");
+    EXPECT_EQ(rows[0]["tvName"], "CCTV-5 体育");
+    EXPECT_EQ(reminderBodies(), std::vector<std::string>{"您预约的《天气预报》即将播放..."});
+
+    make();
+    showAndLoad();
+    ASSERT_EQ(look(1).badge, "已预约");
+    tapAndLeave(1);
+    EXPECT_TRUE(reservations().empty()) << "the cancellation is written";
+    EXPECT_TRUE(reminderBodies().empty());
+}
+
 TEST_F(BillReservationTest, ALocalWriteThatFailsLeavesTheRowAndTheReminders) {
     server.setReply("post_user_predate", {{"code", 0}});
     execute("CREATE TRIGGER refuse_insert BEFORE INSERT ON MyReserve BEGIN SELECT RAISE(ABORT, 'full'); END;");

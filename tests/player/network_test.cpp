@@ -2,6 +2,8 @@
 
 #include "platform/device/Device.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "player/OrvPlayerBottomLayer.h"
 
 namespace {
@@ -62,6 +64,31 @@ TEST_F(PlayerNetworkTest, CellularPausesAndAsksOnceAndContinuePlaysForTheRestOfT
     start({route(2, goodUrl("next"))});
     switchTo(NetworkKind::Cellular2G);
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+    EXPECT_TRUE(playing());
+}
+
+TEST_F(PlayerNetworkTest, AQuestionThatCouldNotBeShownBlocksNothingAndIsAskedAgain) {
+    start({route(1, goodUrl())});
+    ASSERT_TRUE(waitForState(State::StatePlaying));
+    {
+        // Another window takes the key and goes away: for a moment there is no key window to ask on.
+        auto other = std::make_shared<ui::Window>(ui::Screen::bounds());
+        other->makeKeyAndVisible();
+    }
+    ASSERT_FALSE(ui::Window::keyWindow());
+    switchTo(NetworkKind::Cellular3G);
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+    EXPECT_FALSE(playing()) << "no consent yet";
+
+    view->didPlayControl(false);
+    EXPECT_TRUE(playing()) << "the play button is not held by a question nobody sees";
+
+    window->makeKeyAndVisible();
+    switchTo(NetworkKind::WiFi);
+    switchTo(NetworkKind::Cellular4G);
+    auto alert = onlyAlert();
+    ASSERT_TRUE(alert) << "asked once there is a window";
+    alert->tapButton(1);
     EXPECT_TRUE(playing());
 }
 

@@ -19,7 +19,40 @@ MainLoop::MainLoop() : mainThread_(std::this_thread::get_id()) {}
 void MainLoop::post(std::function<void()> fn) {
     {
         std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(fn));
+        (holding_ ? held_ : tasks_).push_back(std::move(fn));
+    }
+    wake_.notify_all();
+}
+
+void MainLoop::hold() {
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+}
+
+size_t MainLoop::heldCount() const {
+    std::lock_guard lock(mutex_);
+    return held_.size();
+}
+
+void MainLoop::runHeld(size_t index) {
+    std::function<void()> fn;
+    {
+        std::lock_guard lock(mutex_);
+        if (index >= held_.size())
+            return;
+        fn = std::move(held_[index]);
+        held_.erase(held_.begin() + std::ptrdiff_t(index));
+    }
+    fn();
+}
+
+void MainLoop::release() {
+    {
+        std::lock_guard lock(mutex_);
+        holding_ = false;
+        for (auto& fn : held_)
+            tasks_.push_back(std::move(fn));
+        held_.clear();
     }
     wake_.notify_all();
 }
@@ -30,6 +63,10 @@ void MainLoop::reset() {
     {
         std::lock_guard lock(mutex_);
         tasks.swap(tasks_);
+        for (auto& fn : held_)
+            tasks.push_back(std::move(fn));
+        held_.clear();
+        holding_ = false;
         timers.swap(timers_);
         for (auto& [key, entry] : timers)
             entry->scheduled = false;

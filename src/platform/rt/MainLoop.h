@@ -45,6 +45,13 @@ public:
 
     size_t pendingTimerCount() const;
 
+    // For tests that need posted work to run in an order of their choosing: while held, posted closures are
+    // parked; runHeld runs one of them now; release queues the rest in order and ends the hold (reset too).
+    void hold();
+    size_t heldCount() const;
+    void runHeld(size_t index);
+    void release();
+
 private:
     friend class Timer;
     struct TimerEntry {
@@ -70,6 +77,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;
+    std::deque<std::function<void()>> held_;
+    bool holding_ = false;
     std::map<TimerKey, std::shared_ptr<TimerEntry>> timers_;
     uint64_t nextSeq_ = 1;
     bool quit_ = false;

@@ -57,6 +57,25 @@ TEST_F(RtTest, RunUntilIdleWaitsForGlobalWorkThatPostsBack) {
     EXPECT_EQ(result, 42);
 }
 
+TEST_F(RtTest, HeldPostsRunInTheOrderATestChoosesAndTheRestOnRelease) {
+    std::vector<int> order;
+    loop.hold();
+    for (int i = 0; i < 3; ++i)
+        rt::postToGlobal([&order, i] { rt::postToMain([&order, i] { order.push_back(i); }); });
+    rt::GlobalQueue::instance().waitIdle(5.0);
+    EXPECT_EQ(loop.heldCount(), 3u);
+    loop.runUntilIdle();
+    EXPECT_TRUE(order.empty()) << "parked until the test says";
+    loop.runHeld(2);
+    loop.runHeld(0);
+    loop.runHeld(5); // out of range: nothing
+    EXPECT_EQ(order, (std::vector<int>{2, 0}));
+    loop.release();
+    EXPECT_EQ(loop.heldCount(), 0u);
+    loop.runUntilIdle();
+    EXPECT_EQ(order, (std::vector<int>{2, 0, 1}));
+}
+
 TEST_F(RtTest, TimersFireInOrderOnTheManualClock) {
     std::vector<std::pair<std::string, double>> fired;
     auto late = rt::Timer::create(15, false, [&] { fired.push_back({"late", rt::now()}); });
