@@ -22,6 +22,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -308,6 +309,21 @@ TEST_F(ReserveDetailTest, AMatchStoresItsSidesAsAJsonObject) {
                                {"a_name", "A \"队\" \\"},
                                {"b_logo", "http://127.0.0.1/b.png"},
                                {"b_name", "B队"}}));
+}
+
+TEST_F(ReserveDetailTest, TheLowerPanelsGapsShrinkOnlyOnTheSmallestScreen) {
+    server.setReply("get_programe_predate", programme());
+    for (auto [size, scale, gap] :
+         {std::tuple{ui::Size{320, 480}, 2.0, 36.0 - 15}, std::tuple{ui::Size{320, 568}, 2.0, 36.0},
+          std::tuple{ui::Size{375, 667}, 2.0, 36 * 375 / 320.0}}) {
+        ui::Screen::configure(size, scale);
+        window->setFrame({0, 0, size.width, size.height});
+        open();
+        window->layoutIfNeeded();
+        EXPECT_NEAR(page->reserveBtn()->frame().minY() - page->animatedView()->frame().maxY(), gap, 0.01)
+            << size.width << "x" << size.height;
+        leave();
+    }
 }
 
 TEST_F(ReserveDetailTest, AFailedLocalWriteKeepsTheButtonAndTheReminders) {
