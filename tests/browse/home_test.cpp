@@ -393,6 +393,8 @@ TEST_F(HomePreviewTest, PlaysMutedFromTheStreamAndStopsAfterThirtySeconds) {
     EXPECT_NEAR(cell->playerLayer()->frame().height(), cell->bounds().height() - 35 * u, 1e-6);
     EXPECT_EQ(cell->picImageView()->layer()->sublayers().front(), cell->playerLayer());
     EXPECT_FALSE(stream.playlistHits().empty());
+    if (loop.runUntil([&] { return cell->playerLayer()->currentFrame() != nullptr; }, 10.0))
+        renderToFile(*window, "browse/home_live_preview");
 
     loop.advance(29);
     EXPECT_TRUE(cell->player());
