@@ -64,7 +64,8 @@ rt::Json homeReply(const std::string& tag, const std::string& routeUrl = "") {
         {"code", 0},
         {"msg", ""},
         {"data",
-         {{"slide", {{{"slide_title", "周末体育大放送"}, {"slide_type", 4}, {"slide_picture", ""}}}},
+         {{"slide",
+           {{{"slide_title", "周末体育大放送"}, {"slide_type", 1}, {"channel_id", 12}, {"slide_picture", ""}}}},
           {"category",
            {{{"pc_id", 7}, {"pc_name", "体育"}, {"pc_type", 0}},
             {{"pc_id", 0}, {"pc_name", "频道"}, {"pc_type", 1}},
@@ -297,6 +298,15 @@ TEST_F(HomeTest, TapsOpenByState) {
     ASSERT_TRUE(play);
     EXPECT_EQ(play->channel_id(), 2);
     EXPECT_EQ(play->pg_id(), 20);
+    tabs->dismissViewController(false);
+    settle();
+
+    // A banner tap goes through the banner actions: type 1 plays its channel.
+    screen->selectViewAtIndex(*screen->bannerView(), 0);
+    settle();
+    play = std::dynamic_pointer_cast<PlayViewController>(tabs->presentedViewController());
+    ASSERT_TRUE(play);
+    EXPECT_EQ(play->channel_id(), 12);
     tabs->dismissViewController(false);
     settle();
 
