@@ -156,7 +156,8 @@ void HomeViewController::homeReply(const rt::Json& reply) {
         if (HomeLayout::holdsNoItem(data_.content()))
             dataStatusView_->setState(2);
     } else {
-        if (reply["data"].is_object())
+        auto data = reply.find("data");
+        if (data != reply.end() && data->is_object())
             Utils::setLocalFileCache(reply, kCacheFile);
         isLocalData_ = false;
         resolveHomeData(reply);

@@ -189,11 +189,17 @@ TEST_F(HomeTest, CodeNotZeroOnAnEmptyPageShowsNoData) {
     server.setReply("index", homeReply("新"));
     screen->getHomeData();
     settle();
-    server.setReply("index", {{"code", 0}, {"data", rt::Json::array()}});
-    screen->getHomeData();
-    settle();
-    EXPECT_EQ(collection()->numberOfSections(), 5);
-    EXPECT_EQ(statusOf(*screen->dataStatusView()), 2);
+    for (const rt::Json& empty : {rt::Json{{"code", 0}, {"data", rt::Json::array()}}, rt::Json{{"code", 0}}}) {
+        server.setReply("index", homeReply("新"));
+        screen->getHomeData();
+        settle();
+        ASSERT_EQ(collection()->numberOfSections(), 6);
+        server.setReply("index", empty);
+        screen->getHomeData();
+        settle();
+        EXPECT_EQ(collection()->numberOfSections(), 5) << empty.dump();
+        EXPECT_EQ(statusOf(*screen->dataStatusView()), 2) << empty.dump();
+    }
     EXPECT_EQ((*Utils::getLocalFileCache(HomeViewController::kCacheFile))["data"]["recommend"]["top"]["pr_name"],
               "新节目1");
 }
