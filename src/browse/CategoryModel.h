@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-// One channel category. channel_list is filled only where a reply carries the channels with the category (the
-// all-channels guide).
+// A channel category. channel_list is filled only where a reply carries the channels (the all-channels guide);
+// the channels tab reads the channels of a category with a request of its own.
 struct CategoryModel {
     int64_t cat_id = 0;
     std::string cat_name;

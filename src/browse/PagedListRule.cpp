@@ -2,17 +2,16 @@
 
 #include <cmath>
 
-namespace PagedListRule {
-
-bool loadMoreFooterHidden(int64_t total, int64_t pageIndex) {
-    if (total < 1)
-        return true;
-    float lastPage = std::ceil(float(total) / float(kPageSize));
-    return double(pageIndex) >= double(lastPage);
+int64_t PagedListRule::lastPage(int64_t totalCount) {
+    if (totalCount < 1)
+        return 0;
+    return int64_t(std::ceil(float(totalCount) / float(kPageSize)));
 }
 
-int64_t pageIndexAfterFailedLoad(int64_t pageIndex, bool more) {
+bool PagedListRule::isLoadMoreFooterHidden(int64_t totalCount, int64_t pageIndex) {
+    return totalCount < 1 || pageIndex >= lastPage(totalCount);
+}
+
+int64_t PagedListRule::pageIndexAfterFailure(int64_t pageIndex, bool more) {
     return more && pageIndex > 1 ? pageIndex - 1 : pageIndex;
 }
-
-} // namespace PagedListRule

@@ -2,19 +2,17 @@
 
 #include <cstdint>
 
-// The paging rules the browsing lists share: 30 entries a page, and a load-more footer that hides when there is
-// nothing more to ask for.
-namespace PagedListRule {
+// The load-more rule of the paged lists (channels grid, category programme page, all-channels guide): pages of
+// 30 counted from 1. The footer goes away once the page shown is at or past the last one, so a total that
+// shrank between loads cannot leave it asking for pages that do not exist; a load-more that fails gives its
+// page number back, so the page is asked for again instead of being skipped.
+class PagedListRule {
+public:
+    static constexpr int64_t kPageSize = 30;
 
-constexpr int64_t kPageSize = 30;
-
-// Hidden when the server counts nothing, or when the page just loaded is at or past the last page, ceil(total /
-// 30) taken in single precision as the server's own clients do. A page past the end (the total shrank between
-// two pages) hides it too, so the list never asks for pages that do not exist.
-bool loadMoreFooterHidden(int64_t total, int64_t pageIndex);
-
-// The page a list stands on after a load-more request failed: the advance is taken back, so the next pull to the
-// end asks for the same page again instead of skipping it for good.
-int64_t pageIndexAfterFailedLoad(int64_t pageIndex, bool more);
-
-} // namespace PagedListRule
+    // The last page is ceilf(total / 30), worked out in single precision as the server's own pages are.
+    static int64_t lastPage(int64_t totalCount);
+    static bool isLoadMoreFooterHidden(int64_t totalCount, int64_t pageIndex);
+    // The page number to keep after a request for pageIndex failed (more: it was a load-more).
+    static int64_t pageIndexAfterFailure(int64_t pageIndex, bool more);
+};
