@@ -79,10 +79,10 @@ TEST(QuinSegmentGeometryTest, BoxDividerAndTheSegmentUnderATouch) {
         int segment;
     };
     const std::vector<Case> cases = {
-        {false, 0, 0},     {false, 187.4, 0}, {false, 187.5, 1}, {false, 374, 1},
-        {false, 400, 2}, // past the last segment: the caller selects nothing
-        {true, 0.5, 0},    {true, 60, 0},     {true, 60.5, 1},   {true, 159, 1},  {true, 161, 2},
-        {true, 250, 3},
+        {false, 0, 0},  {false, 187.4, 0}, {false, 187.5, 1}, {false, 374, 1}, {false, 400, 2}, // past the last
+                                                                                                // segment: the caller
+                                                                                                // selects nothing
+        {true, 0.5, 0}, {true, 60, 0},     {true, 60.5, 1},   {true, 159, 1},  {true, 161, 2},  {true, 250, 3},
     };
     for (const auto& c : cases)
         EXPECT_EQ((c.dynamic ? dynamic : fixed).segmentAt(c.x), c.segment)
@@ -111,9 +111,12 @@ protected:
         bar->verticalDividerEnabled = true;
         bar->titleTextAttributes = ui::TextAttributes(ui::Font::systemFont(w / 25.6), ui::Color::fromHex("#333333"));
         bar->selectedTitleTextAttributes = ui::TextAttributes(std::nullopt, ui::Color::fromHex("#2f90e6"));
-        bar->addTarget([this](ui::Control& c) {
-            events.push_back("action:" + std::to_string(static_cast<QuinSegmentedControl&>(c).selectedSegmentIndex()));
-        }, ui::ValueChanged);
+        bar->addTarget(
+            [this](ui::Control& c) {
+                events.push_back("action:" +
+                                 std::to_string(static_cast<QuinSegmentedControl&>(c).selectedSegmentIndex()));
+            },
+            ui::ValueChanged);
         bar->indexChangeBlock = [this](int i) { events.push_back("block:" + std::to_string(i)); };
         bar->setFrame({0, 100, w, w / 10});
         window->addSubview(bar);
@@ -160,7 +163,8 @@ TEST_F(FilterBarTest, TheGuideBarHasTwoHalvesADividerAndAnArrowAfterEachTitle) {
         EXPECT_DOUBLE_EQ(arrow.x(), title.maxX()) << "arrow " << i << " right after the text";
         EXPECT_DOUBLE_EQ(arrow.midY(), h / 2);
         EXPECT_EQ(bar->arrowViews()[size_t(i)]->transform(), ui::Transform::identity()) << "at rest";
-        EXPECT_EQ(bar->titleLayers()[size_t(i)]->string().attributesAt(0).foregroundColor, ui::Color::fromHex("#333333"));
+        EXPECT_EQ(bar->titleLayers()[size_t(i)]->string().attributesAt(0).foregroundColor,
+                  ui::Color::fromHex("#333333"));
     }
 
     tapSegment(1);
