@@ -82,11 +82,13 @@ protected:
     }
 
     // The screen as the root of a navigation stack in the window, loaded and shown.
-    void show(const std::shared_ptr<ui::ViewController>& screen) {
+    // Without settling, for a test that holds a reply back.
+    void show(const std::shared_ptr<ui::ViewController>& screen, bool settleAfter = true) {
         nav = KuvNavigationController::create(screen);
         window->setRootViewController(nav);
         window->layoutIfNeeded();
-        settle();
+        if (settleAfter)
+            settle();
     }
 
     bool progressShowing(const ui::View* view) const {

@@ -79,10 +79,19 @@ TEST(QuinSegmentGeometryTest, BoxDividerAndTheSegmentUnderATouch) {
         int segment;
     };
     const std::vector<Case> cases = {
-        {false, 0, 0},  {false, 187.4, 0}, {false, 187.5, 1}, {false, 374, 1}, {false, 400, 2}, // past the last
-                                                                                                // segment: the caller
-                                                                                                // selects nothing
-        {true, 0.5, 0}, {true, 60, 0},     {true, 60.5, 1},   {true, 159, 1},  {true, 161, 2},  {true, 250, 3},
+        {false, 0, 0},
+        {false, 187.4, 0},
+        {false, 187.5, 1},
+        {false, 374, 1},
+        {false, 400, 2}, // past the last
+                         // segment: the caller
+                         // selects nothing
+        {true, 0.5, 0},
+        {true, 60, 0},
+        {true, 60.5, 1},
+        {true, 159, 1},
+        {true, 161, 2},
+        {true, 250, 3},
     };
     for (const auto& c : cases)
         EXPECT_EQ((c.dynamic ? dynamic : fixed).segmentAt(c.x), c.segment)
