@@ -261,18 +261,24 @@ TEST_F(GuideTest, AReplyForTheChannelShownBeforeAChangeIsDropped) {
     open();
     // A refresh of channel 1 whose answer is slow...
     server.setReply("epg_list", guideReply(threeStates(1, "旧"), 3));
-    server.setDelay("epg_list", 0.6);
+    server.setDelay("epg_list", 1.0);
     size_t before = server.requestCount("epg_list");
     guide->header()->beginRefreshing();
     loop.advance(OrvHeaderRefresh::kFastAnimationDuration);
     ASSERT_TRUE(loop.runUntil([&] { return server.requestCount("epg_list") == before + 1; }, 5.0));
-    // ...overtaken by channel 2's quick one.
+    // ...overtaken by channel 2's quick one. Nothing here waits for the slow answer.
     server.setReply("epg_list", guideReply(threeStates(2, "新"), 3));
+    server.setDelay("epg_list", 0);
     tapSegment(0);
-    pass(ChannelAllView::kRollDuration);
+    loop.advance(ChannelAllView::kRollDuration);
+    loop.runUntilIdle();
+    window->layoutIfNeeded();
     tap(guide->channelAllView()->collectionView()->cellForItemAtIndexPath({0, 1}));
-    pass(ChannelAllView::kRollDuration);
-    settle(); // both replies are in
+    loop.advance(ChannelAllView::kRollDuration + OrvHeaderRefresh::kFastAnimationDuration);
+    ASSERT_TRUE(loop.runUntil([&] { return server.requestCount("epg_list") == before + 2; }, 5.0));
+    ASSERT_TRUE(
+        loop.runUntil([&] { return guide->channels().size() == 3 && guide->channels()[0]->channel_id == 2; }, 5.0));
+    settle(); // the slow answer is in too
     ASSERT_EQ(server.requestCount("epg_list"), before + 2);
     ASSERT_EQ(guide->channels().size(), 3u);
     for (auto& e : guide->channels())
