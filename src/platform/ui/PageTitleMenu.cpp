@@ -81,8 +81,9 @@ Rect PageTitleMenu::highlightFrame(int index) const {
     Rect f = item->frame();
     if (style == MenuViewStyle::Line)
         return {f.x(), height() - 2, f.width(), 2};
+    // The pill stays inside its title's slot, so the first and last are not cut off at the menu's edges.
     double h = std::min(height() - 8, f.height());
-    return {f.x() - 4, (height() - h) / 2, f.width() + 8, h};
+    return {f.x() + 4, (height() - h) / 2, std::max(0.0, f.width() - 8), h};
 }
 
 void PageTitleMenu::layoutSubviews() {
