@@ -159,9 +159,12 @@ void LiveAllViewController::loadFilterView(std::vector<CategoryModel> categories
     if (!categories.empty() && !categories.front().channel_list.empty())
         selectedChannel_ = categories.front().channel_list.front();
 
-    // A rebuild (after a retry) puts new parts in the place of the old ones.
-    if (segmentedControl_)
+    // A rebuild (after a retry) puts new parts in the place of the old ones. Its day picker starts at today
+    // again, so the guide goes back to today too: the bar, the picker and the list then agree.
+    if (segmentedControl_) {
         segmentedControl_->removeFromSuperview();
+        epgDayTime_ = Utils::currentTime();
+    }
     if (channelAllView_)
         channelAllView_->removeFromSuperview();
     if (epgTimeView_)
