@@ -107,6 +107,31 @@ TEST_F(ProgrammeListsTest, OnePagePerCategoryWithTheGuideForANegativeId) {
     EXPECT_EQ(tab->viewControllers().size(), 3u);
 }
 
+TEST_F(ProgrammeListsTest, ASwipeMovesTheMenusPillWithThePage) {
+    open();
+    auto pages = paging().contentView();
+    auto menu = paging().menuView();
+    const ui::Rect first = menu->highlight()->frame();
+    const ui::Rect second = menu->itemAt(1)->frame();
+    const double w = pages->width();
+
+    pages->beginDragging();
+    pages->dragBy({-w / 2, 0});
+    ui::Rect pill = menu->highlight()->frame();
+    EXPECT_GT(pill.x(), first.x()) << "the pill moves while the finger does";
+    EXPECT_LT(pill.x(), second.x());
+    EXPECT_EQ(paging().selectedIndex(), 0);
+    ASSERT_TRUE(paging().cachedPage(1) || tab->viewControllers()[1]) << "the guide waits beside the first page";
+
+    pages->dragBy({-3 * w / 4, 0});
+    pages->endDragging({});
+    pass(1);
+    EXPECT_EQ(paging().selectedIndex(), 1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<LiveAllViewController>(paging().currentViewController()));
+    EXPECT_EQ(menu->selectedIndex(), 1);
+    EXPECT_NEAR(menu->highlight()->frame().midX(), second.midX(), 0.5) << "the pill sits behind the guide's title";
+}
+
 TEST_F(ProgrammeListsTest, TheIdAskedForBeforeAndAfterTheLoadChoosesThePage) {
     server.hold("programe_category");
     open(false);
