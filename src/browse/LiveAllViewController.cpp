@@ -290,10 +290,10 @@ void LiveAllViewController::getBillData(bool more) {
             if (!guide || serial != guide->pageSerial_ || (more && page != guide->pageIndex_))
                 return;
             rt::postToGlobal([weak, serial, more, reply] {
-                auto [entries, total] = parseGuidePage(reply);
-                rt::postToMain([weak, serial, more, entries = std::move(entries), total]() mutable {
+                auto parsed = parseGuidePage(reply);
+                rt::postToMain([weak, serial, more, parsed = std::move(parsed)]() mutable {
                     if (auto guide = weak.lock())
-                        guide->applyPage(serial, more, std::move(entries), total);
+                        guide->applyPage(serial, more, std::move(parsed.first), parsed.second);
                 });
             });
         },
