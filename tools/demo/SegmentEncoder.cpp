@@ -144,6 +144,9 @@ bool SegmentEncoder::open(std::string* error) {
         return false;
     };
     Codecs& c = *codecs_;
+    // The encoders' statistics at close would fill the request log.
+    if (av_log_get_level() > AV_LOG_ERROR)
+        av_log_set_level(AV_LOG_ERROR);
     const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
     const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
     if (!h264 || !aac)
