@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs a program with its output in a file; its exit status, -1 when it did not run or end normally.
+int run(const std::vector<std::string>& args, const fs::path& output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class TourTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "ombra-tour-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path dir;
+};
+
+TEST_F(TourTest, WalksEveryStepAgainstTheDemoServersAndIndexesThePictures) {
+    fs::path out = dir / "pictures";
+    int status = run({OMBRA_TOUR_PROGRAM, "--tour", out.string()}, dir / "output.txt");
+    std::string output = readFile(dir / "output.txt");
+    ASSERT_EQ(status, 0) << output;
+
+    // One progress line per step, each ok, numbered 1..n of n.
+    std::regex line(R"(\[(\d+)/(\d+)\] ([a-z-]+): (.*))");
+    std::vector<std::string> steps;
+    std::istringstream lines(output);
+    int total = 0;
+    for (std::string l; std::getline(lines, l);) {
+        std::smatch m;
+        if (!std::regex_match(l, m, line))
+            continue;
+        EXPECT_EQ(std::stoi(m[1]), int(steps.size()) + 1) << l;
+        total = std::stoi(m[2]);
+        EXPECT_EQ(m[4], "ok") << l;
+        steps.push_back(m[3]);
+    }
+    ASSERT_FALSE(steps.empty()) << output;
+    EXPECT_EQ(int(steps.size()), total);
+    for (const char* step : {"play", "routes", "programmes", "reserve"})
+        EXPECT_NE(std::find(steps.begin(), steps.end(), step), steps.end()) << step;
+
+    // A picture per step, shown by the index in order.
+    std::string index = readFile(out / "index.html");
+    size_t last = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        char name[256];
+        std::snprintf(name, sizeof name, "%02zu-%s.png", i + 1, steps[i].c_str());
+        std::string png = readFile(out / name);
+        ASSERT_GT(png.size(), 1000u) << name;
+        EXPECT_EQ(png.substr(1, 3), "PNG") << name;
+        size_t at = index.find(std::string("src=\"") + name + "\"");
+        ASSERT_NE(at, std::string::npos) << name;
+        EXPECT_GT(at, last) << name << " is out of order";
+        last = at;
+    }
+    EXPECT_EQ(index.find("class=\"failed\""), std::string::npos);
+}
+
+TEST_F(TourTest, RefusesHalfAServerAndBadAddresses) {
+    const std::vector<std::vector<std::string>> cases = {
+        {OMBRA_TOUR_PROGRAM, "--tour", (dir / "a").string(), "--app-server", "127.0.0.1:9"},
+        {OMBRA_TOUR_PROGRAM, "--tour", (dir / "b").string(), "--app-server", "127.0.0.1", "--stream-server",
+         "127.0.0.1:9"},
+        {OMBRA_TOUR_PROGRAM, "--tour", (dir / "c").string(), "--app-server", "a/b:80", "--stream-server",
+         "127.0.0.1:9"},
+        {OMBRA_TOUR_PROGRAM},
+    };
+    for (const auto& args : cases) {
+        EXPECT_EQ(run(args, dir / "output.txt"), 2) << readFile(dir / "output.txt");
+        EXPECT_FALSE(fs::exists(dir / "a" / "index.html"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "TourStep.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// What the steps may ask of the back end beyond the screen: the demo server's request log (empty against
+// another server).
+struct TourContext {
+    std::function<std::vector<std::string>()> serverLog;
+};
+
+// The tour, one row per screen, in the order a person would walk it.
+std::vector<TourStep> tourSteps(const TourContext& context);
