@@ -10,6 +10,7 @@
 #include "core/ui/BaseViewController.h"
 #include "platform/device/Device.h"
 #include "platform/net/HttpTask.h"
+#include "platform/rt/DelayedCalls.h"
 #include "platform/rt/GlobalQueue.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/svc/Application.h"
