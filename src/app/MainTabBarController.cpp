@@ -85,17 +85,21 @@ void MainTabBarController::viewDidLoad() {
 void MainTabBarController::addChildVc(std::shared_ptr<ui::ViewController> screen, const std::string& title,
                                       const std::string& image, const std::string& selectedImage) {
     screen->setTitle(title);
-    auto& item = screen->tabBarItem();
-    // The pictures keep their own colours: the bar does not tint them.
-    item.setImage(ui::Image::named(image));
-    item.setSelectedImage(ui::Image::named(selectedImage));
-    item.titleFont = ui::Font::named("Helvetica", ui::Screen::bounds().width() / kTitleFontDivisor);
-    item.titleColor = ui::Color::rgb255(100, 100, 100);
-    item.selectedTitleColor = ui::Color::rgb255(27, 137, 228);
-    item.titlePositionAdjustment = {0, -2};
-    item.imageInsets = {-2, 0, 2, 0};
-
+    auto style = [&](ui::TabBarItem& item) {
+        item.setTitle(title);
+        // The pictures keep their own colours: the bar does not tint them.
+        item.setImage(ui::Image::named(image));
+        item.setSelectedImage(ui::Image::named(selectedImage));
+        item.titleFont = ui::Font::named("Helvetica", ui::Screen::bounds().width() / kTitleFontDivisor);
+        item.titleColor = ui::Color::rgb255(100, 100, 100);
+        item.selectedTitleColor = ui::Color::rgb255(27, 137, 228);
+        item.titlePositionAdjustment = {0, -2};
+        item.imageInsets = {-2, 0, 2, 0};
+    };
+    style(screen->tabBarItem());
     auto stack = KuvNavigationController::create(std::move(screen));
+    // The bar shows the items of its direct children, the stacks.
+    style(stack->tabBarItem());
     auto children = viewControllers();
     children.push_back(stack);
     setViewControllers(std::move(children));
