@@ -69,7 +69,8 @@ int Tour::run(const std::vector<TourStep>& steps) {
         r.caption = step.caption;
         r.file = fmt::format("{:02}-{}.png", i + 1, step.name);
         r.problem = checkStep(step);
-        if (!ui::render(*screen_.window(), (out_ / r.file).string()) && r.problem.empty())
+        auto window = screen_.window();
+        if ((!window || !ui::render(*window, (out_ / r.file).string())) && r.problem.empty())
             r.problem = "the picture could not be written";
         failed += !r.problem.empty();
         progress_ << fmt::format("[{}/{}] {}: {}", i + 1, steps.size(), step.name,

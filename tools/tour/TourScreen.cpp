@@ -37,13 +37,28 @@ void collect(const std::shared_ptr<ui::View>& view, const ui::Window& window, st
 
 } // namespace
 
-TourScreen::TourScreen(std::shared_ptr<ui::Window> window)
-    : window_(std::move(window)), touch_(std::make_unique<ui::TouchSimulator>(window_)) {}
+TourScreen::TourScreen() = default;
 
 TourScreen::~TourScreen() = default;
 
+std::shared_ptr<ui::Window> TourScreen::window() const {
+    return ui::Window::keyWindow();
+}
+
+ui::TouchSimulator& TourScreen::touch() {
+    auto w = window();
+    if (!touch_ || touched_.lock() != w) {
+        touch_ = std::make_unique<ui::TouchSimulator>(w);
+        touched_ = w;
+    }
+    return *touch_;
+}
+
 std::shared_ptr<ui::ViewController> TourScreen::top() const {
-    auto vc = window_->rootViewController();
+    auto w = window();
+    if (!w)
+        return nullptr;
+    auto vc = w->rootViewController();
     while (vc) {
         if (auto presented = vc->presentedViewController()) {
             vc = presented;
@@ -64,8 +79,11 @@ std::shared_ptr<ui::ViewController> TourScreen::top() const {
 
 std::vector<std::string> TourScreen::visibleTexts() const {
     std::vector<std::string> texts;
-    window_->layoutIfNeeded();
-    collect(window_, *window_, texts, nullptr);
+    auto w = window();
+    if (!w)
+        return texts;
+    w->layoutIfNeeded();
+    collect(w, *w, texts, nullptr);
     return texts;
 }
 
@@ -79,15 +97,18 @@ bool TourScreen::shows(const std::string& text) const {
 std::shared_ptr<ui::Button> TourScreen::button(const std::string& title) const {
     std::vector<std::string> texts;
     std::vector<std::shared_ptr<ui::Button>> buttons;
-    window_->layoutIfNeeded();
-    collect(window_, *window_, texts, &buttons);
+    auto w = window();
+    if (!w)
+        return nullptr;
+    w->layoutIfNeeded();
+    collect(w, *w, texts, &buttons);
     for (const auto& b : buttons) {
         if (b->currentTitle() != title)
             continue;
         // Only one a finger would reach: not scrolled out of its list or under a bar.
-        ui::Rect frame = b->convertRect(b->bounds(), window_.get());
+        ui::Rect frame = b->convertRect(b->bounds(), w.get());
         ui::Point centre{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2};
-        auto hit = window_->hitTest(centre);
+        auto hit = w->hitTest(centre);
         // A row's button may leave its touches to the row: the row under it counts.
         if (!hit)
             continue;
@@ -101,11 +122,13 @@ std::shared_ptr<ui::Button> TourScreen::button(const std::string& title) const {
 
 bool TourScreen::waitFor(const std::function<bool()>& condition, double seconds) {
     bool met = rt::MainLoop::instance().runUntil(condition, seconds);
-    window_->layoutIfNeeded();
+    if (auto w = window())
+        w->layoutIfNeeded();
     return met;
 }
 
 void TourScreen::settle(double seconds) {
     rt::MainLoop::instance().runUntil([] { return false; }, seconds);
-    window_->layoutIfNeeded();
+    if (auto w = window())
+        w->layoutIfNeeded();
 }

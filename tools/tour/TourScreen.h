@@ -13,15 +13,17 @@ class ViewController;
 class Window;
 } // namespace ui
 
-// What the tour sees of the application and how it touches it: the window, the controller on top, the texts a
+// What the tour sees of the application and how it touches it: the key window, the controller on top, the texts a
 // person can read, and buttons found by their titles. The main loop runs on the real clock.
 class TourScreen {
 public:
-    explicit TourScreen(std::shared_ptr<ui::Window> window);
+    TourScreen();
     ~TourScreen();
 
-    const std::shared_ptr<ui::Window>& window() const { return window_; }
-    ui::TouchSimulator& touch() { return *touch_; }
+    // The application's key window; nothing before the application has made one.
+    std::shared_ptr<ui::Window> window() const;
+    // Touches on the key window.
+    ui::TouchSimulator& touch();
 
     // The controller a person is looking at: presented ones first, then a tab's or a stack's top.
     std::shared_ptr<ui::ViewController> top() const;
@@ -39,6 +41,6 @@ public:
     void settle(double seconds = 0.5);
 
 private:
-    std::shared_ptr<ui::Window> window_;
+    std::weak_ptr<ui::Window> touched_; // the window touch_ works on
     std::unique_ptr<ui::TouchSimulator> touch_;
 };

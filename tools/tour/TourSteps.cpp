@@ -1,9 +1,14 @@
 #include "TourSteps.h"
 
 #include "TourScreen.h"
+#include "app/AdViewController.h"
+#include "app/MainTabBarController.h"
 #include "core/model/RouteModel.h"
 #include "platform/svc/LocalNotifications.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TabBar.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/ViewController.h"
@@ -43,6 +48,59 @@ std::string showOverlay(TourScreen& s) {
     return view->isMaskShowing() ? "" : "the overlay does not show";
 }
 
+std::shared_ptr<ui::AlertView> alert(const std::string& title) {
+    for (const auto& a : ui::AlertView::visibleAlerts())
+        if (a->title() == title)
+            return a;
+    return nullptr;
+}
+
+// Taps the alert's button of that title and lets the alert go.
+std::string answerAlert(TourScreen& s, const std::string& title, const std::string& button) {
+    auto shown = alert(title);
+    if (!shown)
+        return "no \"" + title + "\" alert";
+    for (size_t i = 0; i < shown->buttonCount(); ++i)
+        if (shown->buttonTitle(i) == button) {
+            s.touch().tap(std::static_pointer_cast<ui::View>(shown->buttonAt(i)));
+            s.waitFor([&] { return !alert(title); }, 3);
+            s.settle(0.4);
+            return alert(title) ? "the \"" + title + "\" alert stays" : "";
+        }
+    return "the alert has no \"" + button + "\"";
+}
+
+std::shared_ptr<MainTabBarController> shell(TourScreen& s) {
+    auto w = s.window();
+    return w ? std::dynamic_pointer_cast<MainTabBarController>(w->rootViewController()) : nullptr;
+}
+
+// A row for a tab: tap its item in the bar, then its root screen is on top under its title.
+TourStep tabStep(const char* name, size_t index, const char* title, const char* caption,
+                 std::vector<std::string> keyTexts = {}) {
+    return {name,
+            caption,
+            [index](TourScreen& s) -> std::string {
+                auto tabs = shell(s);
+                if (!tabs)
+                    return "the tab shell is not the root";
+                s.touch().tap(tabs->tabBar()->buttonAt(index));
+                s.waitFor([&] { return tabs->selectedIndex() == index; }, 3);
+                s.settle(1.5); // the tab's first load
+                return tabs->selectedIndex() == index ? "" : "the tab was not selected";
+            },
+            [index, title](TourScreen& s) -> std::string {
+                auto tabs = shell(s);
+                if (!tabs || tabs->selectedIndex() != index)
+                    return "the tab is not selected";
+                if (!s.top() || s.top()->presentedViewController())
+                    return "something covers the tab";
+                return s.shows(title) ? "" : std::string("the title \"") + title + "\" is not shown";
+            },
+            std::move(keyTexts),
+            {}};
+}
+
 bool logHas(const TourContext& context, const std::string& text) {
     if (!context.serverLog)
         return false;
@@ -54,6 +112,68 @@ bool logHas(const TourContext& context, const std::string& text) {
 
 std::vector<TourStep> tourSteps(const TourContext& context) {
     std::vector<TourStep> steps;
+    // The programme reserved on the way, for the reminder's check.
+    auto reserved = std::make_shared<std::string>();
+
+    steps.push_back({"launch",
+                     "启动：首次打开的引导页",
+                     [context](TourScreen& s) -> std::string {
+                         std::string why;
+                         if (!context.launch(&why))
+                             return why;
+                         return s.waitFor([&] { return s.topAs<AdViewController>() != nullptr; }, 5)
+                                    ? ""
+                                    : "the launch screen did not show";
+                     },
+                     [](TourScreen& s) -> std::string {
+                         auto launch = s.topAs<AdViewController>();
+                         if (!launch)
+                             return "the launch screen is not on top";
+                         // A fresh data folder shows the guide; one used before shows the advertisement.
+                         bool guide = launch->guideView() && !launch->guideView()->isHidden();
+                         bool ad = launch->adImageView() && !launch->adImageView()->isHidden();
+                         return guide || ad ? "" : "neither the guide nor the advertisement shows";
+                     },
+                     {},
+                     {}});
+
+    steps.push_back({"upgrade",
+                     "进入首页，提示新版本",
+                     [](TourScreen& s) -> std::string {
+                         auto launch = s.topAs<AdViewController>();
+                         if (launch && launch->guideView() && !launch->guideView()->isHidden()) {
+                             // To the last guide page, whose button enters the application.
+                             auto guide = launch->guideView();
+                             guide->setContentOffset({guide->contentSize().width - guide->bounds().size.width, 0});
+                             s.settle(0.3);
+                             s.touch().tap(std::static_pointer_cast<ui::View>(launch->enterButton()));
+                         }
+                         if (!s.waitFor([&] { return shell(s) != nullptr; }, 10))
+                             return "the tab shell did not take over";
+                         s.waitFor([&] { return alert(MainTabBarController::kUpgradeTitle) != nullptr; }, 5);
+                         s.settle(0.5);
+                         return "";
+                     },
+                     [](TourScreen& s) -> std::string { return shell(s) ? "" : "the tab shell is not the root"; },
+                     {MainTabBarController::kUpgradeTitle, "新版本 9.1.0", MainTabBarController::kUpgradeDownload},
+                     {}});
+
+    steps.push_back(tabStep("home", 0, "首页", "首页"));
+    steps.back().reach = [](TourScreen& s) -> std::string {
+        if (alert(MainTabBarController::kUpgradeTitle))
+            if (std::string why =
+                    answerAlert(s, MainTabBarController::kUpgradeTitle, MainTabBarController::kUpgradeCancel);
+                !why.empty())
+                return why;
+        auto tabs = shell(s);
+        if (!tabs)
+            return "the tab shell is not the root";
+        s.settle(1.5);
+        return tabs->selectedIndex() == 0 ? "" : "the home tab is not selected";
+    };
+    steps.push_back(tabStep("channels", 1, "频道", "频道"));
+    steps.push_back(tabStep("lists", 2, "播单", "播单"));
+    steps.push_back(tabStep("personal", 3, "我的", "我的"));
 
     steps.push_back(
         {"play",
@@ -139,22 +259,26 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
 
     steps.push_back({"reserve",
                      "预约节目，提醒已排定",
-                     [](TourScreen& s) -> std::string {
-                         // The list opens at midnight: bring the first programme still to come into view.
+                     [reserved](TourScreen& s) -> std::string {
+                         // The list opens at midnight: bring the first programme still to come into view and tap
+                         // its row.
                          auto bill = player(s)->billLayer();
-                         if (bill && bill->bills())
-                             for (size_t row = 0; row < bill->bills()->size(); ++row)
-                                 if ((*bill->bills())[row]->channel_state == 2) {
-                                     bill->lineTable()->scrollToRowAtIndexPath(ui::IndexPath::forRow(int(row), 0),
-                                                                               ui::TableViewScrollPosition::Middle,
-                                                                               false);
-                                     s.settle(0.3);
-                                     break;
-                                 }
-                         auto button = s.button("预约");
-                         if (!button)
-                             return "no reservable programme is shown";
-                         s.touch().tap(button);
+                         if (!bill || !bill->bills())
+                             return "the programme list is not loaded";
+                         std::optional<ui::IndexPath> path;
+                         for (size_t row = 0; row < bill->bills()->size() && !path; ++row)
+                             if ((*bill->bills())[row]->channel_state == 2) {
+                                 *reserved = (*bill->bills())[row]->epg_name;
+                                 path = ui::IndexPath::forRow(int(row), 0);
+                             }
+                         if (!path)
+                             return "no programme is still to come";
+                         bill->lineTable()->scrollToRowAtIndexPath(*path, ui::TableViewScrollPosition::Middle, false);
+                         s.settle(0.3);
+                         auto cell = bill->lineTable()->cellForRowAtIndexPath(*path);
+                         if (!cell)
+                             return "the row is not in view";
+                         s.touch().tap(std::static_pointer_cast<ui::View>(cell));
                          return s.waitFor([&] { return !svc::LocalNotifications::shared().scheduled().empty(); }, 10)
                                     ? ""
                                     : "no reminder was scheduled";
@@ -162,5 +286,27 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
                      [](TourScreen& s) -> std::string { return s.shows("已预约") ? "" : "no row shows \"已预约\""; },
                      {},
                      {}});
+
+    steps.push_back({"reminder",
+                     "预约提醒到点",
+                     [](TourScreen& s) -> std::string {
+                         auto scheduled = svc::LocalNotifications::shared().scheduled();
+                         if (scheduled.empty())
+                             return "no reminder is scheduled";
+                         // The reminder's time is hours away: it fires now, as it will then.
+                         svc::LocalNotifications::shared().presentNow(scheduled.front());
+                         return s.waitFor([&] { return alert(MainTabBarController::kReminderTitle) != nullptr; }, 5)
+                                    ? ""
+                                    : "the reminder did not show";
+                     },
+                     [](TourScreen& s) -> std::string {
+                         return s.shows(MainTabBarController::kReminderTitle) ? "" : "the reminder is not shown";
+                     },
+                     {},
+                     [reserved](TourScreen& s) -> std::string {
+                         return reserved->empty() || s.shows(*reserved)
+                                    ? ""
+                                    : "the reminder does not name \"" + *reserved + "\"";
+                     }});
     return steps;
 }

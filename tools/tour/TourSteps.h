@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-// What the steps may ask of the back end beyond the screen: the demo server's request log (empty against
-// another server).
+// What the steps need beyond the screen: how to start the application, and the demo server's request log (empty
+// against another server).
 struct TourContext {
+    std::function<bool(std::string* error)> launch;
     std::function<std::vector<std::string>()> serverLog;
 };
 

@@ -8,6 +8,8 @@
 #include "TourScreen.h"
 #include "TourSteps.h"
 #include "app/AppDelegate.h"
+#include "app/AppLauncher.h"
+#include "app/AppSettings.h"
 #include "core/net/OrvServerSettings.h"
 #include "demo/DemoServers.h"
 #include "platform/device/Device.h"
@@ -117,7 +119,6 @@ int main(int argc, char** argv) {
         }
         dataDir = tmpl;
     }
-    store::AppFolders::setRoot(dataDir);
     rt::setLogEnabled(verbose);
     device::Device::setLocaleIdentifier("zh_CN");
     // The tour plays video: it stands on Wi-Fi, where nobody is asked about cellular data.
@@ -144,30 +145,24 @@ int main(int argc, char** argv) {
         std::cout << "demo servers: application 127.0.0.1:" << appPort << ", streams 127.0.0.1:" << streamPort
                   << std::endl;
     }
-    OrvServerSettings settings;
-    settings.host = appHost;
-    settings.port = appPort;
-    OrvServerSettings::install(settings);
+    // The application starts as ombratv does, with these settings; the local playlist server takes a free port,
+    // as the usual one may be taken on a build machine.
+    AppSettings settings = AppSettings::defaults();
+    settings.appServerHost = appHost;
+    settings.appServerPort = appPort;
+    settings.streamHost = streamHost;
+    settings.streamPort = streamPort;
+    settings.dataDir = dataDir;
+    settings.headless = true;
     TVPlayerSDKSettings sdk = TVPlayerSDKSettings::current();
-    sdk.streamHost = streamHost;
-    sdk.streamPort = streamPort;
-    sdk.localPort = 0; // a free port: the usual one may be taken on a build machine
-    std::string why;
-    if (!TVPlayerSDKSettings::install(sdk, &why)) {
-        std::cerr << "tour: stream server: " << why << "\n";
-        return 2;
-    }
+    sdk.localPort = 0;
+    TVPlayerSDKSettings::install(sdk);
 
     int failed = 0;
     {
-        auto window = std::make_shared<ui::Window>();
-        AppDelegate::instance().setWindow(window);
-        window->makeKeyAndVisible();
-        window->setRootViewController(std::make_shared<ui::ViewController>());
-        window->layoutIfNeeded();
-
-        TourScreen screen(window);
+        TourScreen screen;
         TourContext context;
+        context.launch = [&](std::string* error) { return AppLauncher::launch(settings, error); };
         if (demo)
             context.serverLog = [&] {
                 std::lock_guard lock(logMutex);
@@ -178,9 +173,11 @@ int main(int argc, char** argv) {
 
         // Wind down while the loop still runs: the screens go, their requests end, the local playlist server
         // stops.
-        if (auto root = window->rootViewController(); root && root->presentedViewController())
-            root->dismissViewController(false);
-        window->setRootViewController(nullptr);
+        if (auto window = screen.window()) {
+            if (auto root = window->rootViewController(); root && root->presentedViewController())
+                root->dismissViewController(false);
+            window->setRootViewController(nullptr);
+        }
         AppDelegate::instance().setWindow(nullptr);
     }
     loop.runUntilIdle();
