@@ -434,7 +434,7 @@ TEST_F(DemoServerTest, LogsNoSecrets) {
 class IdleStreamTest : public DemoServerTest {
 protected:
     void SetUp() override {
-        idleAfter = 0.5;
+        idleAfter = 1.0;
         DemoServerTest::SetUp();
     }
 };

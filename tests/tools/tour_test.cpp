@@ -1,11 +1,14 @@
+#include "demo/DemoServers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <mutex>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -67,18 +70,20 @@ TEST_F(TourTest, WalksEveryStepAgainstTheDemoServersAndIndexesThePictures) {
     ASSERT_EQ(status, 0) << output;
 
     // One progress line per step, each ok, numbered 1..n of n.
-    std::regex line(R"(\[(\d+)/(\d+)\] ([a-z-]+): (.*))");
     std::vector<std::string> steps;
     std::istringstream lines(output);
     int total = 0;
     for (std::string l; std::getline(lines, l);) {
-        std::smatch m;
-        if (!std::regex_match(l, m, line))
+        // "[i/n] name: result"
+        int number = 0, count = 0, used = 0;
+        if (std::sscanf(l.c_str(), "[%d/%d] %n", &number, &count, &used) != 2 || used == 0)
             continue;
-        EXPECT_EQ(std::stoi(m[1]), int(steps.size()) + 1) << l;
-        total = std::stoi(m[2]);
-        EXPECT_EQ(m[4], "ok") << l;
-        steps.push_back(m[3]);
+        size_t colon = l.find(": ", size_t(used));
+        ASSERT_NE(colon, std::string::npos) << l;
+        EXPECT_EQ(number, int(steps.size()) + 1) << l;
+        total = count;
+        EXPECT_EQ(l.substr(colon + 2), "ok") << l;
+        steps.push_back(l.substr(size_t(used), colon - size_t(used)));
     }
     ASSERT_FALSE(steps.empty()) << output;
     EXPECT_EQ(int(steps.size()), total);
@@ -101,6 +106,34 @@ TEST_F(TourTest, WalksEveryStepAgainstTheDemoServersAndIndexesThePictures) {
         last = at;
     }
     EXPECT_EQ(index.find("class=\"failed\""), std::string::npos);
+}
+
+TEST_F(TourTest, RunsAgainstAServerItIsPointedAt) {
+    // Another back end, here a second demo one in this process: the tour uses it rather than its own.
+    DemoServers servers;
+    std::mutex mutex;
+    std::vector<std::string> log;
+    DemoServers::Options options;
+    options.logger = [&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        log.push_back(line);
+    };
+    std::string error;
+    ASSERT_TRUE(servers.start(options, &error)) << error;
+    int status = run({OMBRA_TOUR_PROGRAM, "--tour", (dir / "other").string(), "--app-server",
+                      "127.0.0.1:" + std::to_string(servers.appPort()), "--stream-server",
+                      "127.0.0.1:" + std::to_string(servers.streamPort())},
+                     dir / "output.txt");
+    std::string output = readFile(dir / "output.txt");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("demo servers:"), std::string::npos) << "it started servers of its own";
+    EXPECT_TRUE(fs::exists(dir / "other" / "index.html"));
+    std::lock_guard lock(mutex);
+    for (const char* seen : {"cmd=post_user_client", "cmd=post_upgrade", "cmd=channel_detail", "cmd=epg_list",
+                             "cmd=post_user_predate", "stream GET /m3u8"})
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+            return l.find(seen) != std::string::npos;
+        })) << seen;
 }
 
 TEST_F(TourTest, RefusesHalfAServerAndBadAddresses) {

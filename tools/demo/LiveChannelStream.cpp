@@ -63,7 +63,8 @@ void LiveChannelStream::run() {
         while (segments_.size() > size_t(kKept))
             segments_.pop_front();
         changed_.notify_all();
-        if (stopping_ || steadyNow() - lastAsked_ > idleAfter_)
+        // Someone still waiting for the first segments counts as asking.
+        if (stopping_ || (waiting_ == 0 && steadyNow() - lastAsked_ > idleAfter_))
             break;
         lock.unlock();
         // Segment n+1 is complete in real time once its second has passed.
@@ -81,8 +82,10 @@ void LiveChannelStream::run() {
 
 std::optional<std::string> LiveChannelStream::playlist(const std::string& base) {
     std::unique_lock lock(mutex_);
-    lastAsked_ = steadyNow();
+    ++waiting_;
     changed_.wait_for(lock, std::chrono::seconds(5), [&] { return segments_.size() >= 2 || !running_; });
+    --waiting_;
+    lastAsked_ = steadyNow();
     if (segments_.size() < 2 || !running_)
         return std::nullopt;
     size_t first = segments_.size() > size_t(kWindow) ? segments_.size() - kWindow : 0;

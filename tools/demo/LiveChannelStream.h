@@ -42,6 +42,7 @@ private:
     std::condition_variable changed_;
     std::deque<std::pair<uint64_t, std::string>> segments_; // oldest first
     double lastAsked_ = 0;                                  // steady seconds
+    int waiting_ = 0;                                       // playlist requests waiting for the first segments
     bool stopping_ = false;
     bool running_ = true;
     std::string error_;
