@@ -1,4 +1,5 @@
 #include "demo/DemoServers.h"
+#include "support/TestAppServer.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,26 @@ TEST_F(TourTest, RunsAgainstAServerItIsPointedAt) {
         EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
             return l.find(seen) != std::string::npos;
         })) << seen;
+}
+
+TEST_F(TourTest, AStepThatDoesNotReachItsScreenFailsTheTour) {
+    // A server that knows no command: the application starts, but no channel can be opened.
+    TestAppServer app;
+    std::string error;
+    ASSERT_TRUE(app.start(0, &error)) << error;
+    int status = run({OMBRA_TOUR_PROGRAM, "--tour", (dir / "broken").string(), "--only", "launch,play", "--app-server",
+                      "127.0.0.1:" + std::to_string(app.port()), "--stream-server", "127.0.0.1:9"},
+                     dir / "output.txt");
+    std::string output = readFile(dir / "output.txt");
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("[1/2] launch: ok"), std::string::npos) << output;
+    EXPECT_NE(output.find("[2/2] play: FAILED (not reached: "), std::string::npos) << output;
+    // The index still shows every picture, the failed one marked.
+    std::string index = readFile(dir / "broken" / "index.html");
+    EXPECT_NE(index.find("src=\"02-play.png\""), std::string::npos);
+    EXPECT_NE(index.find("class=\"failed\""), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir / "broken" / "02-play.png"));
+    EXPECT_EQ(run({OMBRA_TOUR_PROGRAM, "--tour", (dir / "none").string(), "--only", "nosuchstep"}, dir / "o2.txt"), 1);
 }
 
 TEST_F(TourTest, RefusesHalfAServerAndBadAddresses) {

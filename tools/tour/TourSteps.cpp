@@ -4,6 +4,7 @@
 #include "app/AdViewController.h"
 #include "app/MainTabBarController.h"
 #include "core/model/RouteModel.h"
+#include "core/ui/PelDataStatusView.h"
 #include "platform/svc/LocalNotifications.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -183,8 +184,16 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
              if (!top)
                  return "no screen to open the channel from";
              top->presentViewController(PlayViewController::create(kTourChannel, 0), false);
-             if (!s.waitFor([&] { return player(s) && player(s)->state() == OrvPlayerView::StatePlaying; }, 45))
+             auto failed = [&] {
+                 // The details did not come: the screen shows its status view instead of a player.
+                 auto play = s.topAs<PlayViewController>();
+                 return play && play->dataStatusView() && !play->dataStatusView()->isHidden();
+             };
+             if (!s.waitFor(
+                     [&] { return failed() || (player(s) && player(s)->state() == OrvPlayerView::StatePlaying); }, 45))
                  return "the channel did not start playing";
+             if (failed())
+                 return "the channel's details did not load";
              // A few seconds of pictures, so the frame on screen is the live one.
              s.settle(2.0);
              return "";

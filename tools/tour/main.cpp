@@ -39,6 +39,7 @@ void usage() {
                  "  --app-server HOST:PORT     application server (default: the demo server, started here)\n"
                  "  --stream-server HOST:PORT  stream service (default: the demo stream server)\n"
                  "  --data-dir DIR             the application's data folder (default: a fresh temporary one)\n"
+                 "  --only STEP,STEP           walk only these steps, in the tour's order\n"
                  "  --verbose                  the application's console lines too\n"
                  "Against another server only what does not depend on its data is checked.\n"
                  "Exits 1 when a step did not reach its screen or failed a check.\n";
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     uint16_t appPort = 0, streamPort = 0;
     fs::path dataDir;
     bool verbose = false;
+    std::string only; // step names, comma-separated
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
@@ -87,6 +89,8 @@ int main(int argc, char** argv) {
                 std::cerr << "tour: --stream-server wants HOST:PORT\n";
                 return 2;
             }
+        } else if (a == "--only") {
+            only = value();
         } else if (a == "--verbose") {
             verbose = true;
         } else if (a == "--data-dir") {
@@ -169,7 +173,17 @@ int main(int argc, char** argv) {
                 return serverLog;
             };
         Tour tour(screen, out, demo, std::cout);
-        failed = tour.run(tourSteps(context));
+        std::vector<TourStep> steps = tourSteps(context);
+        if (!only.empty()) {
+            std::vector<TourStep> chosen;
+            for (auto& step : steps)
+                if (("," + only + ",").find("," + step.name + ",") != std::string::npos)
+                    chosen.push_back(std::move(step));
+            steps = std::move(chosen);
+        }
+        failed = steps.empty() ? 1 : tour.run(steps);
+        if (steps.empty())
+            std::cerr << "tour: no step is named " << only << "\n";
 
         // Wind down while the loop still runs: the screens go, their requests end, the local playlist server
         // stops.
