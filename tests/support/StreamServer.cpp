@@ -48,11 +48,46 @@ int run(const std::vector<std::string>& args) {
 }
 
 bool makeSegments(const fs::path& dir) {
-    return run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                "testsrc=size=160x120:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t",
-                "20", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-keyint_min", "25", "-sc_threshold", "0",
-                "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "32k", "-f", "hls", "-hls_time", "1", "-hls_list_size",
-                "0", "-hls_segment_filename", (dir / "seg%d.ts").string(), (dir / "index.m3u8").string()}) == 0;
+    return run({"ffmpeg",
+                "-nostdin",
+                "-hide_banner",
+                "-loglevel",
+                "error",
+                "-f",
+                "lavfi",
+                "-i",
+                "testsrc=size=160x120:rate=25",
+                "-f",
+                "lavfi",
+                "-i",
+                "sine=frequency=440:sample_rate=44100",
+                "-t",
+                "20",
+                "-c:v",
+                "libx264",
+                "-preset",
+                "ultrafast",
+                "-g",
+                "25",
+                "-keyint_min",
+                "25",
+                "-sc_threshold",
+                "0",
+                "-pix_fmt",
+                "yuv420p",
+                "-c:a",
+                "aac",
+                "-b:a",
+                "32k",
+                "-f",
+                "hls",
+                "-hls_time",
+                "1",
+                "-hls_list_size",
+                "0",
+                "-hls_segment_filename",
+                (dir / "seg%d.ts").string(),
+                (dir / "index.m3u8").string()}) == 0;
 }
 
 TestStream& testStream() {
@@ -112,11 +147,17 @@ StreamServer::StreamServer() {
     });
 }
 
-StreamServer::~StreamServer() { stop(); }
+StreamServer::~StreamServer() {
+    stop();
+}
 
-const fs::path& StreamServer::segmentDirectory() { return testStream().directory; }
+const fs::path& StreamServer::segmentDirectory() {
+    return testStream().directory;
+}
 
-std::string StreamServer::segmentError() { return testStream().error; }
+std::string StreamServer::segmentError() {
+    return testStream().error;
+}
 
 const std::vector<StreamServer::Segment>& StreamServer::segments() {
     static std::vector<Segment> list = [] {
@@ -140,7 +181,12 @@ const std::vector<StreamServer::Segment>& StreamServer::segments() {
 }
 
 uint16_t StreamServer::start(uint16_t port) {
-    if (segments().empty())
+    bool live = false;
+    {
+        std::lock_guard lock(mutex_);
+        live = source_ != nullptr;
+    }
+    if (!live && segments().empty())
         return 0;
     {
         std::lock_guard lock(mutex_);
@@ -163,9 +209,13 @@ void StreamServer::stop() {
     heldSegments_.clear();
 }
 
-uint16_t StreamServer::port() const { return server_.port(); }
+uint16_t StreamServer::port() const {
+    return server_.port();
+}
 
-std::string StreamServer::authority() const { return fmt::format("127.0.0.1:{}", server_.port()); }
+std::string StreamServer::authority() const {
+    return fmt::format("127.0.0.1:{}", server_.port());
+}
 
 void StreamServer::installAsStreamService() const {
     TVPlayerSDKSettings settings = TVPlayerSDKSettings::current();
@@ -262,7 +312,111 @@ std::string StreamServer::playlist(uint64_t first, uint64_t count, bool ended) c
     return text;
 }
 
+void StreamServer::setSource(std::shared_ptr<LiveSegmentSource> source) {
+    std::lock_guard lock(mutex_);
+    source_ = std::move(source);
+}
+
+void StreamServer::setLogger(std::function<void(const std::string&)> logger) {
+    std::lock_guard lock(mutex_);
+    logger_ = std::move(logger);
+}
+
+void StreamServer::log(const net::HttpRequest& request, int status, size_t bytes, const std::string& note) const {
+    std::function<void(const std::string&)> logger;
+    {
+        std::lock_guard lock(mutex_);
+        logger = logger_;
+    }
+    if (!logger)
+        return;
+    // The path only: the query carries the key.
+    std::string line = fmt::format("{} {} {} {}B", request.method, request.path, status, bytes);
+    if (!note.empty())
+        line += " " + note;
+    logger(line);
+}
+
+bool StreamServer::handleLive(const net::HttpRequest& request, const std::shared_ptr<net::HttpResponder>& responder,
+                              const std::shared_ptr<LiveSegmentSource>& source) {
+    const std::string& path = request.path;
+    const std::string base = "http://" + authority();
+    auto answer = [&](int status, std::string body, const char* type, const std::string& note) {
+        size_t bytes = body.size();
+        responder->respond(status, {{"Content-Type", type}}, std::move(body));
+        log(request, status, bytes, note);
+    };
+    if (path == "/m3u8") {
+        PlaylistHit hit;
+        hit.id = request.queryValue("id").value_or("");
+        hit.query = request.query;
+        hit.serverTime = rt::now();
+        std::string key = request.queryValue("key").value_or("");
+        int forced = 0;
+        {
+            std::lock_guard lock(mutex_);
+            bool decoded = TVPlayerSDK::timeForKey(key, &hit.keySecond, table_);
+            hit.keyValid = decoded && std::fabs(double(hit.keySecond) - std::floor(hit.serverTime)) <= keyTolerance_;
+            forced = playlistStatus_;
+        }
+        std::optional<std::string> body;
+        if (forced != 0)
+            hit.status = forced;
+        else if (!hit.keyValid)
+            hit.status = 403;
+        else if (!(body = source->playlist(hit.id, base)))
+            hit.status = 404;
+        else
+            hit.status = 200;
+        {
+            std::lock_guard lock(mutex_);
+            hits_.push_back(hit);
+        }
+        answer(hit.status, hit.status == 200 ? std::move(*body) : std::string(), "application/vnd.apple.mpegurl",
+               fmt::format("id={} key={}", hit.id,
+                           key.empty()    ? "none"
+                           : hit.keyValid ? "fresh"
+                                          : "refused"));
+        return true;
+    }
+    if (path.rfind("/live/", 0) != 0)
+        return false;
+    std::string rest = path.substr(6);
+    if (rest.size() > 5 && rest.compare(rest.size() - 5, 5, ".m3u8") == 0) {
+        std::string id = rest.substr(0, rest.size() - 5);
+        auto body = id.find('/') == std::string::npos ? source->playlist(id, base) : std::nullopt;
+        answer(body ? 200 : 404, body.value_or(""), "application/vnd.apple.mpegurl", "id=" + id);
+        return true;
+    }
+    size_t slash = rest.find('/');
+    if (slash == std::string::npos || rest.size() < slash + 5 || rest.compare(rest.size() - 3, 3, ".ts") != 0)
+        return false;
+    std::string id = rest.substr(0, slash);
+    std::string digits = rest.substr(slash + 1, rest.size() - slash - 4);
+    if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    {
+        std::lock_guard lock(mutex_);
+        ++segmentRequests_;
+    }
+    auto data = source->segment(id, std::stoull(digits));
+    answer(data ? 200 : 404, data.value_or(""), "video/mp2t", "id=" + id);
+    return true;
+}
+
 void StreamServer::handle(const net::HttpRequest& request, std::shared_ptr<net::HttpResponder> responder) {
+    std::shared_ptr<LiveSegmentSource> source;
+    {
+        std::lock_guard lock(mutex_);
+        source = source_;
+    }
+    if (source) {
+        if (!handleLive(request, responder, source)) {
+            responder->respond(404);
+            log(request, 404, 0);
+        }
+        return;
+    }
     if (request.path == "/m3u8") {
         PlaylistHit hit;
         hit.id = request.queryValue("id").value_or("");

@@ -2,10 +2,12 @@
 
 #include "TVPlayerSDK/Alg.h"
 #include "platform/net/HttpServer.h"
+#include "support/LiveSegmentSource.h"
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,16 +16,18 @@
 // The stream service on loopback, for tests and the demo. "/m3u8" is answered only when the request carries a
 // well-formed key for the server's current second (within a tolerance), with a live playlist whose one-second
 // segments it also serves at "/seg/N.ts" under absolute URLs. The window moves with real time; the segments loop.
-// Switches make it fail the ways a real one does.
+// Switches make it fail the ways a real one does. Given a live source, it serves that source's streams instead: the
+// same key check on "/m3u8", segments at "/live/ID/N.ts", and an open route "/live/ID.m3u8" that needs no key, as
+// a stream handed out by a content network would.
 class StreamServer {
 public:
     struct PlaylistHit {
-        std::string id;          // the "id" member of the query
-        std::string query;       // the query as received
-        bool keyValid = false;   // well-formed and fresh
-        uint64_t keySecond = 0;  // the second the key was made for (0 when it does not decode)
-        double serverTime = 0;   // the clock when the request arrived
-        int status = 0;          // what was answered
+        std::string id;         // the "id" member of the query
+        std::string query;      // the query as received
+        bool keyValid = false;  // well-formed and fresh
+        uint64_t keySecond = 0; // the second the key was made for (0 when it does not decode)
+        double serverTime = 0;  // the clock when the request arrived
+        int status = 0;         // what was answered
     };
 
     StreamServer();
@@ -57,6 +61,12 @@ public:
     void endStream();                     // the playlist ends with its current window
     void setKeyTolerance(double seconds); // how far a key's second may lie from the clock's (default 1)
 
+    // Serves the source's streams from now on (nothing: the test stream again). Set before start() to run without
+    // the test stream.
+    void setSource(std::shared_ptr<LiveSegmentSource> source);
+    // Told one line for each request, without the key: set before start().
+    void setLogger(std::function<void(const std::string&)> logger);
+
     std::vector<PlaylistHit> playlistHits() const;
     int segmentRequests() const;
 
@@ -69,6 +79,10 @@ private:
 
     void handle(const net::HttpRequest& request, std::shared_ptr<net::HttpResponder> responder);
     std::string playlist(uint64_t first, uint64_t count, bool ended) const;
+    // The live source's answer to a request it serves; false when the request is not one of its paths.
+    bool handleLive(const net::HttpRequest& request, const std::shared_ptr<net::HttpResponder>& responder,
+                    const std::shared_ptr<LiveSegmentSource>& source);
+    void log(const net::HttpRequest& request, int status, size_t bytes, const std::string& note = {}) const;
     uint64_t headSequence(); // the sequence number of the oldest segment in the window now
 
     net::HttpServer server_;
@@ -84,5 +98,7 @@ private:
     Alg::Table table_{};
     std::vector<std::pair<std::shared_ptr<net::HttpResponder>, uint64_t>> heldSegments_;
     std::vector<PlaylistHit> hits_;
+    std::shared_ptr<LiveSegmentSource> source_;
+    std::function<void(const std::string&)> logger_;
     int segmentRequests_ = 0;
 };

@@ -1,0 +1,105 @@
+#include "DemoAppServer.h"
+
+#include "DemoPictures.h"
+#include "platform/rt/Clock.h"
+#include "support/TestAppServer.h"
+
+#include <fmt/core.h>
+
+namespace {
+
+std::string page(const std::string& title, const std::string& body) {
+    return fmt::format("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+                       "content=\"width=device-width\"><title>{}</title></head><body style=\"font-family:sans-serif;"
+                       "padding:16px\"><h2>{}</h2><p>{}</p></body></html>",
+                       title, title, body);
+}
+
+} // namespace
+
+DemoAppServer::DemoAppServer(std::shared_ptr<DemoCatalog> catalog, std::string protocolKey)
+    : catalog_(std::move(catalog)), key_(std::move(protocolKey)) {
+    server_.setHandler([this](const net::HttpRequest& request, std::shared_ptr<net::HttpResponder> responder) {
+        handle(request, std::move(responder));
+    });
+}
+
+DemoAppServer::~DemoAppServer() {
+    stop();
+}
+
+bool DemoAppServer::start(uint16_t port, std::string* error) {
+    net::HttpServer::Options options;
+    options.port = port;
+    options.threads = 4;
+    return server_.start(options, error);
+}
+
+void DemoAppServer::stop() {
+    server_.stop();
+}
+
+std::string DemoAppServer::base() const {
+    return fmt::format("http://127.0.0.1:{}", server_.port());
+}
+
+void DemoAppServer::log(const std::string& line) const {
+    if (!logger_)
+        return;
+    // A decoded path may hold anything; one request stays one line.
+    std::string clean = line;
+    for (char& c : clean)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = '?';
+    logger_(clean);
+}
+
+void DemoAppServer::handle(const net::HttpRequest& request, std::shared_ptr<net::HttpResponder> responder) {
+    if (request.path == "/app") {
+        if (request.method != "POST") {
+            responder->respond(405);
+            log(fmt::format("{} /app 405", request.method));
+            return;
+        }
+        auto envelope = TestAppServer::decipherRequest(request.body, key_);
+        if (!envelope || !envelope->is_object() || !(*envelope)["cmd"].is_string()) {
+            responder->respond(400, {{"Content-Type", "text/plain"}}, "bad envelope");
+            log(fmt::format("POST /app 400 {}B undecipherable", request.body.size()));
+            return;
+        }
+        std::string cmd = (*envelope)["cmd"].get<std::string>();
+        rt::Json params = envelope->value("params", rt::Json::object());
+        rt::Json reply = catalog_->reply(cmd, params, rt::now());
+        std::string wire = TestAppServer::encipherReply(rt::dumpJson(reply), key_);
+        size_t bytes = wire.size();
+        responder->respond(200, {{"Content-Type", "text/plain; charset=utf-8"}}, std::move(wire));
+        // The command and how it went; the parameters stay out (phone numbers, codes, the device).
+        log(fmt::format("POST /app cmd={} code={} {}B", cmd, reply.value("code", 0), bytes));
+        return;
+    }
+    if (request.method == "GET" && request.path.rfind("/img/", 0) == 0) {
+        auto png = DemoPictures::forPath(request.path);
+        size_t bytes = png ? png->size() : 0;
+        responder->respond(png ? 200 : 404, {{"Content-Type", "image/png"}}, png.value_or(""));
+        log(fmt::format("GET /img {} {}B", png ? 200 : 404, bytes));
+        return;
+    }
+    if (request.method == "GET" && (request.path.rfind("/share/", 0) == 0 || request.path.rfind("/page/", 0) == 0)) {
+        std::string html;
+        if (request.path == "/share/download")
+            html = page("下载 OmbraTV", "OmbraTV 手机电视：随时随地看直播。这是演示服务器的下载页。");
+        else if (request.path == "/share/lottery")
+            html = page("分享领取免费彩票", "分享给好友，即可免费领取一注彩票。");
+        else if (request.path == "/page/guide.html")
+            html = page("OmbraTV 使用指南", "首页看推荐，频道页看直播，节目单里预约，我的页面看历史和消息。");
+        else if (request.path == "/page/campaign.html")
+            html = page("活动说明", "分享领取免费彩票活动正在进行，开奖结果请在“我的消息”中查看。");
+        int status = html.empty() ? 404 : 200;
+        size_t bytes = html.size();
+        responder->respond(status, {{"Content-Type", "text/html; charset=utf-8"}}, std::move(html));
+        log(fmt::format("GET {} {} {}B", request.path, status, bytes));
+        return;
+    }
+    responder->respond(404);
+    log(fmt::format("{} {} 404", request.method, request.path));
+}
