@@ -197,20 +197,20 @@ std::string DemoCatalog::streamId(int64_t channelId) {
     return "ch" + std::to_string(channelId);
 }
 
-std::string DemoCatalog::pictureUrl(const std::string& spec) const {
+std::string DemoCatalog::pictureUrl(const std::string& picture) const {
     std::string base;
     {
         std::lock_guard lock(mutex_);
         base = appBase_;
     }
-    if (spec.rfind("qr:", 0) == 0)
-        return base + "/img/qr/" + percentEncode(spec.substr(3)) + ".png";
+    if (picture.rfind("qr:", 0) == 0)
+        return base + "/img/qr/" + percentEncode(picture.substr(3)) + ".png";
     // picture:WxH:RRGGBB:caption
-    size_t a = spec.find(':'), b = spec.find(':', a + 1), c = spec.find(':', b + 1);
+    size_t a = picture.find(':'), b = picture.find(':', a + 1), c = picture.find(':', b + 1);
     if (a == std::string::npos || b == std::string::npos || c == std::string::npos)
         return base + "/img/none.png";
-    return base + "/img/" + spec.substr(a + 1, b - a - 1) + "-" + spec.substr(b + 1, c - b - 1) + "/" +
-           percentEncode(spec.substr(c + 1)) + ".png";
+    return base + "/img/" + picture.substr(a + 1, b - a - 1) + "-" + picture.substr(b + 1, c - b - 1) + "/" +
+           percentEncode(picture.substr(c + 1)) + ".png";
 }
 
 rt::Json DemoCatalog::expand(const rt::Json& value) const {
@@ -354,11 +354,11 @@ rt::Json DemoCatalog::bill(const rt::Json& p, double now) const {
             {"pg_extend", extend}};
 }
 
-rt::Json DemoCatalog::banner(const rt::Json& spec, double now) const {
-    rt::Json out = expand(spec);
-    if (spec.contains("programme")) {
+rt::Json DemoCatalog::banner(const rt::Json& entry, double now) const {
+    rt::Json out = expand(entry);
+    if (entry.contains("programme")) {
         out.erase("programme");
-        if (const rt::Json* p = programme(spec["programme"].get<int64_t>())) {
+        if (const rt::Json* p = programme(entry["programme"].get<int64_t>())) {
             rt::Json b = bill(*p, now);
             out["pg_id"] = b["pg_id"];
             out["channel_id"] = b["channel_id"];

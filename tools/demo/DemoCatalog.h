@@ -46,7 +46,7 @@ public:
     // The stream id of a channel's streams.
     static std::string streamId(int64_t channelId);
     // The address of a drawn picture for a "picture:WxH:RRGGBB:caption" or "qr:CODE" text.
-    std::string pictureUrl(const std::string& spec) const;
+    std::string pictureUrl(const std::string& picture) const;
 
     // The start of the local day that holds `now`.
     static double dayStart(double now);
@@ -84,7 +84,7 @@ private:
     rt::Json liveItem(const Channel& channel, double now) const;
     rt::Json bill(const rt::Json& programme, double now) const;
     const rt::Json* programme(int64_t pgId) const;
-    rt::Json banner(const rt::Json& spec, double now) const;
+    rt::Json banner(const rt::Json& entry, double now) const;
     rt::Json paged(const rt::Json& list, const rt::Json& params, const char* key) const;
 
     rt::Json epgList(const rt::Json& params, double now) const;
