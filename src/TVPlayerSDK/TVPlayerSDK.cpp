@@ -160,9 +160,13 @@ bool TVPlayerSDK::startServer() {
     auto server = std::make_unique<net::HttpServer>(MyHTTPConnection::handlerFor(root));
     net::HttpServer::Options options;
     options.port = settings.localPort;
-    // Each playlist request blocks its thread for the upstream fetch; several threads keep one slow fetch from
-    // holding up the others.
-    options.threads = 8;
+    // Playlists are fetched without holding a thread, so a few threads serve any number of waiting players.
+    options.threads = 4;
+    // Nothing asked of this server has a body, and a request head is a line and a few headers.
+    options.bodyLimit = 0;
+    options.headerLimit = 16 * 1024;
+    options.idleTimeout = settings.idleTimeout;
+    options.requestTimeout = settings.requestTimeout;
     std::string error;
     bool started = server->start(options, &error);
     std::lock_guard lock(slotMutex);

@@ -190,7 +190,8 @@ TEST_F(LocalServerTest, OnlyFilesInsideTheWebFolderAreAnswered) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         // Sent as written: no client-side clean-up of the dots.
-        std::string request = std::string("GET ") + c.target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+        std::string request =
+            std::string("GET ") + c.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
         std::string reply = LoopbackClient::rawExchange(TVPlayerSDK::listeningPort(), request);
         EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 " + std::to_string(c.status));
         EXPECT_EQ(reply.find("not for clients"), std::string::npos);

@@ -24,6 +24,7 @@ struct HttpRequest {
     int version = 11; // 10 or 11
     bool keepAlive = true;
     uint64_t connectionId = 0; // the same for every request on one connection
+    uint16_t localPort = 0;    // the server port the connection came in on
 
     // First header of that name (case-insensitive).
     std::optional<std::string> header(std::string_view name) const;
