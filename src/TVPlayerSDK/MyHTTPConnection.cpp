@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <strings.h>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <strings.h>
 
 namespace fs = std::filesystem;
 
@@ -159,7 +159,9 @@ MyHTTPConnection::MyHTTPConnection(std::string documentRoot) {
     }
 }
 
-std::string MyHTTPConnection::getKey() { return TVPlayerSDK().getKey(); }
+std::string MyHTTPConnection::getKey() {
+    return TVPlayerSDK().getKey();
+}
 
 const MyHTTPConnection::File* MyHTTPConnection::fileFor(std::string_view path) const {
     if (root_.empty() || path.find('\0') != std::string_view::npos)
@@ -209,7 +211,8 @@ std::string MyHTTPConnection::fillTemplate(std::string_view text, std::string_vi
         size_t close = text.find(separator, open + separator.size());
         if (close == std::string_view::npos)
             break;
-        auto found = replacements.find(std::string(text.substr(open + separator.size(), close - open - separator.size())));
+        auto found =
+            replacements.find(std::string(text.substr(open + separator.size(), close - open - separator.size())));
         out.append(text.substr(at, open - at));
         if (found != replacements.end()) {
             out += found->second;
@@ -265,7 +268,8 @@ bool MyHTTPConnection::isWellFormedQuery(std::string_view query) {
             i += 2;
             continue;
         }
-        bool allowed = std::isalnum(c) || std::string_view("-._~!$&'()*+,;=:@/?").find(char(c)) != std::string_view::npos;
+        bool allowed =
+            std::isalnum(c) || std::string_view("-._~!$&'()*+,;=:@/?").find(char(c)) != std::string_view::npos;
         if (!allowed)
             return false;
     }

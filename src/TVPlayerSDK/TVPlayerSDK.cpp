@@ -25,7 +25,9 @@ std::string effectiveHost(std::string_view host) {
     return std::string(host);
 }
 
-std::string effectiveVersion(std::string_view version) { return version.empty() ? "1" : std::string(version); }
+std::string effectiveVersion(std::string_view version) {
+    return version.empty() ? "1" : std::string(version);
+}
 
 // The URL as it may appear in the log: everything up to the key, and the key's length only.
 std::string loggable(const std::string& url) {
@@ -121,8 +123,8 @@ std::string TVPlayerSDK::getKey() const {
 
 std::string TVPlayerSDK::getLivePlayUrl(std::string_view host, std::string_view streamId, std::string_view version,
                                         std::string_view rate) const {
-    std::string url = "http://" + effectiveHost(host) + "/m3u8?id=" + std::string(streamId) +
-                      "&version=" + effectiveVersion(version);
+    std::string url =
+        "http://" + effectiveHost(host) + "/m3u8?id=" + std::string(streamId) + "&version=" + effectiveVersion(version);
     if (!rate.empty())
         url += "&rate=" + std::string(rate);
     url += "&key=" + getKey();

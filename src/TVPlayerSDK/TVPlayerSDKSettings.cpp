@@ -56,7 +56,9 @@ void TVPlayerSDKSettings::reset() {
     stored() = TVPlayerSDKSettings();
 }
 
-std::string TVPlayerSDKSettings::streamAuthority() const { return fmt::format("{}:{}", streamHost, streamPort); }
+std::string TVPlayerSDKSettings::streamAuthority() const {
+    return fmt::format("{}:{}", streamHost, streamPort);
+}
 
 std::string TVPlayerSDKSettings::webRoot() const {
     return documentRoot.empty() ? std::string(OMBRA_RESOURCE_DIR) + "/Web" : documentRoot;

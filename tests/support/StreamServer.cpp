@@ -48,11 +48,46 @@ int run(const std::vector<std::string>& args) {
 }
 
 bool makeSegments(const fs::path& dir) {
-    return run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                "testsrc=size=160x120:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t",
-                "20", "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-keyint_min", "25", "-sc_threshold", "0",
-                "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "32k", "-f", "hls", "-hls_time", "1", "-hls_list_size",
-                "0", "-hls_segment_filename", (dir / "seg%d.ts").string(), (dir / "index.m3u8").string()}) == 0;
+    return run({"ffmpeg",
+                "-nostdin",
+                "-hide_banner",
+                "-loglevel",
+                "error",
+                "-f",
+                "lavfi",
+                "-i",
+                "testsrc=size=160x120:rate=25",
+                "-f",
+                "lavfi",
+                "-i",
+                "sine=frequency=440:sample_rate=44100",
+                "-t",
+                "20",
+                "-c:v",
+                "libx264",
+                "-preset",
+                "ultrafast",
+                "-g",
+                "25",
+                "-keyint_min",
+                "25",
+                "-sc_threshold",
+                "0",
+                "-pix_fmt",
+                "yuv420p",
+                "-c:a",
+                "aac",
+                "-b:a",
+                "32k",
+                "-f",
+                "hls",
+                "-hls_time",
+                "1",
+                "-hls_list_size",
+                "0",
+                "-hls_segment_filename",
+                (dir / "seg%d.ts").string(),
+                (dir / "index.m3u8").string()}) == 0;
 }
 
 TestStream& testStream() {
@@ -112,11 +147,17 @@ StreamServer::StreamServer() {
     });
 }
 
-StreamServer::~StreamServer() { stop(); }
+StreamServer::~StreamServer() {
+    stop();
+}
 
-const fs::path& StreamServer::segmentDirectory() { return testStream().directory; }
+const fs::path& StreamServer::segmentDirectory() {
+    return testStream().directory;
+}
 
-std::string StreamServer::segmentError() { return testStream().error; }
+std::string StreamServer::segmentError() {
+    return testStream().error;
+}
 
 const std::vector<StreamServer::Segment>& StreamServer::segments() {
     static std::vector<Segment> list = [] {
@@ -163,9 +204,13 @@ void StreamServer::stop() {
     heldSegments_.clear();
 }
 
-uint16_t StreamServer::port() const { return server_.port(); }
+uint16_t StreamServer::port() const {
+    return server_.port();
+}
 
-std::string StreamServer::authority() const { return fmt::format("127.0.0.1:{}", server_.port()); }
+std::string StreamServer::authority() const {
+    return fmt::format("127.0.0.1:{}", server_.port());
+}
 
 void StreamServer::installAsStreamService() const {
     TVPlayerSDKSettings settings = TVPlayerSDKSettings::current();
@@ -226,6 +271,11 @@ void StreamServer::setKeyTolerance(double seconds) {
 std::vector<StreamServer::PlaylistHit> StreamServer::playlistHits() const {
     std::lock_guard lock(mutex_);
     return hits_;
+}
+
+void StreamServer::clearHits() {
+    std::lock_guard lock(mutex_);
+    hits_.clear();
 }
 
 int StreamServer::segmentRequests() const {

@@ -18,12 +18,12 @@
 class StreamServer {
 public:
     struct PlaylistHit {
-        std::string id;          // the "id" member of the query
-        std::string query;       // the query as received
-        bool keyValid = false;   // well-formed and fresh
-        uint64_t keySecond = 0;  // the second the key was made for (0 when it does not decode)
-        double serverTime = 0;   // the clock when the request arrived
-        int status = 0;          // what was answered
+        std::string id;         // the "id" member of the query
+        std::string query;      // the query as received
+        bool keyValid = false;  // well-formed and fresh
+        uint64_t keySecond = 0; // the second the key was made for (0 when it does not decode)
+        double serverTime = 0;  // the clock when the request arrived
+        int status = 0;         // what was answered
     };
 
     StreamServer();
@@ -58,6 +58,7 @@ public:
     void setKeyTolerance(double seconds); // how far a key's second may lie from the clock's (default 1)
 
     std::vector<PlaylistHit> playlistHits() const;
+    void clearHits();
     int segmentRequests() const;
 
 private:

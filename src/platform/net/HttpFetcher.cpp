@@ -29,7 +29,7 @@ constexpr size_t kHeaderLimit = 16 * 1024;
 constexpr size_t kIdlePerHost = 16;
 
 struct Url {
-    std::string host;      // without brackets
+    std::string host; // without brackets
     uint16_t port = 80;
     std::string authority; // as written: the Host header
     std::string target;    // "/..." with its query
@@ -198,23 +198,21 @@ private:
         auto address = asio::ip::make_address(url_.host, ec);
         if (!ec) {
             endpoint_ = tcp::endpoint(address, url_.port);
-            socket_->async_connect(endpoint_, onStrand([self = shared_from_this()](beast::error_code ec) {
-                                       self->onConnect(ec);
-                                   }));
+            socket_->async_connect(
+                endpoint_, onStrand([self = shared_from_this()](beast::error_code ec) { self->onConnect(ec); }));
             return;
         }
-        resolver_.async_resolve(url_.host, std::to_string(url_.port),
-                                onStrand([self = shared_from_this()](beast::error_code ec,
-                                                                     tcp::resolver::results_type results) {
-                                    if (self->finished_)
-                                        return;
-                                    if (ec)
-                                        return self->fail("The host name could not be resolved.");
-                                    asio::async_connect(*self->socket_, results,
-                                                        self->onStrand([self](beast::error_code ec, tcp::endpoint) {
-                                                            self->onConnect(ec);
-                                                        }));
-                                }));
+        resolver_.async_resolve(
+            url_.host, std::to_string(url_.port),
+            onStrand([self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
+                if (self->finished_)
+                    return;
+                if (ec)
+                    return self->fail("The host name could not be resolved.");
+                asio::async_connect(
+                    *self->socket_, results,
+                    self->onStrand([self](beast::error_code ec, tcp::endpoint) { self->onConnect(ec); }));
+            }));
     }
 
     void onConnect(beast::error_code ec) {
@@ -352,7 +350,9 @@ std::shared_ptr<HttpFetcher> HttpFetcher::create(asio::io_context& context) {
     return std::shared_ptr<HttpFetcher>(new HttpFetcher(std::make_shared<Impl>(context)));
 }
 
-HttpFetcher::~HttpFetcher() { shutdown(); }
+HttpFetcher::~HttpFetcher() {
+    shutdown();
+}
 
 void HttpFetcher::get(const std::string& url, const Limits& limits, Completion completion) {
     auto parsed = parseUrl(url);

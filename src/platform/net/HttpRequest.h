@@ -15,9 +15,9 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 // work from the decoded path and the query items, so nothing of the request line travels unchecked.
 struct HttpRequest {
     std::string method;
-    std::string target; // as received: path and query
-    std::string path;   // percent-decoded, without the query
-    std::string query;  // the raw text after '?', without a fragment
+    std::string target;                                          // as received: path and query
+    std::string path;                                            // percent-decoded, without the query
+    std::string query;                                           // the raw text after '?', without a fragment
     std::vector<std::pair<std::string, std::string>> queryItems; // decoded, in their order
     HttpHeaders headers;
     std::string body;

@@ -137,8 +137,7 @@ private:
             return failRead(ec);
         auto& msg = parser_->get();
         auto expect = msg.find(http::field::expect);
-        if (expect != msg.end() && beast::iequals(expect->value(), "100-continue") &&
-            !parser_->is_done()) {
+        if (expect != msg.end() && beast::iequals(expect->value(), "100-continue") && !parser_->is_done()) {
             // Clients that wait for this before sending a body would otherwise stall for a second.
             static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
             asio::async_write(stream_, asio::buffer(kContinue),
@@ -241,8 +240,7 @@ private:
         }
     }
 
-    template <class Body>
-    void fillHeader(http::response<Body>& res, const HttpResponse& response, size_t bodySize) {
+    template <class Body> void fillHeader(http::response<Body>& res, const HttpResponse& response, size_t bodySize) {
         res.result(unsigned(response.status));
         res.version(version_);
         if (response.chunked && version_ >= 11 && !head_)
@@ -323,8 +321,8 @@ void HttpServer::Core::accept(Listener& listener, const std::shared_ptr<Core>& s
             // Out of descriptors (or memory) the pending connection stays queued and the next accept fails at once:
             // wait, longer each time, instead of spinning until something is freed.
             ++core->acceptFailures;
-            listener.backoff = std::clamp(listener.backoff * 2, std::chrono::milliseconds(5),
-                                          std::chrono::milliseconds(500));
+            listener.backoff =
+                std::clamp(listener.backoff * 2, std::chrono::milliseconds(5), std::chrono::milliseconds(500));
             OMBRA_LOG("accept failed ({}); next try in {} ms", ec.message(), listener.backoff.count());
             listener.retry.expires_after(listener.backoff);
             listener.retry.async_wait([weak, &listener](beast::error_code ec) {
@@ -351,7 +349,9 @@ void HttpServer::Core::accept(Listener& listener, const std::shared_ptr<Core>& s
     });
 }
 
-HttpServer::~HttpServer() { stop(); }
+HttpServer::~HttpServer() {
+    stop();
+}
 
 bool HttpServer::start(uint16_t port, std::string* error) {
     Options options;
@@ -443,7 +443,9 @@ bool HttpServer::start(const Options& options, std::string* error) {
     return true;
 }
 
-uint64_t HttpServer::acceptFailures() const { return core_ ? core_->acceptFailures.load() : 0; }
+uint64_t HttpServer::acceptFailures() const {
+    return core_ ? core_->acceptFailures.load() : 0;
+}
 
 void HttpServer::stop() {
     if (!core_)
