@@ -49,14 +49,21 @@ struct Listener {
     std::chrono::milliseconds backoff{0};
 };
 
-struct HttpServer::Core {
-    asio::io_context ioc;
+// One serving thread with an I/O context of its own. A connection stays on one worker for its life, and so do
+// the fetches it makes, so a request and its fetch pass between no threads.
+struct Worker {
+    asio::io_context ioc{1};
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::shared_ptr<HttpFetcher> fetcher; // declared after the context, so it goes first
+    std::thread thread;
+};
+
+struct HttpServer::Core {
+    std::vector<std::unique_ptr<Worker>> workers; // before the listeners, so they go after them
     std::vector<std::unique_ptr<Listener>> listeners;
-    std::vector<std::thread> threads;
     Handler handler;
     Options options;
-    std::shared_ptr<HttpFetcher> fetcher; // declared after the context, so it goes first
+    std::atomic<size_t> nextWorker{0};
     std::atomic<uint64_t> nextConnectionId{1};
     std::atomic<uint64_t> acceptFailures{0};
 
@@ -77,8 +84,9 @@ namespace {
 // the next one while the connection stays alive. Every socket operation runs on the connection's strand.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(std::shared_ptr<HttpServer::Core> core, tcp::socket socket, uint64_t id)
-        : core_(std::move(core)), stream_(std::move(socket)), id_(id) {
+    Session(std::shared_ptr<HttpServer::Core> core, tcp::socket socket, uint64_t id,
+            std::shared_ptr<HttpFetcher> fetcher)
+        : core_(std::move(core)), stream_(std::move(socket)), id_(id), fetcher_(std::move(fetcher)) {
         beast::error_code ignored;
         localPort_ = stream_.socket().local_endpoint(ignored).port();
     }
@@ -205,7 +213,7 @@ private:
                 auto self = weak.lock();
                 return self && self->deliver(std::move(reply));
             },
-            core_->fetcher);
+            fetcher_);
         if (!core_->handler) {
             responder->respond(404);
             return;
@@ -297,6 +305,7 @@ private:
     std::shared_ptr<HttpServer::Core> core_;
     beast::tcp_stream stream_;
     uint64_t id_;
+    std::shared_ptr<HttpFetcher> fetcher_;
     uint16_t localPort_ = 0;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
@@ -313,40 +322,42 @@ private:
 void HttpServer::Core::accept(Listener& listener, const std::shared_ptr<Core>& self) {
     // The handler holds the core weakly: a pending accept must not keep a stopped server's io context alive.
     std::weak_ptr<Core> weak = self;
-    listener.acceptor.async_accept(asio::make_strand(ioc), [weak, &listener](beast::error_code ec, tcp::socket socket) {
-        auto core = weak.lock();
-        if (!core || ec == asio::error::operation_aborted || !listener.acceptor.is_open())
-            return;
-        if (ec) {
-            // Out of descriptors (or memory) the pending connection stays queued and the next accept fails at once:
-            // wait, longer each time, instead of spinning until something is freed.
-            ++core->acceptFailures;
-            listener.backoff =
-                std::clamp(listener.backoff * 2, std::chrono::milliseconds(5), std::chrono::milliseconds(500));
-            OMBRA_LOG("accept failed ({}); next try in {} ms", ec.message(), listener.backoff.count());
-            listener.retry.expires_after(listener.backoff);
-            listener.retry.async_wait([weak, &listener](beast::error_code ec) {
-                auto core = weak.lock();
-                if (!core || ec || !listener.acceptor.is_open())
-                    return;
-                core->accept(listener, core);
-            });
-            return;
-        }
-        listener.backoff = std::chrono::milliseconds(0);
-        beast::error_code ignored;
-        socket.set_option(tcp::no_delay(true), ignored);
-        std::shared_ptr<Session> session;
-        {
-            std::lock_guard lock(core->mutex);
-            if (core->stopping)
+    Worker& worker = *workers[nextWorker++ % workers.size()];
+    listener.acceptor.async_accept(
+        asio::make_strand(worker.ioc), [weak, &listener, &worker](beast::error_code ec, tcp::socket socket) {
+            auto core = weak.lock();
+            if (!core || ec == asio::error::operation_aborted || !listener.acceptor.is_open())
                 return;
-            session = std::make_shared<Session>(core, std::move(socket), core->nextConnectionId++);
-            core->sessions.insert(session);
-        }
-        session->start();
-        core->accept(listener, core);
-    });
+            if (ec) {
+                // Out of descriptors (or memory) the pending connection stays queued and the next accept fails at once:
+                // wait, longer each time, instead of spinning until something is freed.
+                ++core->acceptFailures;
+                listener.backoff =
+                    std::clamp(listener.backoff * 2, std::chrono::milliseconds(5), std::chrono::milliseconds(500));
+                OMBRA_LOG("accept failed ({}); next try in {} ms", ec.message(), listener.backoff.count());
+                listener.retry.expires_after(listener.backoff);
+                listener.retry.async_wait([weak, &listener](beast::error_code ec) {
+                    auto core = weak.lock();
+                    if (!core || ec || !listener.acceptor.is_open())
+                        return;
+                    core->accept(listener, core);
+                });
+                return;
+            }
+            listener.backoff = std::chrono::milliseconds(0);
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::shared_ptr<Session> session;
+            {
+                std::lock_guard lock(core->mutex);
+                if (core->stopping)
+                    return;
+                session = std::make_shared<Session>(core, std::move(socket), core->nextConnectionId++, worker.fetcher);
+                core->sessions.insert(session);
+            }
+            session->start();
+            core->accept(listener, core);
+        });
 }
 
 HttpServer::~HttpServer() {
@@ -387,12 +398,26 @@ bool HttpServer::start(const Options& options, std::string* error) {
     auto core = std::make_shared<Core>();
     core->handler = handler_;
     core->options = options;
-    core->fetcher = HttpFetcher::create(core->ioc);
+    for (int i = 0; i < std::max(1, options.threads); ++i) {
+        auto worker = std::make_unique<Worker>();
+        worker->fetcher = HttpFetcher::create(worker->ioc);
+        // A context sets up its descriptors with its first socket; doing that now means a connection handed to it
+        // later cannot fail that set-up when descriptors have run out.
+        tcp::socket probe(worker->ioc);
+        beast::error_code ec;
+        probe.open(tcp::v4(), ec);
+        if (ec) {
+            if (error)
+                *error = ec.message();
+            return false;
+        }
+        core->workers.push_back(std::move(worker));
+    }
 
     // With port 0 the IPv6 listener must take the port the IPv4 one got; on the rare clash, try another pair.
     for (int attempt = 0; attempt < 5 && core->listeners.empty(); ++attempt) {
         beast::error_code ec;
-        auto v4 = std::make_unique<Listener>(core->ioc);
+        auto v4 = std::make_unique<Listener>(core->workers[0]->ioc);
         if (!openAcceptor(v4->acceptor, tcp::endpoint(asio::ip::address_v4::loopback(), options.port), ec)) {
             if (error)
                 *error = fmt::format("127.0.0.1:{}: {}", options.port, ec.message());
@@ -402,7 +427,7 @@ bool HttpServer::start(const Options& options, std::string* error) {
         std::vector<std::unique_ptr<Listener>> listeners;
         listeners.push_back(std::move(v4));
         if (options.ipv6) {
-            auto v6 = std::make_unique<Listener>(core->ioc);
+            auto v6 = std::make_unique<Listener>(core->workers[0]->ioc);
             if (openAcceptor(v6->acceptor, tcp::endpoint(asio::ip::address_v6::loopback(), bound), ec)) {
                 listeners.push_back(std::move(v6));
             } else if (ec == asio::error::address_in_use) {
@@ -424,15 +449,15 @@ bool HttpServer::start(const Options& options, std::string* error) {
         return false;
     }
 
-    core->work.emplace(core->ioc.get_executor());
+    for (auto& worker : core->workers)
+        worker->work.emplace(worker->ioc.get_executor());
     for (auto& listener : core->listeners)
         asio::dispatch(listener->acceptor.get_executor(), [core, l = listener.get()] { core->accept(*l, core); });
-    int threads = std::max(1, options.threads);
-    for (int i = 0; i < threads; ++i)
-        core->threads.emplace_back([core] {
+    for (auto& worker : core->workers)
+        worker->thread = std::thread([core, w = worker.get()] {
             for (;;) {
                 try {
-                    core->ioc.run();
+                    w->ioc.run();
                     return;
                 } catch (const std::exception& e) {
                     OMBRA_LOG("server thread: {}", e.what());
@@ -469,16 +494,17 @@ void HttpServer::stop() {
         session->closeFromServer();
     sessions.clear();
     // Fetches from elsewhere end now, whatever they wait for: a stop never waits for another server.
-    core->fetcher->shutdown();
-    core->work.reset();
-    // The threads leave once every socket has closed and its last handler has run; nothing of that waits.
-    for (auto& thread : core->threads) {
-        if (thread.get_id() == std::this_thread::get_id())
-            thread.detach();
-        else
-            thread.join();
+    for (auto& worker : core->workers) {
+        worker->fetcher->shutdown();
+        worker->work.reset();
     }
-    core->threads.clear();
+    // The threads leave once every socket has closed and its last handler has run; nothing of that waits.
+    for (auto& worker : core->workers) {
+        if (worker->thread.get_id() == std::this_thread::get_id())
+            worker->thread.detach();
+        else if (worker->thread.joinable())
+            worker->thread.join();
+    }
 }
 
 } // namespace net
