@@ -119,11 +119,15 @@ bool isRedirect(unsigned status) {
 } // namespace
 
 struct HttpFetcher::Impl : std::enable_shared_from_this<HttpFetcher::Impl> {
-    explicit Impl(asio::io_context& context) : ioc(context) {}
+    explicit Impl(asio::io_context& context) : ioc(context), sweep(asio::make_strand(context)) {}
 
     asio::io_context& ioc;
+    // One timer looks over every fetch now and then instead of a timer for each: arming and cancelling a timer per
+    // fetch costs system calls on the way of every request.
+    asio::steady_timer sweep;
     mutable std::mutex mutex;
     bool closed = false;
+    bool sweeping = false;
     std::unordered_map<std::string, std::vector<tcp::socket>> idle;
     std::unordered_map<Fetch*, std::weak_ptr<Fetch>> live;
 
@@ -152,6 +156,25 @@ struct HttpFetcher::Impl : std::enable_shared_from_this<HttpFetcher::Impl> {
         std::lock_guard lock(mutex);
         live.erase(fetch);
     }
+
+    // With the lock held: makes sure the sweep runs while any fetch does.
+    void startSweeping() {
+        if (sweeping || closed)
+            return;
+        sweeping = true;
+        asio::post(sweep.get_executor(), [weak = weak_from_this()] {
+            if (auto self = weak.lock())
+                self->armSweep();
+        });
+    }
+    void armSweep() {
+        sweep.expires_after(std::chrono::milliseconds(50));
+        sweep.async_wait([weak = weak_from_this()](beast::error_code ec) {
+            if (auto self = weak.lock(); self && !ec)
+                self->sweepOnce();
+        });
+    }
+    void sweepOnce();
 };
 
 namespace {
@@ -162,22 +185,20 @@ class Fetch : public std::enable_shared_from_this<Fetch> {
 public:
     Fetch(std::shared_ptr<HttpFetcher::Impl> owner, Url url, HttpFetcher::Limits limits,
           HttpFetcher::Completion completion)
-        : owner_(std::move(owner)), strand_(asio::make_strand(owner_->ioc)), timer_(strand_), resolver_(strand_),
+        : owner_(std::move(owner)), strand_(asio::make_strand(owner_->ioc)), resolver_(strand_),
+          deadline_(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                           std::chrono::duration<double>(limits.timeout))),
           url_(std::move(url)), limits_(limits), completion_(std::move(completion)) {}
 
     void start() {
-        timer_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(limits_.timeout)));
-        timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
-            if (!ec)
-                self->fail("The request timed out.");
-        });
         asio::dispatch(strand_, [self = shared_from_this()] { self->begin(); });
     }
 
-    void cancel() {
-        asio::post(strand_, [self = shared_from_this()] { self->fail("The fetch was cancelled."); });
+    void cancel(const char* why = "The fetch was cancelled.") {
+        asio::post(strand_, [self = shared_from_this(), why] { self->fail(why); });
     }
+
+    bool overdue(std::chrono::steady_clock::time_point now) const { return now >= deadline_; }
 
 private:
     template <class F> auto onStrand(F f) { return asio::bind_executor(strand_, std::move(f)); }
@@ -316,7 +337,6 @@ private:
         if (finished_)
             return;
         finished_ = true;
-        timer_.cancel();
         resolver_.cancel();
         closeSocket();
         owner_->forget(this);
@@ -328,8 +348,8 @@ private:
 
     std::shared_ptr<HttpFetcher::Impl> owner_;
     asio::strand<asio::io_context::executor_type> strand_;
-    asio::steady_timer timer_;
     tcp::resolver resolver_;
+    const std::chrono::steady_clock::time_point deadline_;
     std::optional<tcp::socket> socket_;
     tcp::endpoint endpoint_;
     Url url_;
@@ -345,6 +365,22 @@ private:
 };
 
 } // namespace
+
+void HttpFetcher::Impl::sweepOnce() {
+    auto now = std::chrono::steady_clock::now();
+    std::vector<std::shared_ptr<Fetch>> overdue;
+    {
+        std::lock_guard lock(mutex);
+        for (auto& [raw, weak] : live)
+            if (auto fetch = weak.lock(); fetch && fetch->overdue(now))
+                overdue.push_back(std::move(fetch));
+        sweeping = !live.empty() && !closed;
+        if (sweeping)
+            armSweep();
+    }
+    for (auto& fetch : overdue)
+        fetch->cancel("The request timed out.");
+}
 
 std::shared_ptr<HttpFetcher> HttpFetcher::create(asio::io_context& context) {
     return std::shared_ptr<HttpFetcher>(new HttpFetcher(std::make_shared<Impl>(context)));
@@ -367,6 +403,7 @@ void HttpFetcher::get(const std::string& url, const Limits& limits, Completion c
         if (!impl_->closed) {
             fetch = std::make_shared<Fetch>(impl_, std::move(*parsed), limits, std::move(completion));
             impl_->live.emplace(fetch.get(), fetch);
+            impl_->startSweeping();
         }
     }
     if (!fetch) {
@@ -388,6 +425,10 @@ void HttpFetcher::shutdown() {
                 running.push_back(std::move(fetch));
         idle.swap(impl_->idle);
     }
+    asio::post(impl_->sweep.get_executor(), [weak = std::weak_ptr<Impl>(impl_)] {
+        if (auto impl = weak.lock())
+            impl->sweep.cancel();
+    });
     for (auto& [key, sockets] : idle)
         for (auto& socket : sockets) {
             beast::error_code ignored;

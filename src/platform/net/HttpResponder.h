@@ -25,7 +25,7 @@ public:
     // Hands a reply to the connection; false when the connection is already gone.
     using Deliver = std::function<bool(Reply)>;
 
-    explicit HttpResponder(Deliver deliver, std::shared_ptr<HttpFetcher> fetcher = nullptr)
+    explicit HttpResponder(Deliver deliver, std::weak_ptr<HttpFetcher> fetcher = {})
         : deliver_(std::move(deliver)), fetcher_(std::move(fetcher)) {}
     ~HttpResponder();
     HttpResponder(const HttpResponder&) = delete;
@@ -42,15 +42,16 @@ public:
     bool answered() const { return answered_.load(); }
 
     // Fetches from another server on the serving server's own threads without holding one while it waits; the
-    // server ends such fetches when it stops. Nothing for a responder made outside a server.
-    const std::shared_ptr<HttpFetcher>& fetcher() const { return fetcher_; }
+    // server ends such fetches when it stops. Nothing for a responder made outside a server or kept past its
+    // server's stop (held weakly: the fetcher lives no longer than the threads it runs on).
+    std::shared_ptr<HttpFetcher> fetcher() const { return fetcher_.lock(); }
 
 private:
     bool send(Reply reply);
 
     std::atomic<bool> answered_{false};
     Deliver deliver_;
-    std::shared_ptr<HttpFetcher> fetcher_;
+    std::weak_ptr<HttpFetcher> fetcher_;
 };
 
 } // namespace net

@@ -54,6 +54,10 @@ struct Listener {
 struct Worker {
     asio::io_context ioc{1};
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    // Closes this worker's connections that overran their time-out. One timer a worker looks over them now and
+    // then: arming and cancelling a timer for every read and write costs system calls on the way of each request.
+    asio::steady_timer sweep{ioc};
+    std::chrono::milliseconds sweepPeriod{100};
     std::shared_ptr<HttpFetcher> fetcher; // declared after the context, so it goes first
     std::thread thread;
 };
@@ -72,6 +76,7 @@ struct HttpServer::Core {
     std::unordered_set<std::shared_ptr<Session>> sessions;
 
     void accept(Listener& listener, const std::shared_ptr<Core>& self);
+    void armSweep(Worker& worker, const std::shared_ptr<Core>& self);
     void remove(const std::shared_ptr<Session>& session) {
         std::lock_guard lock(mutex);
         sessions.erase(session);
@@ -84,15 +89,29 @@ namespace {
 // the next one while the connection stays alive. Every socket operation runs on the connection's strand.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(std::shared_ptr<HttpServer::Core> core, tcp::socket socket, uint64_t id,
+    Session(std::shared_ptr<HttpServer::Core> core, tcp::socket socket, uint64_t id, const Worker* worker,
             std::shared_ptr<HttpFetcher> fetcher)
-        : core_(std::move(core)), stream_(std::move(socket)), id_(id), fetcher_(std::move(fetcher)) {
+        : core_(std::move(core)), stream_(std::move(socket)), id_(id), worker_(worker), fetcher_(std::move(fetcher)) {
         beast::error_code ignored;
         localPort_ = stream_.socket().local_endpoint(ignored).port();
     }
 
     void start() {
         asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->readHeader(); });
+    }
+
+    const Worker* worker() const { return worker_; }
+
+    // From the worker's sweep: a connection past its deadline is closed, which ends whatever it waits for.
+    void closeIfOverdue(int64_t now) {
+        int64_t deadline = deadline_.load(std::memory_order_relaxed);
+        if (deadline == 0 || now < deadline)
+            return;
+        asio::post(stream_.get_executor(), [self = shared_from_this()] {
+            int64_t deadline = self->deadline_.load(std::memory_order_relaxed);
+            if (deadline != 0 && std::chrono::steady_clock::now().time_since_epoch().count() >= deadline)
+                self->closeSocket();
+        });
     }
 
     // From the server's stop: no reply is taken any more, and the socket closes on the strand.
@@ -123,7 +142,7 @@ private:
             return readRequest();
         // Between requests the connection only waits for a first byte, on the idle time-out; from that byte on the
         // whole request must arrive within the request time-out, so a client that trickles a head is cut off too.
-        stream_.expires_after(seconds(core_->options.idleTimeout));
+        expireIn(core_->options.idleTimeout);
         stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, size_t n) {
             if (ec) {
                 self->closeSocket();
@@ -135,7 +154,7 @@ private:
     }
 
     void readRequest() {
-        stream_.expires_after(seconds(core_->options.requestTimeout));
+        expireIn(core_->options.requestTimeout);
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
     }
@@ -185,7 +204,7 @@ private:
         if (ec)
             return failRead(ec);
         // The handler may take its time (a fetch from elsewhere has its own time-out).
-        stream_.expires_never();
+        deadline_.store(0, std::memory_order_relaxed);
         auto& msg = parser_->get();
         HttpRequest request;
         request.method = std::string(msg.method_string());
@@ -235,7 +254,7 @@ private:
             return finish();
         case HttpResponder::Reply::Kind::Raw: {
             auto bytes = std::make_shared<std::string>(std::move(reply.raw));
-            stream_.expires_after(seconds(core_->options.idleTimeout));
+            expireIn(core_->options.idleTimeout);
             asio::async_write(stream_, asio::buffer(*bytes),
                               [self = shared_from_this(), bytes](beast::error_code, size_t) {
                                   self->closeSocket();
@@ -263,7 +282,7 @@ private:
 
     void writeResponse(HttpResponse response) {
         // A client that does not read its reply is dropped like an idle one.
-        stream_.expires_after(seconds(core_->options.idleTimeout));
+        expireIn(core_->options.idleTimeout);
         if (head_) {
             // A reply to HEAD carries the length of the body it would have had, and no body.
             auto res = std::make_shared<http::response<http::empty_body>>();
@@ -288,6 +307,11 @@ private:
         readHeader();
     }
 
+    void expireIn(double secondsFromNow) {
+        auto at = std::chrono::steady_clock::now() + seconds(secondsFromNow);
+        deadline_.store(at.time_since_epoch().count(), std::memory_order_relaxed);
+    }
+
     void closeSocket() {
         beast::error_code ignored;
         stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -305,7 +329,9 @@ private:
     std::shared_ptr<HttpServer::Core> core_;
     beast::tcp_stream stream_;
     uint64_t id_;
+    const Worker* worker_;
     std::shared_ptr<HttpFetcher> fetcher_;
+    std::atomic<int64_t> deadline_{0}; // steady clock ticks; 0 while the handler works
     uint16_t localPort_ = 0;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
@@ -323,41 +349,61 @@ void HttpServer::Core::accept(Listener& listener, const std::shared_ptr<Core>& s
     // The handler holds the core weakly: a pending accept must not keep a stopped server's io context alive.
     std::weak_ptr<Core> weak = self;
     Worker& worker = *workers[nextWorker++ % workers.size()];
-    listener.acceptor.async_accept(
-        asio::make_strand(worker.ioc), [weak, &listener, &worker](beast::error_code ec, tcp::socket socket) {
-            auto core = weak.lock();
-            if (!core || ec == asio::error::operation_aborted || !listener.acceptor.is_open())
-                return;
-            if (ec) {
-                // Out of descriptors (or memory) the pending connection stays queued and the next accept fails at once:
-                // wait, longer each time, instead of spinning until something is freed.
-                ++core->acceptFailures;
-                listener.backoff =
-                    std::clamp(listener.backoff * 2, std::chrono::milliseconds(5), std::chrono::milliseconds(500));
-                OMBRA_LOG("accept failed ({}); next try in {} ms", ec.message(), listener.backoff.count());
-                listener.retry.expires_after(listener.backoff);
-                listener.retry.async_wait([weak, &listener](beast::error_code ec) {
-                    auto core = weak.lock();
-                    if (!core || ec || !listener.acceptor.is_open())
-                        return;
-                    core->accept(listener, core);
-                });
-                return;
-            }
-            listener.backoff = std::chrono::milliseconds(0);
-            beast::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            std::shared_ptr<Session> session;
-            {
-                std::lock_guard lock(core->mutex);
-                if (core->stopping)
+    listener.acceptor.async_accept(asio::make_strand(worker.ioc), [weak, &listener, &worker](beast::error_code ec,
+                                                                                             tcp::socket socket) {
+        auto core = weak.lock();
+        if (!core || ec == asio::error::operation_aborted || !listener.acceptor.is_open())
+            return;
+        if (ec) {
+            // Out of descriptors (or memory) the pending connection stays queued and the next accept fails at once:
+            // wait, longer each time, instead of spinning until something is freed.
+            ++core->acceptFailures;
+            listener.backoff =
+                std::clamp(listener.backoff * 2, std::chrono::milliseconds(5), std::chrono::milliseconds(500));
+            OMBRA_LOG("accept failed ({}); next try in {} ms", ec.message(), listener.backoff.count());
+            listener.retry.expires_after(listener.backoff);
+            listener.retry.async_wait([weak, &listener](beast::error_code ec) {
+                auto core = weak.lock();
+                if (!core || ec || !listener.acceptor.is_open())
                     return;
-                session = std::make_shared<Session>(core, std::move(socket), core->nextConnectionId++, worker.fetcher);
-                core->sessions.insert(session);
-            }
-            session->start();
-            core->accept(listener, core);
-        });
+                core->accept(listener, core);
+            });
+            return;
+        }
+        listener.backoff = std::chrono::milliseconds(0);
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        std::shared_ptr<Session> session;
+        {
+            std::lock_guard lock(core->mutex);
+            if (core->stopping)
+                return;
+            session =
+                std::make_shared<Session>(core, std::move(socket), core->nextConnectionId++, &worker, worker.fetcher);
+            core->sessions.insert(session);
+        }
+        session->start();
+        core->accept(listener, core);
+    });
+}
+
+void HttpServer::Core::armSweep(Worker& worker, const std::shared_ptr<Core>& self) {
+    worker.sweep.expires_after(worker.sweepPeriod);
+    worker.sweep.async_wait([weak = std::weak_ptr<Core>(self), &worker](beast::error_code ec) {
+        auto core = weak.lock();
+        if (!core || ec)
+            return;
+        int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+        {
+            std::lock_guard lock(core->mutex);
+            if (core->stopping)
+                return;
+            for (const auto& session : core->sessions)
+                if (session->worker() == &worker)
+                    session->closeIfOverdue(now);
+        }
+        core->armSweep(worker, core);
+    });
 }
 
 HttpServer::~HttpServer() {
@@ -449,8 +495,14 @@ bool HttpServer::start(const Options& options, std::string* error) {
         return false;
     }
 
-    for (auto& worker : core->workers)
+    // A tenth of the shorter time-out, so a connection is closed at most a tenth late.
+    auto period = std::chrono::milliseconds(
+        std::clamp(int64_t(std::min(options.idleTimeout, options.requestTimeout) * 100), int64_t(5), int64_t(250)));
+    for (auto& worker : core->workers) {
         worker->work.emplace(worker->ioc.get_executor());
+        worker->sweepPeriod = period;
+        core->armSweep(*worker, core);
+    }
     for (auto& listener : core->listeners)
         asio::dispatch(listener->acceptor.get_executor(), [core, l = listener.get()] { core->accept(*l, core); });
     for (auto& worker : core->workers)
@@ -496,6 +548,7 @@ void HttpServer::stop() {
     // Fetches from elsewhere end now, whatever they wait for: a stop never waits for another server.
     for (auto& worker : core->workers) {
         worker->fetcher->shutdown();
+        asio::post(worker->ioc, [w = worker.get()] { w->sweep.cancel(); });
         worker->work.reset();
     }
     // The threads leave once every socket has closed and its last handler has run; nothing of that waits.
