@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -83,6 +84,12 @@ public:
     void setBorderColor(const Color& c) { layer_->setBorderColor(c); }
     bool clipsToBounds() const { return layer_->masksToBounds(); }
     void setClipsToBounds(bool on) { layer_->setMasksToBounds(on); }
+    // The colour that system glyphs and template pictures on this view take (a cell's check mark, a bar
+    // button's picture). Unset, a view takes its superview's; a root without one has the system blue.
+    Color tintColor() const;
+    void setTintColor(std::optional<Color> color);
+    // Told when the tint this view shows changes (its own, an ancestor's, or a move to another superview).
+    virtual void tintColorDidChange() {}
     ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode m) { contentMode_ = m; }
     const std::shared_ptr<Layer>& layer() const { return layer_; }
@@ -216,6 +223,7 @@ private:
     void detachFromSuperview(bool notify);
     void notifyWindowChange(bool firstHalf, Window* newWindow);
     void applyAutoresizing(Size oldSize, Size newSize);
+    void notifyTintChange();
     Point toSuperview(Point p) const;
     Point fromSuperview(Point p) const;
 
@@ -228,6 +236,7 @@ private:
     View* superview_ = nullptr; // cleared by the superview when it lets go or is destroyed
     std::weak_ptr<Responder> controller_;
     ContentMode contentMode_ = ContentMode::ScaleToFill;
+    std::optional<Color> tint_;
     int tag_ = 0;
     unsigned autoresizingMask_ = AutoresizingNone;
     bool autoresizesSubviews_ = true;
