@@ -5,6 +5,7 @@
 #include "core/ui/PelDataStatusView.h"
 #include "core/util/Utils.h"
 #include "mine/ReserveBillCell.h"
+#include "mine/ReserveDetailViewController.h"
 #include "mine/ReserveEPGCell.h"
 #include "mine/ReserveSportsCell.h"
 #include "platform/rt/MainLoop.h"
@@ -252,5 +253,14 @@ void MyReserveViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::
     const BillModel* bill = billAt(path);
     if (!bill)
         return;
-    (void)bill;
+    auto detail = ReserveDetailViewController::create(bill->channel_id, bill->pg_id, bill->pre_type);
+    std::weak_ptr<MyReserveViewController> weak = std::static_pointer_cast<MyReserveViewController>(sharedController());
+    detail->setDidBlock([weak](bool reserved) {
+        if (reserved)
+            return;
+        if (auto page = weak.lock())
+            page->getReseverData();
+    });
+    if (auto nav = navigationController())
+        nav->pushViewController(detail, true);
 }

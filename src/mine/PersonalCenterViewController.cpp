@@ -1,5 +1,6 @@
 #include "mine/PersonalCenterViewController.h"
 
+#include "campaign/MyMessageViewController.h"
 #include "core/net/OrvServerSettings.h"
 #include "core/util/Utils.h"
 #include "mine/AboutViewController.h"
@@ -114,6 +115,8 @@ void PersonalCenterViewController::didSelectRowAtIndexPath(ui::TableView& table,
             push(std::make_shared<MyReserveViewController>());
         else if (path.row == 1)
             push(std::make_shared<PlayHistoryViewController>());
+        else if (path.row == 2)
+            push(std::make_shared<MyMessageViewController>());
         break;
     case 1:
         clearImageCache();
