@@ -273,6 +273,8 @@ std::shared_ptr<ui::TableViewCell> FeedbackViewController::cellForRowAtIndexPath
     const bool own = message.type == 1;
     const double W = table.bounds().width();
     ui::Size size = textSize(message.content);
+    // The button sizes its title as one line unless told where to wrap: the same width the text was measured in.
+    bubble->titleLabel()->setPreferredMaxLayoutWidth(ui::Screen::bounds().width() - 150);
     bubble->setTitle(shownText(message.content));
     avatar->setImage(ui::Image::named(own ? "user_header" : "ombra_header"));
     styleBubble(*bubble, own);
@@ -301,6 +303,12 @@ void FeedbackViewController::growingTextViewWillChangeHeight(ui::GrowingTextView
         barHeight_->setConstant(barHeight);
     view()->setNeedsLayout();
     view()->layoutIfNeeded();
+}
+
+void FeedbackViewController::growingTextViewDidChangeHeight(ui::GrowingTextView&, double) {
+    // The input set its own height; the bar's layout puts it back 5.5 inside the bar's edges.
+    containerView_->setNeedsLayout();
+    containerView_->layoutIfNeeded();
 }
 
 bool FeedbackViewController::growingTextViewShouldReturn(ui::GrowingTextView&) {

@@ -65,6 +65,7 @@ public:
 
     // Input.
     void growingTextViewWillChangeHeight(ui::GrowingTextView&, double height) override;
+    void growingTextViewDidChangeHeight(ui::GrowingTextView&, double height) override;
     bool growingTextViewShouldReturn(ui::GrowingTextView&) override;
 
     void keyboardWillShow(const rt::Json& userInfo);
