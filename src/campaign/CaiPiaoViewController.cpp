@@ -124,6 +124,7 @@ const std::shared_ptr<ui::Button>& CaiPiaoViewController::shareButton(int tag) c
 void CaiPiaoViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     auto nav = navigationController();
+    stack_ = nav;
     if (nav && nav->viewControllers().size() >= 3) {
         nav->setFullScreenPopGestureEnabled(false);
         setInteractivePopDisabled(true);
@@ -132,7 +133,8 @@ void CaiPiaoViewController::viewWillAppear(bool animated) {
 
 void CaiPiaoViewController::viewWillDisappear(bool animated) {
     BaseViewController::viewWillDisappear(animated);
-    if (auto nav = navigationController())
+    // A pop has already taken the page off the stack: the stack it appeared on gets its swipe back.
+    if (auto nav = stack_.lock())
         nav->setFullScreenPopGestureEnabled(true);
 }
 

@@ -10,6 +10,7 @@ namespace ui {
 class Button;
 class Control;
 class Label;
+class NavigationController;
 } // namespace ui
 
 // The page that confirms a claimed lottery ticket and offers to share the campaign again. Pushed after a
@@ -36,6 +37,7 @@ public:
     const std::shared_ptr<ui::Button>& shareButton(int tag) const;
 
 private:
+    std::weak_ptr<ui::NavigationController> stack_;
     std::shared_ptr<ui::Label> hintLabel_;
     std::shared_ptr<ui::Button> shareButtons_[4];
 };
