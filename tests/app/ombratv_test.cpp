@@ -125,6 +125,12 @@ TEST_F(OmbratvCommandTest, SettingsFileIsReadAndOptionsWinOverIt) {
     EXPECT_GE(server.requestCount("post_user_client"), 1u) << "the server came from the file";
     EXPECT_TRUE(fs::exists(dir / "fromfile" / "keychain"));
 
+    std::vector<std::string> override = {
+        "--headless", "--data-dir", (dir / "fromoption").string(), "--screenshot", (dir / "shot2.png").string(),
+        "--after",    "1"};
+    ASSERT_EQ(runUntilScreenshot(override, dir / "shot2.png"), 0);
+    EXPECT_TRUE(fs::exists(dir / "fromoption" / "keychain")) << "the option wins over the file";
+
     std::vector<std::string> bad = {"--app-server", "127.0.0.1:notaport"};
     EXPECT_EQ(runUntilScreenshot(bad, dir / "never.png"), 1002);
     std::ofstream(dir / "config" / "ombratv" / "ombratv.conf") << "colour = blue\n";
