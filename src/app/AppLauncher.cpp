@@ -112,6 +112,10 @@ int AppLauncher::run(const AppSettings& settings) {
     rt::MainLoop::instance().run();
     touches.clear();
     shot.reset();
+    // The screens go while the services they hold on to are still there, not among the exit-time destructors.
+    svc::Application::shared().reset();
+    AppDelegate::instance().resetForLaunch();
+    rt::MainLoop::instance().reset();
     OMBRA_LOG("stopped");
     return 0;
 }
