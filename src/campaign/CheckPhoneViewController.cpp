@@ -150,10 +150,6 @@ void CheckPhoneViewController::viewDidLoad() {
     });
 }
 
-void CheckPhoneViewController::viewWillAppear(bool animated) {
-    BaseViewController::viewWillAppear(animated);
-}
-
 void CheckPhoneViewController::sendSMS(ui::Control&) {
     std::string phone = phoneField_->text();
     if (!Utils::isValidateMobile(phone)) {

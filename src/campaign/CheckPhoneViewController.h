@@ -40,7 +40,6 @@ public:
     std::optional<std::string> share_url;
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
     void sendSMS(ui::Control& sender);

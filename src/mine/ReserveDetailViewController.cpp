@@ -366,7 +366,7 @@ void ReserveDetailViewController::didReserve(ui::Control&) {
             auto page = weak.lock();
             if (!reply.is_object() || integerMember(reply, "code") != 0) {
                 if (page)
-                    page->reserveAnswered(reply, wasReserved);
+                    page->reserveRefused(reply);
                 return;
             }
             if (page) {
@@ -395,7 +395,7 @@ void ReserveDetailViewController::didReserve(ui::Control&) {
         });
 }
 
-void ReserveDetailViewController::reserveAnswered(const rt::Json& reply, bool) {
+void ReserveDetailViewController::reserveRefused(const rt::Json& reply) {
     reserving_ = false;
     hideProgressHud();
     // Only an object is an answer to a change; anything else counts as a failed connection.

@@ -77,7 +77,7 @@ private:
     void buildControls();
     void showReserveData(const rt::Json& reply);
     void setReserved(bool reserved);
-    void reserveAnswered(const rt::Json& reply, bool wasReserved);
+    void reserveRefused(const rt::Json& reply);
     std::string shareText() const;
 
     int64_t channel_id_ = 0;

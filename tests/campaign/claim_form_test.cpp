@@ -193,6 +193,24 @@ TEST_F(ClaimFormTest, ARefusedOrUnreadableClaimMarksNothing) {
     }
 }
 
+TEST_F(ClaimFormTest, LeavingCancelsTheRunningRequestQuietly) {
+    server.setReply("get_verycode", {{"code", 0}, {"msg", ""}});
+    server.hold("get_verycode");
+    open();
+    form->phoneField()->setText("13800138000");
+    ui::TouchSimulator(window).tap(form->codesBtn());
+    ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 1; }, 5.0));
+    auto task = form->request();
+    ASSERT_TRUE(task);
+    nav->popViewController(false);
+    loop.runUntilIdle();
+    EXPECT_TRUE(task->isFinished()) << "the request ends when the form goes";
+    server.release("get_verycode");
+    settle();
+    EXPECT_EQ(noticeOn(form->view()), "") << "a cancelled request shows no failure";
+    EXPECT_FALSE(form->hasTimer());
+}
+
 TEST_F(ClaimFormTest, ATicketPageOpenedFromTheBannerKeepsTheStacksWayBack) {
     auto ticket = CaiPiaoViewController::initWithShareUrl(std::nullopt);
     nav->pushViewController(ticket, false);

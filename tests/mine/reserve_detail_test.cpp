@@ -8,8 +8,12 @@
 #include "mine/ReserveDetailViewController.h"
 #include "platform/net/HttpTask.h"
 #include "platform/rt/GlobalQueue.h"
+#include "platform/store/AppFolders.h"
+#include "platform/svc/FakeShareHandler.h"
 #include "platform/svc/LocalNotifications.h"
+#include "platform/svc/ShareService.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/RollingDigitsLabel.h"
 #include "platform/ui/TouchSimulator.h"
 #include "support/TestAppServer.h"
@@ -18,6 +22,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -293,6 +298,7 @@ TEST_F(ReserveDetailTest, AMatchStoresItsSidesAsAJsonObject) {
     open(1);
     tapReserve();
     settle();
+    EXPECT_EQ(server.lastRequest("post_user_predate")->params["pre_type"], rt::Json("1"));
     auto rows = DBHelper::sharedDBManage().checkDateBooks("2023-11-15");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["pre_type"], rt::Json("1"));
@@ -303,6 +309,83 @@ TEST_F(ReserveDetailTest, AMatchStoresItsSidesAsAJsonObject) {
                                {"a_name", "A \"队\" \\"},
                                {"b_logo", "http://127.0.0.1/b.png"},
                                {"b_name", "B队"}}));
+}
+
+TEST_F(ReserveDetailTest, TheLowerPanelsGapsShrinkOnlyOnTheSmallestScreen) {
+    server.setReply("get_programe_predate", programme());
+    for (auto [size, scale, gap] :
+         {std::tuple{ui::Size{320, 480}, 2.0, 36.0 - 15}, std::tuple{ui::Size{320, 568}, 2.0, 36.0},
+          std::tuple{ui::Size{375, 667}, 2.0, 36 * 375 / 320.0}}) {
+        ui::Screen::configure(size, scale);
+        window->setFrame({0, 0, size.width, size.height});
+        open();
+        window->layoutIfNeeded();
+        EXPECT_NEAR(page->reserveBtn()->frame().minY() - page->animatedView()->frame().maxY(), gap, 0.01)
+            << size.width << "x" << size.height;
+        leave();
+    }
+}
+
+TEST_F(ReserveDetailTest, AFailedLocalWriteKeepsTheButtonAndTheReminders) {
+    server.setReply("get_programe_predate", programme());
+    server.setReply("post_user_predate", accepted());
+    // The database file cannot be opened: a folder stands where it should be.
+    DBHelper::sharedDBManage().close();
+    auto file = store::AppFolders::documentsDir() / DBHelper::kFileName;
+    std::filesystem::remove_all(file);
+    std::filesystem::create_directories(file);
+    open();
+    tapReserve();
+    settle();
+    auto notice = ui::ProgressHUD::HUDForView(page->view().get());
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->labelText(), "预约失败");
+    EXPECT_FALSE(page->reserveBtn()->isSelected());
+    EXPECT_EQ(page->reserveBtn()->backgroundColor(), ui::Color::fromHex("#2f90e6"));
+    EXPECT_EQ(page->animatedView()->text(), "000008") << "the server took it: the count stays moved";
+    EXPECT_EQ(reminders(), 0u);
+    EXPECT_FALSE(page->isReserving());
+    DBHelper::sharedDBManage().close();
+    std::filesystem::remove_all(file);
+}
+
+TEST_F(ReserveDetailTest, SharesCarryTheProgrammeOrTheDefaults) {
+    svc::ShareService::shared().registerApp("key", {svc::SharePlatform::SinaWeibo}, nullptr);
+    auto fake = std::make_shared<svc::FakeShareHandler>();
+    svc::ShareService::shared().setHandler(fake);
+    struct Case {
+        const char* what;
+        rt::Json data;
+        std::string text; // the Weibo text: the description, a blank and the link
+    } cases[] = {
+        {"given",
+         {{"share_title", "T"}, {"share_content", "C"}, {"share_url", "http://127.0.0.1:1/s"}},
+         "C http://127.0.0.1:1/s"},
+        {"defaults", rt::Json::object(),
+         "约吗？反正我和xxx个小伙伴都约了CCTV-5 体育 周三 07:13 中超联赛 第30轮 " +
+             OrvServerSettings::current().shareDownloadUrl()},
+        {"missing names",
+         {{"channel_name", nullptr}, {"pg_name", nullptr}},
+         "约吗？反正我和xxx个小伙伴都约了 周三 07:13  " + OrvServerSettings::current().shareDownloadUrl()},
+    };
+    for (const auto& c : cases) {
+        auto reply = programme();
+        for (auto& [key, value] : c.data.items()) {
+            if (value.is_null())
+                reply["data"].erase(key);
+            else
+                reply["data"][key] = value;
+        }
+        server.setReply("get_programe_predate", reply);
+        open();
+        page->onClickShareBtn(*page->shareButton(2));
+        loop.runUntilIdle();
+        ASSERT_FALSE(fake->requests().empty()) << c.what;
+        EXPECT_EQ(fake->requests().back().content.text, c.text) << c.what;
+        EXPECT_EQ(fake->requests().back().content.title, c.data.contains("share_title") ? "T" : "OmbraTV") << c.what;
+        leave();
+    }
+    svc::ShareService::shared().reset();
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include "core/util/Utils.h"
 #include "mine/ReserveDetailViewController.h"
 #include "platform/rt/MainLoop.h"
-#include "platform/rt/WeakCallback.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Popup.h"
 #include "player/PlayViewController.h"
