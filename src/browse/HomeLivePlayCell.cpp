@@ -100,8 +100,7 @@ void HomeLivePlayCell::setMediaData(const MediaModel& model, bool isLocalData) {
     videoLayer_ = std::make_shared<ui::VideoLayer>();
     videoLayer_->setVideoGravity(ui::VideoGravity::Resize);
     videoLayer_->showPlayerLayer(mediaLayer_);
-    const double u = ui::Screen::bounds().width() / 320;
-    videoLayer_->setFrame(ui::Rect(0, 0, bounds().width(), bounds().height() - 35 * u));
+    placePlayerLayer();
     // Lowest in the picture: over the still picture, under the live badge.
     picImageView_->layer()->insertSublayer(videoLayer_, 0);
     player_->play();
@@ -184,11 +183,28 @@ void HomeLivePlayCell::removePlayView() {
     rt::DelayedCalls::cancel(this, kStopAction);
 }
 
+// The picture area: the cell less its name strip. Set again at every layout, as a cell is often filled before
+// it has its final size.
+void HomeLivePlayCell::placePlayerLayer() {
+    if (!videoLayer_)
+        return;
+    const double u = ui::Screen::bounds().width() / 320;
+    videoLayer_->setFrame(ui::Rect(0, 0, bounds().width(), bounds().height() - 35 * u));
+}
+
+void HomeLivePlayCell::layoutSubviews() {
+    ui::CollectionViewCell::layoutSubviews();
+    placePlayerLayer();
+}
+
 void HomeLivePlayCell::didMoveToWindow() {
     ui::CollectionViewCell::didMoveToWindow();
     if (!isShowView_) {
         isShowView_ = true;
         return;
     }
-    removePlayView();
+    // Only leaving stops it: a reused cell is filled first and then put back in the window, and a preview
+    // started by that filling must survive its return; a page that comes back has nothing running anyway.
+    if (!window())
+        removePlayView();
 }

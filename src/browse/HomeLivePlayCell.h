@@ -36,6 +36,7 @@ public:
     void appDidEnterPlay();
 
     void didMoveToWindow() override;
+    void layoutSubviews() override;
 
     const std::shared_ptr<ui::ImageView>& picImageView() const { return picImageView_; }
     const std::shared_ptr<BaseLabel>& nameLabel() const { return nameLabel_; }
@@ -48,6 +49,7 @@ public:
 
 private:
     void itemStatusChanged();
+    void placePlayerLayer();
     void scheduleStop();
 
     std::shared_ptr<ui::ImageView> picImageView_;

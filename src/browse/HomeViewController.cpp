@@ -156,7 +156,8 @@ void HomeViewController::homeReply(const rt::Json& reply) {
         if (HomeLayout::holdsNoItem(data_.content()))
             dataStatusView_->setState(2);
     } else {
-        if (reply["data"].is_object())
+        auto data = reply.find("data");
+        if (data != reply.end() && data->is_object())
             Utils::setLocalFileCache(reply, kCacheFile);
         isLocalData_ = false;
         resolveHomeData(reply);
@@ -175,16 +176,11 @@ void HomeViewController::homeFailed(const OrvRequestError& error) {
 void HomeViewController::resolveHomeData(const rt::Json& reply) {
     const uint64_t serial = ++parseSerial_;
     const bool isLocal = isLocalData_;
-    std::weak_ptr<HomeViewController> weak = self();
-    rt::postToGlobal([weak, reply, isLocal, serial] {
-        auto screen = weak.lock();
-        if (!screen)
-            return;
-        HomeData parsed = screen->parseHomeData(reply);
-        screen.reset(); // the screen is only ever let go on the main thread
-        rt::postToMain([weak, parsed = std::move(parsed), isLocal, serial]() mutable {
-            if (auto screen = weak.lock())
-                screen->applyHomeData(std::move(parsed), isLocal, serial);
+    // The screen travels with the parse and back, so its last reference is always let go on the main thread.
+    rt::postToGlobal([me = self(), reply, isLocal, serial]() mutable {
+        HomeData parsed = me->parseHomeData(reply);
+        rt::postToMain([me = std::move(me), parsed = std::move(parsed), isLocal, serial]() mutable {
+            me->applyHomeData(std::move(parsed), isLocal, serial);
         });
     });
 }

@@ -106,8 +106,10 @@ void NearbyViewController::viewWillAppear(bool animated) {
     mapView_->setDelegate(std::weak_ptr<svc::MapViewDelegate>(self()));
     locService_->setDelegate(std::weak_ptr<svc::LocationServiceDelegate>(self()));
     // The map needs its pans: no back swipe here, the back button stays.
-    if (auto nav = navigationController())
+    if (auto nav = navigationController()) {
+        navigation_ = nav;
         nav->setFullScreenPopGestureEnabled(false);
+    }
     setInteractivePopDisabled(true);
 }
 
@@ -117,7 +119,7 @@ void NearbyViewController::viewWillDisappear(bool animated) {
     mapView_->setDelegate({});
     locService_->stop();
     locService_->setDelegate({});
-    if (auto nav = navigationController())
+    if (auto nav = navigation_.lock())
         nav->setFullScreenPopGestureEnabled(true);
 }
 

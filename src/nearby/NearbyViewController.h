@@ -15,6 +15,7 @@ class HttpTask;
 namespace ui {
 class Button;
 class ImageView;
+class NavigationController;
 } // namespace ui
 
 // Who is watching nearby: a map of the viewers around the device's position, each a small marker with the
@@ -64,6 +65,8 @@ private:
     void applyViewers(const rt::Json& reply, uint64_t serial);
 
     std::shared_ptr<svc::MapView> mapView_;
+    // The stack whose back swipe this screen turned off; it may have let the screen go by the time it leaves.
+    std::weak_ptr<ui::NavigationController> navigation_;
     std::shared_ptr<svc::LocationService> locService_;
     std::shared_ptr<net::HttpTask> request_;
     float zoomLevel_ = kDefaultZoomLevel;
