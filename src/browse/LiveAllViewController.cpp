@@ -159,9 +159,12 @@ void LiveAllViewController::loadFilterView(std::vector<CategoryModel> categories
     if (!categories.empty() && !categories.front().channel_list.empty())
         selectedChannel_ = categories.front().channel_list.front();
 
-    // A rebuild (after a retry) puts new parts in the place of the old ones.
-    if (segmentedControl_)
+    // A rebuild (after a retry) puts new parts in the place of the old ones. Its day picker starts at today
+    // again, so the guide goes back to today too: the bar, the picker and the list then agree.
+    if (segmentedControl_) {
         segmentedControl_->removeFromSuperview();
+        epgDayTime_ = Utils::currentTime();
+    }
     if (channelAllView_)
         channelAllView_->removeFromSuperview();
     if (epgTimeView_)
@@ -287,10 +290,10 @@ void LiveAllViewController::getBillData(bool more) {
             if (!guide || serial != guide->pageSerial_ || (more && page != guide->pageIndex_))
                 return;
             rt::postToGlobal([weak, serial, more, reply] {
-                auto [entries, total] = parseGuidePage(reply);
-                rt::postToMain([weak, serial, more, entries = std::move(entries), total]() mutable {
+                auto parsed = parseGuidePage(reply);
+                rt::postToMain([weak, serial, more, parsed = std::move(parsed)]() mutable {
                     if (auto guide = weak.lock())
-                        guide->applyPage(serial, more, std::move(entries), total);
+                        guide->applyPage(serial, more, std::move(parsed.first), parsed.second);
                 });
             });
         },

@@ -60,10 +60,11 @@ void LiveSortViewController::viewDidLoad() {
     auto me = self();
     paging().setDataSource(std::weak_ptr<ui::PagingDataSource>(me));
     paging().setDelegate(std::weak_ptr<ui::PagingDelegate>(me));
+    // The title shows until the paging view makes its menu, which takes the title's place.
+    setNavigationTitle(kTitle);
     ui::PagingViewController<BaseViewController>::viewDidLoad();
     auto page = view();
     page->setBackgroundColor(ui::Color::white());
-    setNavigationTitle(kTitle);
 
     dataStatusView_ = PelDataStatusView::create();
     page->addSubview(dataStatusView_);

@@ -336,6 +336,23 @@ TEST_F(GuideTest, AFailedFirstPageShowsTheNetworkErrorAndRetryRebuildsTheBar) {
     EXPECT_EQ(guide->channels().size(), 3u);
     EXPECT_TRUE(guide->dataStatusView()->isHidden());
 
+    // A rebuild after another day and channel failed goes back to the first channel and today.
+    server.setReply("epg_list", guideReply(rt::Json::array(), 0));
+    pickChannel(0, 2);
+    pickDay(2);
+    EXPECT_TRUE(statusShows(PelDataStatusView::kNoDataText));
+    server.setStatus("epg_list", 500);
+    guide->header()->beginRefreshing();
+    pass(OrvHeaderRefresh::kFastAnimationDuration);
+    EXPECT_TRUE(statusShows(PelDataStatusView::kNetworkErrorText));
+    server.setReply("epg_list", guideReply(threeStates(1), 3));
+    tap(guide->dataStatusView());
+    settle();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"CCTV-1 综合", "今天"}));
+    rt::Json params = server.lastRequest("epg_list")->params;
+    EXPECT_EQ(params["channel_id"], 1);
+    EXPECT_EQ(params["date"], "2024-12-29");
+
     server.setReply("channel_list", {{"code", 0}, {"data", rt::Json::array()}});
     open();
     EXPECT_TRUE(statusShows(PelDataStatusView::kNoDataText));

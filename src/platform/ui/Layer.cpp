@@ -29,6 +29,17 @@ std::shared_ptr<Layer> Layer::superlayer() const {
 Layer::~Layer() {
     for (auto& s : sublayers_)
         s->superlayer_ = nullptr;
+    // Every animation ends one way or the other: those still running when the layer goes are told "not
+    // finished", from the loop, so a completion that waits on them (a screen swap's) still runs once.
+    for (auto& e : animations_) {
+        if (e->stopped)
+            continue;
+        e->timer.reset();
+        if (auto didStop = std::move(e->animation.didStop))
+            rt::postToMain([didStop = std::move(didStop)] { didStop(false); });
+        if (auto group = e->animation.completionGroup)
+            group->animationStopped(false, false);
+    }
     if (backing_)
         cairo_surface_destroy(backing_);
 }
@@ -117,7 +128,9 @@ void Layer::willChange(const char* keyPath, AnimationValue from, AnimationValue 
 
 // Sublayers.
 
-void Layer::addSublayer(std::shared_ptr<Layer> layer) { insertSublayer(std::move(layer), sublayers_.size()); }
+void Layer::addSublayer(std::shared_ptr<Layer> layer) {
+    insertSublayer(std::move(layer), sublayers_.size());
+}
 
 void Layer::insertSublayer(std::shared_ptr<Layer> layer, size_t index) {
     if (!layer || layer.get() == this)
@@ -143,8 +156,8 @@ void Layer::insertSublayerBelow(std::shared_ptr<Layer> layer, const Layer* sibli
 
 void Layer::insertSublayerAbove(std::shared_ptr<Layer> layer, const Layer* sibling) {
     auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](const auto& l) { return l.get() == sibling; });
-    insertSublayer(std::move(layer), it == sublayers_.end() ? sublayers_.size()
-                                                            : static_cast<size_t>(it - sublayers_.begin()) + 1);
+    insertSublayer(std::move(layer),
+                   it == sublayers_.end() ? sublayers_.size() : static_cast<size_t>(it - sublayers_.begin()) + 1);
 }
 
 void Layer::removeFromSuperlayer() {

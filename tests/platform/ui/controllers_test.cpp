@@ -392,13 +392,24 @@ TEST_F(ControllerTest, ACrossDissolveSwapsTheRootAtOnceAndCompletesOnTheClock) {
     EXPECT_EQ(completions, 0);
     loop.advance(0.01);
     EXPECT_EQ(completions, 1);
+}
 
-    // A view that is gone completes nothing.
-    auto loose = std::make_shared<ui::View>();
-    ui::ViewTransition::transition(loose, 0.5, ui::TransitionStyle::CrossDissolve, {}, [&](bool) { ++completions; });
-    loose.reset();
+TEST_F(ControllerTest, ACrossDissolveWhoseOldRootIsFreedStillCompletesOnce) {
+    auto launch = screen("launch");
+    window->setRootViewController(launch);
+    std::vector<bool> completions;
+    ui::ViewTransition::transition(
+        launch->view(), 0.5, ui::TransitionStyle::CrossDissolve,
+        [&] { window->setRootViewController(screen("shell")); },
+        [&](bool finished) { completions.push_back(finished); });
+    std::weak_ptr<ui::ViewController> gone = launch;
+    launch.reset();
+    ASSERT_TRUE(gone.expired());
+    loop.runUntilIdle();
+    EXPECT_EQ(completions, std::vector<bool>{false});
     loop.advance(1);
-    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(completions, std::vector<bool>{false});
+    EXPECT_EQ(loop.pendingTimerCount(), 0u);
 }
 
 TEST_F(ControllerTest, TheInterfaceTurnsOnlyWhereTheFrontScreenAllows) {
