@@ -3,6 +3,7 @@
 #include "core/model/BannerModel.h"
 #include "core/ui/WebViewController.h"
 #include "core/util/Utils.h"
+#include "mine/AboutLinks.h"
 #include "platform/svc/Application.h"
 #include "platform/svc/WXApi.h"
 #include "platform/ui/Button.h"
@@ -26,10 +27,6 @@ constexpr double kButtonHeightDivisor = 9.4117647;
 constexpr double kTextFontDivisor = 25.6;
 const char* const kLinkColor = "#3090e6";
 } // namespace
-
-std::string AboutViewController::reviewPageURL() {
-    return std::string(kReviewPageBase) + kAppStoreId + "?action=write-review";
-}
 
 double AboutViewController::aboutLineSpacing() {
     // The screen's current mode in pixels; a screen without one counts as narrow.
@@ -77,6 +74,7 @@ void AboutViewController::viewDidLoad() {
         make.height().equalTo(20);
     });
 
+    const AboutLinks links = AboutLinks::current();
     const ui::Size buttonSize{W / kButtonWidthDivisor, W / kButtonHeightDivisor};
     auto self = std::static_pointer_cast<AboutViewController>(sharedController());
     std::weak_ptr<AboutViewController> weak = self;
@@ -96,7 +94,7 @@ void AboutViewController::viewDidLoad() {
         make.bottom().equalTo(root).offset(-15);
     });
 
-    weiboButton_ = makeLinkButton(std::string(kWeiboTitlePrefix) + kWeiboName);
+    weiboButton_ = makeLinkButton(kWeiboTitlePrefix + links.weiboName);
     weiboButton_->addTarget(
         self,
         [weak](ui::Control&) {
@@ -111,7 +109,7 @@ void AboutViewController::viewDidLoad() {
         make.bottom().equalTo(comment, ui::LayoutAttribute::Top).offset(-15);
     });
 
-    weixinButton_ = makeLinkButton(std::string(kWeixinTitlePrefix) + kWeixinName);
+    weixinButton_ = makeLinkButton(kWeixinTitlePrefix + links.weixinName);
     weixinButton_->addTarget(
         self,
         [weak](ui::Control&) {
@@ -143,13 +141,14 @@ void AboutViewController::viewDidLoad() {
 }
 
 void AboutViewController::showAppStoreComment() {
-    svc::Application::shared().openURL(reviewPageURL());
+    svc::Application::shared().openURL(AboutLinks::current().reviewPageURL());
 }
 
 void AboutViewController::showWeiboView() {
     auto banner = std::make_shared<BannerModel>();
-    banner->slide_link = kWeiboPage;
-    banner->slide_title = kWeiboName;
+    const AboutLinks links = AboutLinks::current();
+    banner->slide_link = links.weiboPage;
+    banner->slide_title = links.weiboName;
     auto page = WebViewController::initWithBannerModel(banner);
     if (auto nav = navigationController())
         nav->pushViewController(page, true);
@@ -160,5 +159,5 @@ void AboutViewController::showWeixinView() {
         Utils::showTextHudString(kNoWeixinText);
         return;
     }
-    svc::WXApi::openProfile(kWeixinAccount, svc::WXApi::kProfileTypeNormal);
+    svc::WXApi::openProfile(AboutLinks::current().weixinAccount, svc::WXApi::kProfileTypeNormal);
 }

@@ -11,9 +11,9 @@ class Label;
 class TextView;
 } // namespace ui
 
-// "关于OmbraTV": the logo and name, a paragraph about the application and three buttons: a review in the
-// store, the official microblog page (inside the application) and the official messaging account (in the
-// WeChat client).
+// "关于OmbraTV" (the accounts and the store identifier come from AboutLinks): the logo and name, a paragraph about the
+// application and three buttons: a review in the store, the official microblog page (inside the application) and the
+// official messaging account (in the WeChat client).
 class AboutViewController : public BaseViewController {
 public:
     static constexpr const char* kTitle = "关于OmbraTV";
@@ -27,22 +27,12 @@ public:
         "不足，希望将它打造成为一个手机看电视的神器，为大众发现好看的电视节目，让收看电视变得更方便和有趣。如果你发现"
         "什么BUG，或者有什么建议和想法，欢迎发送反馈给我们，我们会尽快处理，OmbraTV的进步离不开大家的支持！";
 
-    // Values of the build: the store identifier and the two official accounts.
-    static constexpr const char* kAppStoreId = "1034567890";
-    static constexpr const char* kReviewPageBase = "https://itunes.apple.com/app/id";
-    static constexpr const char* kWeiboName = "OmbraTV";
-    static constexpr const char* kWeiboPage = "https://m.weibo.cn/ombratv";
-    static constexpr const char* kWeixinName = "OmbraTV";
-    static constexpr const char* kWeixinAccount = "gh_0a1b2c3d4e5f";
-
     void viewDidLoad() override;
 
     void showAppStoreComment();
     void showWeiboView();
     void showWeixinView();
 
-    // The store's page of user reviews for the application.
-    static std::string reviewPageURL();
     // 12 points between lines on a screen whose mode is wider than 640 pixels, else 5.
     static double aboutLineSpacing();
 

@@ -224,6 +224,12 @@ TEST_F(FeedbackTest, AnAcceptedSendScrollsToTheEndOfALongConversation) {
     EXPECT_DOUBLE_EQ(table->contentOffset().y, end);
     auto last = table->cellForRowAtIndexPath({0, 20});
     ASSERT_NE(last, nullptr) << "the new message is in view";
+
+    // Typing again at the end: the list shortens above the keyboard, and that alone closes nothing.
+    page->textView()->becomeFirstResponder();
+    settle();
+    pass(ui::Keyboard::kAnimationDuration);
+    EXPECT_TRUE(page->textView()->isFirstResponder());
 }
 
 TEST_F(FeedbackTest, TheInputGrowsToSixLinesAndTheBarFollowsTheKeyboard) {
