@@ -62,7 +62,7 @@ TEST_F(CategoryPageTest, TheCacheShowsAtOnceAndTheServersFirstPageReplacesIt) {
     double now = clock->now();
     ASSERT_TRUE(Utils::setLocalFileCache(page(fourStates(now, "旧"), rt::Json::array(), 4),
                                          LiveDataViewController::cacheFileName(5)));
-    rt::Json fresh = page(fourStates(now, "新"), {banner("焦点")}, 4);
+    rt::Json fresh = page(fourStates(now, "新"), rt::Json::array({banner("焦点")}), 4);
     server.setReply("pc_index", fresh);
     server.hold("pc_index");
     open(5, false);
@@ -106,7 +106,7 @@ TEST_F(CategoryPageTest, RepliesDecideRowsCarouselStatusAndCache) {
     };
     const std::vector<Case> cases = {
         {"programmes", false, page(fourStates(now, "甲"), rt::Json::array(), 4), 4, false, nullptr, true},
-        {"banners only", false, page(rt::Json::array(), {banner("焦点")}, 0), 0, true, nullptr, true},
+        {"banners only", false, page(rt::Json::array(), rt::Json::array({banner("焦点")}), 0), 0, true, nullptr, true},
         {"neither", false, page(rt::Json::array(), rt::Json::array(), 0), 0, false, PelDataStatusView::kNoDataText,
          false},
         {"refused", false, {{"code", 3}, {"msg", "无"}}, 0, false, PelDataStatusView::kNoDataText, false},

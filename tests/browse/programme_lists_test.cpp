@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         ListsTest::SetUp();
         server.setReply("programe_category", categories({{5, "体育"}, {-1, "全部频道"}, {7, "综艺"}}));
-        server.setReply("pc_index", page(fourStates(clock->now(), "节目"), {banner("今晚焦点")}, 4));
+        server.setReply("pc_index", page(fourStates(clock->now(), "节目"), rt::Json::array({banner("今晚焦点")}), 4));
         server.setReply("channel_list", {{"code", 0},
                                          {"data",
                                           {{{"cat_id", 1},
