@@ -103,6 +103,7 @@ void Layer::setOpacity(double o) {
 }
 
 void Layer::willChange(const char* keyPath, AnimationValue from, AnimationValue to) {
+    DisplayRevision::bump();
     Animation a;
     if (!Transaction::makeImplicitAnimation(*this, a))
         return;
@@ -117,9 +118,12 @@ void Layer::willChange(const char* keyPath, AnimationValue from, AnimationValue 
 
 // Sublayers.
 
-void Layer::addSublayer(std::shared_ptr<Layer> layer) { insertSublayer(std::move(layer), sublayers_.size()); }
+void Layer::addSublayer(std::shared_ptr<Layer> layer) {
+    insertSublayer(std::move(layer), sublayers_.size());
+}
 
 void Layer::insertSublayer(std::shared_ptr<Layer> layer, size_t index) {
+    DisplayRevision::bump();
     if (!layer || layer.get() == this)
         return;
     if (layer->superlayer_ == this) {
@@ -143,11 +147,12 @@ void Layer::insertSublayerBelow(std::shared_ptr<Layer> layer, const Layer* sibli
 
 void Layer::insertSublayerAbove(std::shared_ptr<Layer> layer, const Layer* sibling) {
     auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](const auto& l) { return l.get() == sibling; });
-    insertSublayer(std::move(layer), it == sublayers_.end() ? sublayers_.size()
-                                                            : static_cast<size_t>(it - sublayers_.begin()) + 1);
+    insertSublayer(std::move(layer),
+                   it == sublayers_.end() ? sublayers_.size() : static_cast<size_t>(it - sublayers_.begin()) + 1);
 }
 
 void Layer::removeFromSuperlayer() {
+    DisplayRevision::bump();
     Layer* parent = superlayer_;
     superlayer_ = nullptr;
     if (!parent)
@@ -160,6 +165,7 @@ void Layer::removeFromSuperlayer() {
 }
 
 void Layer::removeAllSublayers() {
+    DisplayRevision::bump();
     auto list = std::move(sublayers_);
     sublayers_.clear();
     for (auto& l : list)
