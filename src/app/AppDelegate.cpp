@@ -1,11 +1,21 @@
 #include "app/AppDelegate.h"
 
+#include "app/AdViewController.h"
+#include "app/MainTabBarController.h"
 #include "core/db/DBHelper.h"
+#include "core/model/ModelMapper.h"
+#include "core/model/NotificationModel.h"
 #include "core/util/Utils.h"
 #include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
+#include "platform/svc/Application.h"
 #include "platform/svc/LocalNotification.h"
 #include "platform/svc/PushClient.h"
+#include "platform/svc/RatingPrompt.h"
+#include "platform/svc/ShareService.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/Window.h"
 
 #include <charconv>
 #include <optional>
@@ -61,15 +71,153 @@ std::vector<Reminder> remindersFrom(const std::vector<rt::Json>& rows, double no
 
 } // namespace
 
-AppDelegate& AppDelegate::instance() {
-    static AppDelegate delegate;
+AppDelegate::AppDelegate() : tabScreens_(TabScreens::standard()) {}
+
+std::shared_ptr<AppDelegate> AppDelegate::shared() {
+    static const std::shared_ptr<AppDelegate> delegate(new AppDelegate);
     return delegate;
+}
+
+AppDelegate& AppDelegate::instance() {
+    return *shared();
 }
 
 void AppDelegate::resetForLaunch() {
     window_.reset();
     showNetworkWarning_ = false;
     ++reminderRebuild_;
+    keys_ = ServiceKeys();
+    tabScreens_ = TabScreens::standard();
+    mapManager_ = svc::MapManager();
+}
+
+bool AppDelegate::didFinishLaunching(const svc::LaunchOptions& options) {
+    window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
+    window_->setBackgroundColor(ui::Color::black());
+    window_->setRootViewController(AdViewController::create(tabScreens_));
+    window_->makeKeyAndVisible();
+
+    ui::StatusBar::setHidden(false, ui::StatusBarAnimation::None);
+
+    std::string error;
+    if (!mapManager_.start(keys_.mapKey, &error))
+        OMBRA_LOG("map manager start failed: {}", error);
+
+    shareConfig();
+
+    auto& app = svc::Application::shared();
+    app.setApplicationIconBadgeNumber(0);
+
+    auto& push = svc::PushClient::shared();
+    push.registerForRemoteNotifications(svc::PushClient::Badge | svc::PushClient::Sound | svc::PushClient::Alert);
+    rt::Json launchOptions = rt::Json::object();
+    if (options.localNotification)
+        launchOptions["localNotification"] = options.localNotification->userInfo;
+    if (options.remoteNotification)
+        launchOptions["remoteNotification"] = *options.remoteNotification;
+    const char* channel = Utils::appIdentifier() == Utils::kInHouseIdentifier ? "ombratv_company" : "ombratv";
+    push.setup(launchOptions, keys_.pushAppKey, channel, false);
+
+    pushNotificationData(options.localNotification ? std::optional<rt::Json>(options.localNotification->userInfo)
+                                                   : std::nullopt);
+
+    push.setLogEnabled(false);
+
+    auto& rating = svc::RatingPrompt::shared();
+    rating.setAppId(keys_.storeId);
+    rating.setDaysUntilPrompt(5);
+    rating.setUsesUntilPrompt(2);
+    rating.setSignificantEventsUntilPrompt(-1);
+    rating.setTimeBeforeReminding(2);
+    rating.setDebug(false);
+    rating.appLaunched(true);
+    return true;
+}
+
+void AppDelegate::shareConfig() {
+    using svc::SharePlatform;
+    const ServiceKeys keys = keys_;
+    svc::ShareService::shared().registerApp(keys.shareAppKey,
+                                            {SharePlatform::WeChatTimeline, SharePlatform::WeChatSession,
+                                             SharePlatform::QQFriend, SharePlatform::SinaWeibo},
+                                            [keys](SharePlatform platform, svc::SharePlatformConfig& config) {
+                                                switch (platform) {
+                                                case SharePlatform::QQFriend:
+                                                    config.appId = keys.qqAppId;
+                                                    config.appKey = keys.qqAppKey;
+                                                    config.authType = "both";
+                                                    break;
+                                                case SharePlatform::WeChatTimeline:
+                                                case SharePlatform::WeChatSession:
+                                                    config.appId = keys.wechatAppId;
+                                                    config.appSecret = keys.wechatAppSecret;
+                                                    break;
+                                                case SharePlatform::SinaWeibo:
+                                                    config.appKey = keys.weiboAppKey;
+                                                    config.appSecret = keys.weiboAppSecret;
+                                                    config.redirectUri = keys.weiboRedirectUri;
+                                                    config.authType = "both";
+                                                    break;
+                                                }
+                                            });
+    svc::WXApi::registerApp(keys.wechatAppId);
+}
+
+void AppDelegate::pushNotificationData(const std::optional<rt::Json>& payload) {
+    svc::Application::shared().setApplicationIconBadgeNumber(0);
+    if (payload && payload->is_object()) {
+        auto type = payload->find("pushType");
+        if (type != payload->end() && type->is_null())
+            return;
+    }
+    auto model = payload ? ModelMapper::makeShared<NotificationModel>(*payload) : nullptr;
+    auto root = window_ ? window_->rootViewController() : nullptr;
+    if (auto launch = std::dynamic_pointer_cast<AdViewController>(root))
+        launch->pushNotificationChannel(std::move(model));
+    else if (auto shell = std::dynamic_pointer_cast<MainTabBarController>(root))
+        shell->pushNotificationChannel(std::move(model), false);
+}
+
+void AppDelegate::willEnterForeground() {
+    svc::Application::shared().setApplicationIconBadgeNumber(0);
+    svc::PushClient::shared().clearAllLocalNotifications();
+    // Reminders of reservations still ahead are scheduled again at once rather than lost until the next change.
+    registerLocalNotifications();
+}
+
+void AppDelegate::didRegisterForRemoteNotifications(const std::string& deviceToken) {
+    svc::PushClient::shared().registerDeviceToken(deviceToken);
+    // The token identifies the device: only its presence goes to the console.
+    OMBRA_LOG("APNs -> device token received ({} characters)", deviceToken.size());
+}
+
+void AppDelegate::didFailToRegisterForRemoteNotifications(const std::string& error) {
+    OMBRA_LOG("APNs register error:{}", error);
+}
+
+void AppDelegate::didReceiveRemoteNotification(const rt::Json& userInfo) {
+    svc::PushClient::shared().handleRemoteNotification(userInfo);
+}
+
+void AppDelegate::didReceiveRemoteNotification(const rt::Json& userInfo,
+                                               const std::function<void(svc::BackgroundFetchResult)>& completion) {
+    // Only a notification the user opened from outside is routed; one arriving in front is not.
+    if (svc::Application::shared().state() == svc::Application::State::Inactive)
+        pushNotificationData(userInfo);
+    if (completion)
+        completion(svc::BackgroundFetchResult::NewData);
+    svc::PushClient::shared().handleRemoteNotification(userInfo);
+}
+
+void AppDelegate::didReceiveLocalNotification(const svc::LocalNotification& notification) {
+    svc::Application::shared().setApplicationIconBadgeNumber(0);
+    pushNotificationData(notification.userInfo);
+}
+
+bool AppDelegate::openURL(const std::string& url, const std::string& sourceApplication) {
+    bool handled = svc::WXApi::handleOpenURL(url, shared());
+    // Asked without a source (the older way), the answer is the interface's; otherwise it is always yes.
+    return sourceApplication.empty() ? handled : true;
 }
 
 void AppDelegate::registerLocalNotifications() {

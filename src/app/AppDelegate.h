@@ -1,17 +1,29 @@
 #pragma once
 
+#include "app/ServiceKeys.h"
+#include "app/TabScreens.h"
+#include "platform/rt/Json.h"
+#include "platform/svc/ApplicationDelegate.h"
+#include "platform/svc/MapManager.h"
+#include "platform/svc/WXApi.h"
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace ui {
 class Window;
 }
 
 // The application delegate and the little state that screens all over the application reach through it:
-// the one window and the flag that the user accepted playback over a cellular network. Main thread only.
-class AppDelegate {
+// the one window and the flag that the user accepted playback over a cellular network. It starts the services
+// at launch, puts the launch screen in the window, and routes every notification to whichever root shows.
+// Main thread only.
+class AppDelegate : public svc::ApplicationDelegate, public svc::WXApiDelegate {
 public:
     static AppDelegate& instance();
+    // The same object, as the platform and the service clients hold it.
+    static std::shared_ptr<AppDelegate> shared();
 
     std::shared_ptr<ui::Window> window() const { return window_; }
     void setWindow(std::shared_ptr<ui::Window> window) { window_ = std::move(window); }
@@ -25,13 +37,38 @@ public:
     // step, so no reminder is ever scheduled twice. Main thread.
     void registerLocalNotifications();
 
+    // Routes a notification's payload to the root on show: the launch screen keeps it, the tab shell opens it.
+    // A payload whose "pushType" is null opens nothing; the badge is cleared in every case.
+    void pushNotificationData(const std::optional<rt::Json>& payload);
+
+    // Set before the launch: the keys for the services and the screens of the tabs.
+    void setServiceKeys(ServiceKeys keys) { keys_ = std::move(keys); }
+    const ServiceKeys& serviceKeys() const { return keys_; }
+    void setTabScreens(TabScreens screens) { tabScreens_ = std::move(screens); }
+
+    bool didFinishLaunching(const svc::LaunchOptions& options) override;
+    void willEnterForeground() override;
+    void didRegisterForRemoteNotifications(const std::string& deviceToken) override;
+    void didFailToRegisterForRemoteNotifications(const std::string& error) override;
+    void didReceiveRemoteNotification(const rt::Json& userInfo) override;
+    void didReceiveRemoteNotification(const rt::Json& userInfo,
+                                      const std::function<void(svc::BackgroundFetchResult)>& completion) override;
+    void didReceiveLocalNotification(const svc::LocalNotification& notification) override;
+    bool openURL(const std::string& url, const std::string& sourceApplication) override;
+
+    const svc::MapManager& mapManager() const { return mapManager_; }
+
     // Puts the shared state back to how a launch finds it (a fresh launch in tests).
     void resetForLaunch();
 
 private:
-    AppDelegate() = default;
+    AppDelegate();
+    void shareConfig();
 
     std::shared_ptr<ui::Window> window_;
     bool showNetworkWarning_ = false;
     uint64_t reminderRebuild_ = 0; // the newest rebuild; older ones drop their result
+    ServiceKeys keys_;
+    TabScreens tabScreens_;
+    svc::MapManager mapManager_;
 };

@@ -37,13 +37,13 @@ protected:
     // A row whose name columns are NULL (as an older writer may have left them); the store never writes these.
     void reserveWithNullNames(int64_t channelId, double start, const char* subtitle) {
         DBHelper::sharedDBManage().bookExist("0", "0"); // opens the file and makes the tables
-        DBHelper::sharedDBManage().close();              // the store keeps the file to itself while open
+        DBHelper::sharedDBManage().close();             // the store keeps the file to itself while open
         sqlite3* db = nullptr;
         auto path = store::AppFolders::documentsDir() / DBHelper::kFileName;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
         sqlite3_stmt* stmt = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO MyReserve (channelId,proStarttime,programDesc) VALUES(?,?,?)",
-                                     -1, &stmt, nullptr),
+        ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO MyReserve (channelId,proStarttime,programDesc) VALUES(?,?,?)", -1,
+                                     &stmt, nullptr),
                   SQLITE_OK);
         auto id = DBHelper::textOfChannelId(channelId);
         auto st = DBHelper::textOfStartTime(start);
@@ -99,8 +99,8 @@ TEST_F(RemindersTest, NameFallsBackToTheSubtitleThenToAFixedText) {
 
 TEST_F(RemindersTest, ARebuildStartsFromNothingAndOverlappingRebuildsScheduleEachOnce) {
     // Something scheduled earlier (a reminder of a reservation cancelled since) must not survive.
-    svc::PushClient::shared().setLocalNotification(kStartTime + 50, "old", 1, "打开",
-                                                   "OMBRATV_LOCAL_NOTIFICATION_KEY", rt::Json::object(), "default");
+    svc::PushClient::shared().setLocalNotification(kStartTime + 50, "old", 1, "打开", "OMBRATV_LOCAL_NOTIFICATION_KEY",
+                                                   rt::Json::object(), "default");
     reserve(12, kStartTime + 3600, "A");
     reserve(13, kStartTime + 5400, "B");
 
@@ -119,8 +119,8 @@ TEST_F(RemindersTest, ARebuildStartsFromNothingAndOverlappingRebuildsScheduleEac
 }
 
 TEST_F(RemindersTest, EmptyTableClearsEveryReminderAndTheSchedulerStopsAt64) {
-    svc::PushClient::shared().setLocalNotification(kStartTime + 50, "old", 1, "打开",
-                                                   "OMBRATV_LOCAL_NOTIFICATION_KEY", rt::Json::object(), "default");
+    svc::PushClient::shared().setLocalNotification(kStartTime + 50, "old", 1, "打开", "OMBRATV_LOCAL_NOTIFICATION_KEY",
+                                                   rt::Json::object(), "default");
     EXPECT_TRUE(rebuild().empty());
 
     for (int i = 0; i < 70; ++i)

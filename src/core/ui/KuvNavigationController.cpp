@@ -25,6 +25,9 @@ void KuvNavigationController::pushViewController(std::shared_ptr<ui::ViewControl
     ui::NavigationController::pushViewController(std::move(controller), animated);
     if (viewControllers().size() < 2 || topViewController() != pushed)
         return;
+    // A screen that made its own way back (one that skips screens below it) keeps it.
+    if (pushed->navigationItem().leftBarButtonItem())
+        return;
 
     auto back = ui::Button::create(ui::ButtonType::Custom);
     back->setImage(ui::Image::named(kBackImage), ui::StateNormal);

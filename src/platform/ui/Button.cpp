@@ -12,9 +12,13 @@ Button::Button(ButtonType type) : type_(type) {
         titleColors_[StateDisabled] = Color::rgb(0.5, 0.5, 0.5, 0.5);
 }
 
-Button::Button(const Rect& frame, ButtonType type) : Button(type) { setFrame(frame); }
+Button::Button(const Rect& frame, ButtonType type) : Button(type) {
+    setFrame(frame);
+}
 
-std::shared_ptr<Button> Button::create(ButtonType type) { return std::make_shared<Button>(type); }
+std::shared_ptr<Button> Button::create(ButtonType type) {
+    return std::make_shared<Button>(type);
+}
 
 template <typename T> const T* Button::lookup(const std::map<unsigned, T>& table, unsigned state) {
     if (auto it = table.find(state); it != table.end())
@@ -40,7 +44,9 @@ std::optional<std::string> Button::titleForState(unsigned state) const {
     return std::nullopt;
 }
 
-std::string Button::currentTitle() const { return titleForState(state()).value_or(""); }
+std::string Button::currentTitle() const {
+    return titleForState(state()).value_or("");
+}
 
 void Button::setAttributedTitle(AttributedString title, unsigned state) {
     attributedTitles_[state] = std::move(title);
@@ -63,7 +69,9 @@ Color Button::titleColorForState(unsigned state) const {
     return c ? *c : Color::white();
 }
 
-Color Button::currentTitleColor() const { return titleColorForState(state()); }
+Color Button::currentTitleColor() const {
+    return titleColorForState(state());
+}
 
 void Button::setImage(std::shared_ptr<Image> image, unsigned state) {
     images_[state] = std::move(image);
@@ -75,7 +83,9 @@ std::shared_ptr<Image> Button::imageForState(unsigned state) const {
     return i ? *i : nullptr;
 }
 
-std::shared_ptr<Image> Button::currentImage() const { return imageForState(state()); }
+std::shared_ptr<Image> Button::currentImage() const {
+    return imageForState(state());
+}
 
 void Button::setBackgroundImage(std::shared_ptr<Image> image, unsigned state) {
     backgrounds_[state] = std::move(image);
@@ -87,7 +97,9 @@ std::shared_ptr<Image> Button::backgroundImageForState(unsigned state) const {
     return i ? *i : nullptr;
 }
 
-std::shared_ptr<Image> Button::currentBackgroundImage() const { return backgroundImageForState(state()); }
+std::shared_ptr<Image> Button::currentBackgroundImage() const {
+    return backgroundImageForState(state());
+}
 
 std::shared_ptr<Label> Button::titleLabel() {
     if (!titleLabel_) {
@@ -182,50 +194,60 @@ Size Button::intrinsicContentSize() const {
     return {w, h};
 }
 
-Size Button::sizeThatFits(Size) const { return intrinsicContentSize(); }
+Size Button::sizeThatFits(Size) const {
+    return intrinsicContentSize();
+}
 
+// As on the phone, the title and image insets shrink or grow the content rectangle that each of the two is
+// placed in; the pair is still laid out together (image left of title), so an inset moves its view by half
+// its amount when centred and by all of it against an edge. Sizes stay measured: an inset never squeezes a
+// title out of existence.
 void Button::layoutSubviews() {
     Rect content = bounds().inset(contentInsets_);
+    Rect imageArea = content.inset(imageInsets_);
+    Rect titleArea = content.inset(titleInsets_);
     Size t = titleSize();
     Size i = imageView_ && imageView_->image() ? imageView_->image()->size() : Size{0, 0};
-    // The image and title side by side, each shrunk to fit, placed together by the alignment.
-    double iw = std::min(i.width, content.width());
-    double tw = std::min(t.width, std::max(0.0, content.width() - iw));
+    double iw = std::clamp(i.width, 0.0, std::max(0.0, imageArea.width()));
+    double tw = std::min(t.width, std::max(0.0, titleArea.width() - iw));
+    bool fill = contentHorizontalAlignment() == ContentHorizontalAlignment::Fill;
+    if (fill && titleLabel_)
+        tw = std::max(0.0, titleArea.width() - iw);
     double total = iw + tw;
-    double x = content.x();
-    switch (contentHorizontalAlignment()) {
-    case ContentHorizontalAlignment::Center:
-    case ContentHorizontalAlignment::Fill:
-        x = content.midX() - total / 2;
-        break;
-    case ContentHorizontalAlignment::Right:
-        x = content.maxX() - total;
-        break;
-    case ContentHorizontalAlignment::Left:
-        break;
-    }
-    auto yFor = [&](double h) {
+    // Where the pair starts inside an area.
+    auto xIn = [&](const Rect& area) {
+        switch (contentHorizontalAlignment()) {
+        case ContentHorizontalAlignment::Left:
+            return area.x();
+        case ContentHorizontalAlignment::Right:
+            return area.maxX() - total;
+        case ContentHorizontalAlignment::Center:
+        case ContentHorizontalAlignment::Fill:
+            break;
+        }
+        return area.midX() - total / 2;
+    };
+    auto yIn = [&](const Rect& area, double h) {
         switch (contentVerticalAlignment()) {
         case ContentVerticalAlignment::Top:
-            return content.y();
+        case ContentVerticalAlignment::Fill:
+            return area.y();
         case ContentVerticalAlignment::Bottom:
-            return content.maxY() - h;
-        default:
-            return content.midY() - h / 2;
+            return area.maxY() - h;
+        case ContentVerticalAlignment::Center:
+            break;
         }
+        return area.midY() - h / 2;
     };
+    bool fillHeight = contentVerticalAlignment() == ContentVerticalAlignment::Fill;
     if (imageView_) {
-        double ih = contentVerticalAlignment() == ContentVerticalAlignment::Fill ? content.height()
-                                                                                 : std::min(i.height, content.height());
-        Rect r{x, yFor(ih), iw, ih};
-        imageView_->setFrame(r.inset(imageInsets_));
+        double ih =
+            fillHeight ? std::max(0.0, imageArea.height()) : std::min(i.height, std::max(0.0, imageArea.height()));
+        imageView_->setFrame({xIn(imageArea), yIn(imageArea, ih), iw, ih});
     }
     if (titleLabel_) {
-        double th = std::min(t.height, content.height());
-        if (contentHorizontalAlignment() == ContentHorizontalAlignment::Fill && iw == 0)
-            tw = content.width();
-        Rect r{x + iw, yFor(th), tw, th};
-        titleLabel_->setFrame(r.inset(titleInsets_));
+        double th = fillHeight ? std::max(0.0, titleArea.height()) : t.height;
+        titleLabel_->setFrame({xIn(titleArea) + iw, yIn(titleArea, th), tw, th});
     }
 }
 

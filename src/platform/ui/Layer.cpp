@@ -29,6 +29,17 @@ std::shared_ptr<Layer> Layer::superlayer() const {
 Layer::~Layer() {
     for (auto& s : sublayers_)
         s->superlayer_ = nullptr;
+    // Every animation ends one way or the other: those still running when the layer goes are told "not
+    // finished", from the loop, so a completion that waits on them (a screen swap's) still runs once.
+    for (auto& e : animations_) {
+        if (e->stopped)
+            continue;
+        e->timer.reset();
+        if (auto didStop = std::move(e->animation.didStop))
+            rt::postToMain([didStop = std::move(didStop)] { didStop(false); });
+        if (auto group = e->animation.completionGroup)
+            group->animationStopped(false, false);
+    }
     if (backing_)
         cairo_surface_destroy(backing_);
 }

@@ -27,8 +27,8 @@ class View;
 // The anchor point is always the centre: `position` is where the centre of `bounds` sits in the superlayer.
 //
 // Animations are recorded, not played: see Animation and Transaction. Each keeps its key until it ends on
-// the clock (removed unless `removedOnCompletion` is off) or is removed; a layer that is freed takes its
-// animations and their completions with it.
+// the clock (removed unless `removedOnCompletion` is off) or is removed; a layer that is freed first ends the
+// animations it still runs as removed (their completions are told "not finished" from the loop).
 class Layer : public std::enable_shared_from_this<Layer> {
 public:
     Layer();

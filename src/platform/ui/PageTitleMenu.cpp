@@ -3,6 +3,7 @@
 #include "platform/ui/Label.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -51,10 +52,13 @@ void PageTitleMenu::rebuild() {
     items_.clear();
     if (highlight_->superview().get() != this)
         insertSubview(highlight_, 0);
+    // A title may outlive its menu (a touch in progress holds it): it reaches the menu weakly.
+    std::weak_ptr<Responder> weak = weak_from_this();
     for (size_t i = 0; i < titles_.size(); ++i) {
-        auto item = std::make_shared<MenuItem>(static_cast<int>(i), [this](int index) {
-            if (onSelect)
-                onSelect(index);
+        auto item = std::make_shared<MenuItem>(static_cast<int>(i), [weak](int index) {
+            auto menu = std::static_pointer_cast<PageTitleMenu>(weak.lock());
+            if (menu && menu->onSelect)
+                menu->onSelect(index);
         });
         item->setText(titles_[i]);
         addSubview(item);
@@ -81,8 +85,9 @@ Rect PageTitleMenu::highlightFrame(int index) const {
     Rect f = item->frame();
     if (style == MenuViewStyle::Line)
         return {f.x(), height() - 2, f.width(), 2};
+    // The pill stays inside its title's slot, so the first and last are not cut off at the menu's edges.
     double h = std::min(height() - 8, f.height());
-    return {f.x() - 4, (height() - h) / 2, f.width() + 8, h};
+    return {f.x() + 4, (height() - h) / 2, std::max(0.0, f.width() - 8), h};
 }
 
 void PageTitleMenu::layoutSubviews() {
@@ -123,6 +128,22 @@ void PageTitleMenu::selectIndex(int index, bool animated) {
         highlight_->setFrame(target);
     if (auto item = itemAt(index))
         scrollRectToVisible(item->frame(), animated);
+}
+
+void PageTitleMenu::slideHighlight(double position) {
+    if (items_.empty() || !std::isfinite(position))
+        return;
+    double last = static_cast<double>(items_.size() - 1);
+    position = std::clamp(position, 0.0, last);
+    int from = static_cast<int>(std::floor(position));
+    int to = std::min(from + 1, static_cast<int>(items_.size()) - 1);
+    double t = position - from;
+    Rect a = highlightFrame(from), b = highlightFrame(to);
+    auto mix = [t](double p, double q) { return p + (q - p) * t; };
+    highlight_->layer()->removeAnimation("position");
+    highlight_->layer()->removeAnimation("bounds");
+    highlight_->setFrame(
+        {mix(a.x(), b.x()), mix(a.y(), b.y()), mix(a.width(), b.width()), mix(a.height(), b.height())});
 }
 
 } // namespace ui

@@ -29,6 +29,9 @@ public:
     int selectedIndex() const { return selected_; }
     // Moves the selection (and the highlight, animated when asked) without reporting it.
     void selectIndex(int index, bool animated);
+    // Places the highlight part way between two titles while the pages are dragged: 1.25 is a quarter of the
+    // way from the second title to the third. The selection itself stays until the pages settle.
+    void slideHighlight(double position);
 
     MenuViewStyle style = MenuViewStyle::Default;
     Color progressColor = Color::rgb255(241, 241, 241);

@@ -104,6 +104,9 @@ void PagingController::reloadData() {
     applyStyle();
     menu_->setTitles(titles);
     // Pages are asked for again; one the data source hands back unchanged stays on screen undisturbed.
+    for (auto& [index, page] : pages_)
+        if (page != current_ && page->isViewLoaded() && page->view()->superview() == content_)
+            page->view()->removeFromSuperview();
     pages_.clear();
     selected_ = count_ == 0 ? 0 : std::clamp(selected_, 0, count_ - 1);
     layout();
@@ -138,13 +141,17 @@ void PagingController::showPage(int index, bool animated) {
                 page->beginAppearanceTransition(true, animated);
         }
         if (old) {
-            old->view()->removeFromSuperview();
+            // A neighbour of the new page keeps its view in place for the next swipe back.
+            bool neighbour = page && std::abs(currentIndex_ - index) == 1 && cachedPage(currentIndex_) == old;
+            if (!neighbour)
+                old->view()->removeFromSuperview();
             old->willMoveToParentViewController(nullptr);
             old->removeFromParentViewController();
             if (visible)
                 old->endAppearanceTransition();
         }
         current_ = page;
+        currentIndex_ = page ? index : -1;
         if (page) {
             if (visible)
                 page->endAppearanceTransition();
@@ -152,7 +159,9 @@ void PagingController::showPage(int index, bool animated) {
         }
     } else if (page) {
         page->view()->setFrame({index * w, 0, w, content_->height()});
+        currentIndex_ = index;
     }
+    dropDistantPages();
     if (!page)
         return;
     content_->setContentOffset({index * w, 0});
@@ -166,6 +175,9 @@ void PagingController::layout() {
         return;
     double w = content_->width(), h = content_->height();
     content_->setContentSize({w * count_, h});
+    for (auto& [index, page] : pages_)
+        if (page->isViewLoaded() && page->view()->superview() == content_)
+            page->view()->setFrame({index * w, 0, w, h});
     if (current_ && current_->isViewLoaded())
         current_->view()->setFrame({selected_ * w, 0, w, h});
     if (!content_->isDragging() && !content_->isDecelerating())
@@ -181,6 +193,53 @@ void PagingController::scrollViewDidEndDecelerating(ScrollView& scroll) {
         return;
     selected_ = index;
     showPage(index, true);
+}
+
+void PagingController::placeNeighbour(int index) {
+    if (index < 0 || index >= count_ || index == currentIndex_)
+        return;
+    auto page = cachedPage(index);
+    if (!page) {
+        auto ds = dataSource_.lock();
+        page = ds ? ds->pageAtIndex(*this, index) : nullptr;
+        if (!page)
+            return;
+        pages_[index] = page;
+    }
+    if (page == current_)
+        return;
+    auto pv = page->view();
+    pv->setAutoresizingMask(FlexibleHeight);
+    pv->setFrame({index * content_->width(), 0, content_->width(), content_->height()});
+    if (pv->superview() != content_)
+        content_->addSubview(pv);
+}
+
+void PagingController::dropDistantPages() {
+    for (auto& [index, page] : pages_) {
+        if (page == current_ || std::abs(index - currentIndex_) <= 1 || !page->isViewLoaded())
+            continue;
+        if (page->view()->superview() == content_)
+            page->view()->removeFromSuperview();
+    }
+}
+
+void PagingController::scrollViewWillBeginDragging(ScrollView&) {
+    placeNeighbour(currentIndex_ - 1);
+    placeNeighbour(currentIndex_ + 1);
+}
+
+void PagingController::scrollViewDidScroll(ScrollView& scroll) {
+    // Only a finger (or the glide after it) moves the highlight here; a page set in code moves it itself.
+    if (!scroll.isDragging() && !scroll.isDecelerating())
+        return;
+    double w = scroll.width();
+    if (w <= 0 || count_ == 0)
+        return;
+    double position = scroll.contentOffset().x / w;
+    menu_->slideHighlight(position);
+    if (auto d = delegate_.lock())
+        d->didScrollToPosition(*this, position);
 }
 
 } // namespace ui

@@ -24,6 +24,9 @@ class PagingDelegate {
 public:
     virtual ~PagingDelegate() = default;
     virtual void didEnterPage(PagingController&, int index, ViewController& page) { (void)index, (void)page; }
+    // While a finger moves the pages (and while they glide after it): where they stand, in pages (1.5 is
+    // half way from the second page to the third).
+    virtual void didScrollToPosition(PagingController&, double position) { (void)position; }
 };
 
 // The workings of a paging screen: pages side by side in a sideways paging scroll view under a title menu.
@@ -31,6 +34,9 @@ public:
 // shown page is a child of the host screen and appears and disappears with it. A swipe that settles on
 // another page, a tap on a title, or setSelectedIndex change the page; a title tap changes it without
 // animation when pageAnimatable is off. The host (see PagingViewController) owns this object.
+// Once a finger starts dragging, the pages either side of the shown one are made too and their views put in
+// place in the scroll view (they stay there, without appearing, until the shown page moves away), so a
+// swipe reveals the next page; while the pages move, the menu's highlight follows them.
 class PagingController : public ScrollViewDelegate, public std::enable_shared_from_this<PagingController> {
 public:
     explicit PagingController(ViewController& host);
@@ -68,11 +74,17 @@ public:
     void hostViewDidLoad();
     void layout();
 
+    void scrollViewDidScroll(ScrollView&) override;
+    void scrollViewWillBeginDragging(ScrollView&) override;
     void scrollViewDidEndDecelerating(ScrollView&) override;
 
 private:
     void showPage(int index, bool animated);
     void applyStyle();
+    // Puts the view of the page at index into the scroll view at its place, making the page if needed.
+    void placeNeighbour(int index);
+    // Takes the views of pages that are neither shown nor next to the shown one out of the scroll view.
+    void dropDistantPages();
 
     ViewController& host_;
     std::weak_ptr<PagingDataSource> dataSource_;
@@ -82,6 +94,7 @@ private:
     std::map<int, std::shared_ptr<ViewController>> pages_;
     std::shared_ptr<ViewController> current_;
     int selected_ = 0;
+    int currentIndex_ = -1; // the index current_ was shown at
     int count_ = 0;
     bool loaded_ = false;
 };

@@ -17,6 +17,11 @@ void RefreshComponent::attachTo(ScrollView* scrollView) {
         setState(RefreshState::Refreshing);
 }
 
+void RefreshComponent::detachFrom(const ScrollView* scrollView) {
+    if (scrollView_ == scrollView)
+        scrollView_ = nullptr;
+}
+
 void RefreshComponent::setState(RefreshState state) {
     state_ = state;
 }

@@ -45,14 +45,17 @@ public:
     virtual void endRefreshing();
     bool isRefreshing() const { return state_ == RefreshState::Refreshing || state_ == RefreshState::WillRefresh; }
 
+    // The scroll view the component is on; null once that scroll view has let it go or is gone.
     ScrollView* scrollView() const { return scrollView_; }
 
     virtual void prepare() {}
     // Places the component on its scroll view (and its parts in it); runs on every layout of the scroll view.
     virtual void placeSubviews() {}
 
-    // From the scroll view.
+    // From the scroll view. The link is cleared from both ends: the scroll view lets go of its components when
+    // it is replaced or destroyed, so a component kept by a screen never reaches a freed scroll view.
     void attachTo(ScrollView* scrollView);
+    void detachFrom(const ScrollView* scrollView);
     virtual void scrollViewContentOffsetDidChange() {}
     virtual void scrollViewContentSizeDidChange() {}
     virtual void scrollViewPanStateDidChange() {}

@@ -22,7 +22,11 @@ ScrollView::ScrollView(const Rect& frame) : View(frame) {
     setClipsToBounds(true);
 }
 
-ScrollView::~ScrollView() = default;
+ScrollView::~ScrollView() {
+    for (auto& component : {header_, footer_})
+        if (component)
+            component->detachFrom(this);
+}
 
 template <typename F> void ScrollView::tellDelegate(F f) {
     if (auto d = delegate_.lock())
@@ -325,8 +329,10 @@ void ScrollView::layoutSubviews() {
 }
 
 void ScrollView::setRefreshHeader(std::shared_ptr<RefreshComponent> header) {
-    if (header_)
+    if (header_) {
         header_->removeFromSuperview();
+        header_->detachFrom(this);
+    }
     header_ = std::move(header);
     if (header_) {
         insertSubview(header_, 0);
@@ -335,8 +341,10 @@ void ScrollView::setRefreshHeader(std::shared_ptr<RefreshComponent> header) {
 }
 
 void ScrollView::setRefreshFooter(std::shared_ptr<RefreshComponent> footer) {
-    if (footer_)
+    if (footer_) {
         footer_->removeFromSuperview();
+        footer_->detachFrom(this);
+    }
     footer_ = std::move(footer);
     if (footer_) {
         insertSubview(footer_, 0);

@@ -49,9 +49,7 @@ public:
     ~View() override;
 
     std::shared_ptr<View> sharedView() { return std::static_pointer_cast<View>(shared_from_this()); }
-    std::shared_ptr<const View> sharedView() const {
-        return std::static_pointer_cast<const View>(shared_from_this());
-    }
+    std::shared_ptr<const View> sharedView() const { return std::static_pointer_cast<const View>(shared_from_this()); }
 
     // Geometry.
     Rect frame() const { return layer_->frame(); }
@@ -70,7 +68,9 @@ public:
 
     // Look.
     double alpha() const { return layer_->opacity(); }
-    void setAlpha(double a) { layer_->setOpacity(a); }
+    // Virtual, so a view that reacts to its own fading (an overlay that hides its parts) is honoured through
+    // any pointer.
+    virtual void setAlpha(double a) { layer_->setOpacity(a); }
     bool isHidden() const { return layer_->isHidden(); }
     void setHidden(bool h) { layer_->setHidden(h); }
     Color backgroundColor() const { return layer_->backgroundColor(); }
@@ -143,7 +143,10 @@ public:
     // Tells the layout that intrinsicContentSize or heightForWidth changed.
     void invalidateIntrinsicContentSize();
     // The height the content needs at a width (multi-line text); -1 for none. Defaults to the intrinsic height.
-    virtual double heightForWidth(double width) const { (void)width; return intrinsicContentSize().height; }
+    virtual double heightForWidth(double width) const {
+        (void)width;
+        return intrinsicContentSize().height;
+    }
     // A view whose content size comes from its subviews' constraints (a scroll view).
     virtual bool constraintsDefineContentSize() const { return false; }
     // Told the content extent that constraints to its end edges give; -1 on an axis that none gave.
@@ -197,9 +200,9 @@ public:
     void layoutAndDisplayIfNeeded();
 
     // View animations: property changes made inside `changes` take effect at once and are recorded on the
-    // views' layers as animations of `duration`; `completion` runs on the clock once they have all ended
-    // (true) or been removed (false), and never once the layers are gone. Without any change it runs on the
-    // next turn of the loop.
+    // views' layers as animations of `duration`; `completion` runs once, on the clock once they have all
+    // ended (true), or from the loop once one was removed or its layer freed first (false). Without any change
+    // it runs on the next turn of the loop.
     static void animate(double duration, const std::function<void()>& changes,
                         std::function<void(bool finished)> completion = {}, double delay = 0,
                         TimingFunction timing = TimingFunction::EaseInEaseOut);

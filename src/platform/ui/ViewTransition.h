@@ -20,7 +20,7 @@ enum class TransitionStyle {
 
 // A transition over a view: its changes take effect at once, the transition is recorded on the view's layer
 // under the key kAnimationKey (keyPath "transition", its style as the target value) for `duration`, and the
-// completion runs on the clock when it ends (false when it was removed first; never once the view is gone).
+// completion runs once: on the clock when it ends, or with false when it was removed or the view was freed first.
 class ViewTransition {
 public:
     static constexpr const char* kAnimationKey = "transition";

@@ -58,27 +58,59 @@ TEST_F(AnimationTest, ViewAnimationSetsValuesAtOnceAndCompletesOnTheClock) {
     // Outside a block nothing is recorded; a block that changes nothing still completes, from the loop.
     view->setAlpha(1);
     EXPECT_TRUE(view->layer()->animationKeys().empty());
-    ui::View::animate(0.5, [] {}, [&](bool finished) { completions.push_back(finished); });
+    ui::View::animate(
+        0.5, [] {}, [&](bool finished) { completions.push_back(finished); });
     EXPECT_EQ(completions.size(), 1u);
     loop.runUntilIdle();
     EXPECT_EQ(completions.size(), 2u);
 }
 
-TEST_F(AnimationTest, NoCompletionRunsAfterItsLayerIsGone) {
-    int calls = 0;
-    bool stopped = false;
+TEST_F(AnimationTest, ACompletionRunsOnceNotFinishedWhenItsLayerGoesFirst) {
+    std::vector<bool> calls;
+    std::vector<bool> stopped;
+    auto survivor = std::make_shared<ui::View>(ui::Rect{0, 0, 10, 10});
     {
         auto view = std::make_shared<ui::View>(ui::Rect{0, 0, 10, 10});
-        ui::View::animate(0.5, [&] { view->setAlpha(0.5); }, [&](bool) { ++calls; });
+        // One block over two views, one of which goes first: the block still ends once, not finished.
+        ui::View::animate(
+            0.5,
+            [&] {
+                view->setAlpha(0.5);
+                survivor->setAlpha(0.5);
+            },
+            [&](bool finished) { calls.push_back(finished); });
         auto a = ui::Animation::basic("transform.rotation", 0.0, M_PI, 4.8);
-        a.didStop = [&](bool) { stopped = true; };
+        a.didStop = [&](bool finished) { stopped.push_back(finished); };
         view->layer()->addAnimation(a);
+        auto forever = ui::Animation::basic("transform.rotation.z", {}, 6.28, 1.0);
+        forever.repeatCount = ui::Animation::kRepeatForever;
+        forever.didStop = [&](bool finished) { stopped.push_back(finished); };
+        view->layer()->addAnimation(forever, "spin");
+        // Told from the loop, never inside the release.
     }
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(stopped.empty());
+    loop.runUntilIdle();
+    EXPECT_EQ(stopped, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(calls.empty()); // the survivor's part of the block is still running
     loop.advance(10);
     loop.runUntilIdle();
-    EXPECT_EQ(calls, 0);
-    EXPECT_FALSE(stopped);
+    EXPECT_EQ(calls, std::vector<bool>{false});
+    EXPECT_EQ(stopped.size(), 2u);
     EXPECT_EQ(loop.pendingTimerCount(), 0u);
+
+    // A finished animation kept on the layer has told its end already and is not told again.
+    {
+        auto view = std::make_shared<ui::View>(ui::Rect{0, 0, 10, 10});
+        auto kept = ui::Animation::basic("opacity", 1.0, 0.0, 0.2);
+        kept.removedOnCompletion = false;
+        kept.didStop = [&](bool finished) { stopped.push_back(finished); };
+        view->layer()->addAnimation(kept, "fade");
+        loop.advance(0.3);
+        EXPECT_EQ(stopped.back(), true);
+    }
+    loop.runUntilIdle();
+    EXPECT_EQ(stopped, (std::vector<bool>{false, false, true}));
 }
 
 TEST_F(AnimationTest, ExplicitAnimationsKeepTheirKeysUntilRemoved) {
@@ -94,9 +126,8 @@ TEST_F(AnimationTest, ExplicitAnimationsKeepTheirKeysUntilRemoved) {
     layer->addAnimation(spin, "rotationAnimation");
 
     // A group of two stroke animations, kept after it ends.
-    auto group = ui::Animation::group({ui::Animation::basic("strokeStart", -1.0, 1.0, 1.2),
-                                       ui::Animation::basic("strokeEnd", 0.0, 1.0, 1.2)},
-                                      1.2);
+    auto group = ui::Animation::group(
+        {ui::Animation::basic("strokeStart", -1.0, 1.0, 1.2), ui::Animation::basic("strokeEnd", 0.0, 1.0, 1.2)}, 1.2);
     group.removedOnCompletion = false;
     group.fillMode = ui::FillMode::Both;
     group.didStop = [&](bool finished) { events.push_back(finished ? "group finished" : "group removed"); };

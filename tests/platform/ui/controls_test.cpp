@@ -50,7 +50,12 @@ TEST_F(ControlsTest, ButtonStatesFallBackToNormal) {
     b->setTitleColor(ui::Color::fromHex("#050505"), ui::StateSelected);
     b->setTitleColor(ui::Color::gray(), ui::StateHighlighted);
 
-    struct Case { bool selected, highlighted, enabled; std::shared_ptr<ui::Image> image; std::string title; ui::Color color; };
+    struct Case {
+        bool selected, highlighted, enabled;
+        std::shared_ptr<ui::Image> image;
+        std::string title;
+        ui::Color color;
+    };
     const Case cases[] = {
         {false, false, true, play, "立即预约", ui::Color::white()},
         {true, false, true, pause, "取消预约", ui::Color::fromHex("#050505")},
@@ -78,6 +83,75 @@ TEST_F(ControlsTest, ButtonStatesFallBackToNormal) {
     EXPECT_EQ(img.width(), 36);
     EXPECT_DOUBLE_EQ(img.maxX(), title.minX());
     EXPECT_NEAR((img.minX() + title.maxX()) / 2, 100, 1e-9);
+}
+
+// Title and image insets move each view inside the content rectangle, as the phone does: by half an inset
+// when centred, by all of it against an edge; measured sizes never shrink below what the title needs.
+TEST_F(ControlsTest, ButtonInsetsMoveTitleAndImageInsideTheContentRectangle) {
+    auto b = ui::Button::create();
+    b->setImage(ui::Image::solid(ui::Color::red(), {20, 20}));
+    b->setTitle("加载出错");
+    const ui::Size t = b->titleLabel()->intrinsicContentSize();
+    ASSERT_GT(t.width, 0);
+    ASSERT_GT(t.height, 0);
+    const double iw = 20, ih = 20;
+    struct Case {
+        const char* name;
+        ui::ContentHorizontalAlignment align;
+        ui::EdgeInsets title, image;
+        ui::Rect wantImage, wantTitle; // computed from the bounds {0, 0, 200, 60}
+    };
+    const double pair = iw + t.width, left = 100 - pair / 2;
+    const Case cases[] = {
+        {"no insets",
+         ui::ContentHorizontalAlignment::Center,
+         {},
+         {},
+         {left, 20, iw, ih},
+         {left + iw, 30 - t.height / 2, t.width, t.height}},
+        // The usual way to stack the image over its title.
+        {"stacked",
+         ui::ContentHorizontalAlignment::Center,
+         {0, -iw, -ih, 0},
+         {-t.height, 0, 0, -t.width},
+         {100 - iw / 2, 30 - t.height / 2 - ih / 2, iw, ih},
+         {100 - t.width / 2, 30 + ih / 2 - t.height / 2, t.width, t.height}},
+        // A top inset larger than the title: the title moves down by half of it and keeps its height.
+        {"deep top",
+         ui::ContentHorizontalAlignment::Center,
+         {50, 0, 0, 0},
+         {},
+         {left, 20, iw, ih},
+         {left + iw, 55 - t.height / 2, t.width, t.height}},
+        {"left edge",
+         ui::ContentHorizontalAlignment::Left,
+         {0, 10, 0, 0},
+         {0, 4, 0, 0},
+         {4, 20, iw, ih},
+         {10 + iw, 30 - t.height / 2, t.width, t.height}},
+        {"right edge",
+         ui::ContentHorizontalAlignment::Right,
+         {0, 0, 0, 6},
+         {},
+         {200 - pair, 20, iw, ih},
+         {194 - t.width, 30 - t.height / 2, t.width, t.height}},
+    };
+    b->setFrame({0, 0, 200, 60});
+    for (const auto& c : cases) {
+        b->setContentHorizontalAlignment(c.align);
+        b->setTitleEdgeInsets(c.title);
+        b->setImageEdgeInsets(c.image);
+        b->layoutIfNeeded();
+        auto near = [](const ui::Rect& a, const ui::Rect& e) {
+            return std::abs(a.x() - e.x()) < 1e-6 && std::abs(a.y() - e.y()) < 1e-6 &&
+                   std::abs(a.width() - e.width()) < 1e-6 && std::abs(a.height() - e.height()) < 1e-6;
+        };
+        ui::Rect img = b->imageView()->frame(), title = b->titleLabel()->frame();
+        EXPECT_TRUE(near(img, c.wantImage))
+            << c.name << ": image at " << img.x() << "," << img.y() << " " << img.width() << "x" << img.height();
+        EXPECT_TRUE(near(title, c.wantTitle)) << c.name << ": title at " << title.x() << "," << title.y() << " "
+                                              << title.width() << "x" << title.height();
+    }
 }
 
 class FieldDelegate : public ui::TextFieldDelegate {
@@ -279,7 +353,7 @@ TEST_F(ControlsTest, StretchablePicturesKeepTheirCorners) {
     auto img = ui::renderImage(*button, 1);
     EXPECT_EQ(img->pixelAt(1, 1), ui::Color::red());
     EXPECT_EQ(img->pixelAt(38, 18), ui::Color::red());
-    EXPECT_EQ(img->pixelAt(20, 1), ui::Color::red());  // the edge stays 2 points thick
+    EXPECT_EQ(img->pixelAt(20, 1), ui::Color::red());   // the edge stays 2 points thick
     EXPECT_EQ(img->pixelAt(20, 10), ui::Color::blue()); // the middle stretches
     EXPECT_EQ(img->pixelAt(3, 10), ui::Color::blue());
 }

@@ -108,4 +108,64 @@ TEST_F(PagingTest, AReloadKeepsAPageThatComesBackAndFollowsANewCount) {
     EXPECT_EQ(take(), (std::vector<std::string>{"推荐.disappear"}));
 }
 
+class PositionLog : public ui::PagingDelegate {
+public:
+    void didScrollToPosition(PagingController&, double position) override { positions.push_back(position); }
+    std::vector<double> positions;
+};
+
+TEST_F(PagingTest, ADragShowsTheNextPageAndTheHighlightFollowsIt) {
+    auto positions = std::make_shared<PositionLog>();
+    screen->paging().setDelegate(positions);
+    window->setRootViewController(nav);
+    window->layoutIfNeeded();
+    take();
+    auto& paging = screen->paging();
+    auto pages = paging.contentView();
+    auto menu = paging.menuView();
+    const ui::Rect first = menu->highlight()->frame();
+    menu->selectIndex(1, false);
+    const ui::Rect second = menu->highlight()->frame();
+    menu->selectIndex(0, false);
+    ASSERT_NE(first, second);
+    const double w = pages->width();
+
+    // A quarter of the way to the second page: it is there beside the first, and the pill is a quarter along.
+    pages->beginDragging();
+    pages->dragBy({-w / 4, 0});
+    ASSERT_TRUE(screen->made[1]);
+    auto next = screen->made[1]->view();
+    EXPECT_EQ(next->superview(), pages);
+    EXPECT_EQ(next->frame(), (ui::Rect{w, 0, w, pages->height()}));
+    EXPECT_TRUE(take().empty()) << "a page in view beside the shown one does not appear yet";
+    EXPECT_EQ(paging.selectedIndex(), 0);
+    ui::Rect pill = menu->highlight()->frame();
+    EXPECT_NEAR(pill.x(), first.x() + (second.x() - first.x()) / 4, 1e-6);
+    EXPECT_NEAR(pill.width(), first.width() + (second.width() - first.width()) / 4, 1e-6);
+    ASSERT_FALSE(positions->positions.empty());
+    EXPECT_NEAR(positions->positions.back(), 0.25, 1e-9);
+
+    // Past half way and let go: the second page is shown, the first stays beside it for a swipe back.
+    pages->dragBy({-w / 2, 0});
+    pages->endDragging({});
+    loop.advance(1);
+    EXPECT_EQ(paging.selectedIndex(), 1);
+    EXPECT_EQ(take(), (std::vector<std::string>{"推荐.disappear", "体育.appear"}));
+    EXPECT_EQ(menu->highlight()->frame(), second);
+    EXPECT_EQ(screen->made[0]->view()->superview(), pages);
+    EXPECT_EQ(screen->made[0]->parentViewController(), nullptr);
+    EXPECT_NEAR(positions->positions.back(), 1.0, 1e-9);
+
+    // A tap on a title two pages away leaves only that page and its neighbour in the scroll view.
+    pages->beginDragging();
+    pages->endDragging({});
+    loop.advance(1);
+    ui::TouchSimulator finger(window);
+    finger.tap(menu->itemAt(2));
+    EXPECT_EQ(paging.selectedIndex(), 2);
+    EXPECT_EQ(screen->made[0]->view()->superview(), nullptr);
+    EXPECT_EQ(screen->made[1]->view()->superview(), pages);
+    EXPECT_EQ(screen->made[2]->view()->superview(), pages);
+}
+
 } // namespace

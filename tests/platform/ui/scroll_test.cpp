@@ -217,4 +217,41 @@ TEST_F(ScrollTest, TheFooterLoadsMoreOnceAtTheEndAndNotWhileHidden) {
     EXPECT_EQ(loads, 2);
 }
 
+TEST_F(ScrollTest, ComponentsKeptByAScreenLetGoOfAListThatIsReplacedOrFreed) {
+    // A screen keeps its header and footer; the list's reply ends refreshing after the list may be gone.
+    auto header = ui::RefreshComponent::create<TestHeader>([] {});
+    auto footer = ui::RefreshComponent::create<ui::RefreshAutoFooter>([] {});
+    auto list = std::make_shared<ScrollView>(ui::Rect{0, 0, 300, 400});
+    list->setContentSize({300, 200});
+    list->setRefreshHeader(header);
+    list->setRefreshFooter(footer);
+    window->addSubview(list);
+    header->beginRefreshing();
+    footer->beginRefreshing();
+    ASSERT_EQ(header->scrollView(), list.get());
+
+    // Replaced: the old header no longer moves the list's insets.
+    auto next = ui::RefreshComponent::create<TestHeader>([] {});
+    list->setRefreshHeader(next);
+    EXPECT_EQ(header->scrollView(), nullptr);
+    double top = list->contentInset().top;
+    header->endRefreshing();
+    EXPECT_EQ(list->contentInset().top, top);
+
+    // Freed: ending, laying out and scrolling calls reach nothing.
+    next->beginRefreshing();
+    list->removeFromSuperview();
+    list.reset();
+    for (auto& component : std::vector<std::shared_ptr<ui::RefreshComponent>>{next, footer}) {
+        EXPECT_EQ(component->scrollView(), nullptr);
+        component->endRefreshing();
+        component->placeSubviews();
+        component->scrollViewContentOffsetDidChange();
+        component->scrollViewContentSizeDidChange();
+        component->scrollViewPanStateDidChange();
+        EXPECT_EQ(component->state(), RefreshState::Idle);
+    }
+    loop.advance(1);
+}
+
 } // namespace

@@ -1,0 +1,121 @@
+#include "app/AppLauncher.h"
+
+#include "TVPlayerSDK/TVPlayerSDKSettings.h"
+#include "app/AppDelegate.h"
+#include "core/db/DBHelper.h"
+#include "core/net/OrvServerSettings.h"
+#include "platform/rt/Log.h"
+#include "platform/rt/MainLoop.h"
+#include "platform/rt/Timer.h"
+#include "platform/store/AppFolders.h"
+#include "platform/store/UserDefaults.h"
+#include "platform/svc/Application.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/TouchSimulator.h"
+#include "platform/ui/Window.h"
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+bool AppLauncher::apply(const AppSettings& settings, std::string* error) {
+    if (!store::AppFolders::ensure(settings.dataDir)) {
+        if (error)
+            *error = "cannot make the data folder " + settings.dataDir.string();
+        return false;
+    }
+    TVPlayerSDKSettings stream = TVPlayerSDKSettings::current();
+    stream.streamHost = settings.streamHost;
+    stream.streamPort = settings.streamPort;
+    std::string why;
+    if (!TVPlayerSDKSettings::install(stream, &why)) {
+        if (error)
+            *error = "the stream server is refused: " + why;
+        return false;
+    }
+    OrvServerSettings app = OrvServerSettings::current();
+    app.host = settings.appServerHost;
+    app.port = settings.appServerPort;
+    app.protocolKey = settings.protocolKey;
+    OrvServerSettings::install(app);
+
+    store::AppFolders::setRoot(settings.dataDir);
+    // Whatever was read under another folder is read again from this one.
+    store::UserDefaults::standard().reload();
+    DBHelper::sharedDBManage().close();
+    AppDelegate::instance().setServiceKeys(settings.keys);
+    return true;
+}
+
+bool AppLauncher::launch(const AppSettings& settings, std::string* error, const svc::LaunchOptions& options) {
+    if (!apply(settings, error))
+        return false;
+    if (!svc::Application::shared().launch(AppDelegate::shared(), options)) {
+        if (error)
+            *error = "the application did not finish launching";
+        return false;
+    }
+    return true;
+}
+
+bool AppLauncher::screenshot(const std::filesystem::path& file) {
+    auto window = ui::Window::keyWindow();
+    return window && ui::render(*window, file.string());
+}
+
+int AppLauncher::run(const AppSettings& settings) {
+    // Signals are taken by one thread of their own, so the loop quits cleanly between two of its tasks. They are
+    // blocked before any other thread starts, so every thread inherits the mask.
+    rt::MainLoop::instance(); // the calling thread is the main thread
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    std::thread([stops] {
+        int sig = 0;
+        if (sigwait(&stops, &sig) == 0)
+            rt::MainLoop::instance().quit();
+    }).detach();
+
+    std::string error;
+    if (!launch(settings, &error)) {
+        std::fprintf(stderr, "ombratv: %s\n", error.c_str());
+        return 1;
+    }
+    if (!settings.headless)
+        OMBRA_LOG("no window in this build: running headless");
+    OMBRA_LOG("started; data folder {}", settings.dataDir.string());
+
+    std::unique_ptr<rt::Timer> shot;
+    if (settings.screenshot) {
+        auto file = *settings.screenshot;
+        shot = rt::Timer::create(settings.screenshotAfter, false, [file] {
+            if (screenshot(file))
+                OMBRA_LOG("screenshot written to {}", file.string());
+            else
+                OMBRA_LOG("screenshot could not be written to {}", file.string());
+        });
+    }
+    std::vector<std::unique_ptr<rt::Timer>> touches;
+    for (const auto& t : settings.touches)
+        touches.push_back(rt::Timer::create(t.at, false, [t] {
+            auto window = ui::Window::keyWindow();
+            if (!window)
+                return;
+            ui::TouchSimulator finger(window);
+            if (t.kind == AppSettings::ScriptedTouch::Kind::Tap)
+                finger.tap(ui::Point{t.x, t.y});
+            else
+                finger.pan(ui::Point{t.x, t.y}, ui::Point{t.toX, t.toY});
+        }));
+    rt::MainLoop::instance().run();
+    touches.clear();
+    shot.reset();
+    // The screens go while the services they hold on to are still there, not among the exit-time destructors.
+    svc::Application::shared().reset();
+    AppDelegate::instance().resetForLaunch();
+    rt::MainLoop::instance().reset();
+    OMBRA_LOG("stopped");
+    return 0;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/AppSettings.h"
+#include "platform/svc/ApplicationDelegate.h"
+
+#include <filesystem>
+#include <string>
+
+// Starts the application with its settings: the entry function's work, also usable in-process (the tour and
+// tests launch the application this way and drive its loop themselves). Main thread only.
+class AppLauncher {
+public:
+    // Puts the settings in force: the data folder, the two servers, the protocol key and the service keys.
+    // False, with the reason in *error, when a setting is refused (nothing is started then).
+    static bool apply(const AppSettings& settings, std::string* error = nullptr);
+    // apply, then the launch of the application delegate (the launch screen is in the key window); the caller
+    // runs the main loop.
+    static bool launch(const AppSettings& settings, std::string* error = nullptr,
+                       const svc::LaunchOptions& options = {});
+    // launch, then the main loop until quit (SIGINT and SIGTERM quit it); with settings.screenshot, the key
+    // window is written there settings.screenshotAfter seconds after the start. The process's exit status.
+    static int run(const AppSettings& settings);
+    // The key window as a PNG; false when there is none or it cannot be written.
+    static bool screenshot(const std::filesystem::path& file);
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/ServiceKeys.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the application needs to know to start: where the application and stream servers are, where its data
+// lives, its service keys, and how the process runs (headless, a picture of the screen after a while). Read
+// from the settings file in the user's configuration folder, then from the command line, which wins.
+struct AppSettings {
+    std::string appServerHost;
+    uint16_t appServerPort = 0;
+    std::string streamHost;
+    uint16_t streamPort = 0;
+    std::string protocolKey;
+    std::filesystem::path dataDir;
+    ServiceKeys keys;
+
+    // A touch on the key window at a time after the start, so a headless run can be walked past a screen
+    // that waits for the user (the guide pages). Points are in the screen's points.
+    struct ScriptedTouch {
+        enum class Kind { Tap, Pan } kind = Kind::Tap;
+        double x = 0, y = 0;     // the tap, or where the pan starts
+        double toX = 0, toY = 0; // where the pan ends
+        double at = 0;           // seconds after the start
+    };
+
+    bool headless = false;
+    std::vector<ScriptedTouch> touches;
+    std::optional<std::filesystem::path> screenshot;
+    double screenshotAfter = 3.0; // seconds after the start
+
+    // The application's built-in servers and key, and the data folder in the user's data folder.
+    static AppSettings defaults();
+
+    // $XDG_CONFIG_HOME/ombratv (else ~/.config/ombratv) and the settings file in it.
+    static std::filesystem::path configDir();
+    static std::filesystem::path defaultSettingsFile();
+    // $XDG_DATA_HOME/ombratv (else ~/.local/share/ombratv).
+    static std::filesystem::path defaultDataDir();
+
+    // "host", "host:port", "[v6]" or "[v6]:port"; false when it is none of these.
+    static bool parseServer(const std::string& text, std::string& host, uint16_t& port);
+
+    // Lines "key = value"; blank lines and lines starting with "#" are skipped. An unknown key or a bad value is
+    // an error naming the line; nothing is changed then.
+    bool readSettingsText(const std::string& text, std::string* error);
+    // A missing file is no error; an unreadable one is.
+    bool readSettingsFile(const std::filesystem::path& file, std::string* error);
+
+    enum class Parse { Run, Help, Error };
+    // The settings file (the default one, or --config FILE), then the options. Help text for --help.
+    static Parse fromCommandLine(const std::vector<std::string>& args, AppSettings& out, std::string* error);
+    static std::string usage();
+    // "X,Y@SECONDS" for a tap, "X1,Y1,X2,Y2@SECONDS" for a pan; false when the text is neither.
+    static bool parseTouch(const std::string& text, ScriptedTouch::Kind kind, ScriptedTouch& out);
+};

@@ -1,0 +1,338 @@
+#include "browse/ChannelViewController.h"
+
+#include "browse/ChannelCategoryCell.h"
+#include "browse/ChannelChipLayout.h"
+#include "browse/ChannelItemCell.h"
+#include "browse/PagedListRule.h"
+#include "core/net/OrvRequestService.h"
+#include "core/ui/PelDataStatusView.h"
+#include "core/util/SafeIndex.h"
+#include "core/util/Utils.h"
+#include "platform/rt/MainLoop.h"
+#include "platform/rt/WeakCallback.h"
+#include "platform/ui/ConstraintMaker.h"
+#include "platform/ui/RefreshAutoFooter.h"
+#include "platform/ui/Screen.h"
+#include "player/PlayViewController.h"
+
+namespace {
+
+const rt::Json& member(const rt::Json& object, const char* key) {
+    static const rt::Json none;
+    if (!object.is_object())
+        return none;
+    auto it = object.find(key);
+    return it == object.end() ? none : *it;
+}
+
+bool isNonEmptyList(const rt::Json& value) {
+    return value.is_array() && !value.empty();
+}
+
+bool codeIsZero(const rt::Json& reply) {
+    const rt::Json& code = member(reply, "code");
+    int64_t value = -1;
+    return ModelMapper::convert(code, value) && value == 0;
+}
+
+} // namespace
+
+std::shared_ptr<ChannelViewController> ChannelViewController::create() {
+    return std::make_shared<ChannelViewController>();
+}
+
+std::shared_ptr<ChannelViewController> ChannelViewController::self() {
+    return std::static_pointer_cast<ChannelViewController>(shared_from_this());
+}
+
+void ChannelViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    setNavigationTitle(kTitle);
+    pageIndex_ = 1;
+
+    auto root = view();
+    auto chips = categoryView();
+    root->addSubview(chips);
+    chips->makeConstraints([&](ui::ConstraintMaker& make) {
+        make.top().left().right().equalTo(root);
+        make.height().equalTo(ChannelChipLayout::kInitialHeight);
+    });
+    auto grid = channelView();
+    root->addSubview(grid);
+    grid->makeConstraints([&](ui::ConstraintMaker& make) {
+        make.top().equalTo(chips, ui::LayoutAttribute::Bottom).offset(1);
+        make.left().right().bottom().equalTo(root);
+    });
+    dataStatusView_ = PelDataStatusView::create();
+    root->addSubview(dataStatusView_);
+    dataStatusView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(grid); });
+    categorys_.clear();
+    channels_.clear();
+
+    if (auto cached = Utils::getLocalFileCache(kCategoryCache); cached && cached->is_object())
+        resolveCategoryData(*cached, true);
+    if (auto cached = Utils::getLocalFileCache(kChannelCache); cached && cached->is_object())
+        resolveChannelList(*cached);
+
+    showProgressHud();
+    getCategory();
+
+    footer_ = ui::RefreshComponent::create<ui::RefreshAutoFooter>(rt::weakCallback(self(), [](auto screen) {
+        screen->pageIndex_ += 1;
+        screen->getChannelList(true, false);
+    }));
+    footer_->setHidden(true);
+    grid->setRefreshFooter(footer_);
+
+    dataStatusView_->setRetryBlcok(rt::weakCallback(self(), [](auto screen) {
+        screen->dataStatusView_->setState(0);
+        screen->showProgressHud();
+        if (!screen->categorys_.empty())
+            screen->getChannelList(true, false);
+        else
+            screen->getCategory();
+    }));
+}
+
+const std::shared_ptr<ui::CollectionView>& ChannelViewController::categoryView() {
+    if (!categoryView_) {
+        auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
+        layout->scrollDirection = ui::ScrollDirection::Vertical;
+        categoryView_ = std::make_shared<ui::CollectionView>(ui::Rect(), layout);
+        categoryView_->setBackgroundColor(ui::Color::white());
+        categoryView_->setScrollEnabled(false);
+        categoryView_->registerCell<ChannelCategoryCell>(kCategoryCellId);
+        categoryView_->setDataSource(std::weak_ptr<ui::CollectionViewDataSource>(self()));
+        categoryView_->setDelegate(std::weak_ptr<ui::CollectionViewDelegate>(self()));
+    }
+    return categoryView_;
+}
+
+const std::shared_ptr<ui::CollectionView>& ChannelViewController::channelView() {
+    if (!channelView_) {
+        auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
+        layout->scrollDirection = ui::ScrollDirection::Vertical;
+        channelView_ = std::make_shared<ui::CollectionView>(ui::Rect(), layout);
+        channelView_->setBackgroundColor(ui::Color::white());
+        channelView_->setAlwaysBounceVertical(true);
+        channelView_->setShowsVerticalScrollIndicator(false);
+        channelView_->setShowsHorizontalScrollIndicator(false);
+        channelView_->registerCell<ChannelItemCell>(kChannelCellId);
+        channelView_->setDataSource(std::weak_ptr<ui::CollectionViewDataSource>(self()));
+        channelView_->setDelegate(std::weak_ptr<ui::CollectionViewDelegate>(self()));
+    }
+    return channelView_;
+}
+
+void ChannelViewController::getCategory() {
+    auto me = self();
+    OrvRequestService::requestWithCommand(
+        "channel_category", rt::Json{{"cat_id", 0}},
+        rt::weakCallback(me,
+                         [](auto screen, const rt::Json& reply) {
+                             if (!codeIsZero(reply)) {
+                                 screen->hideProgressHud();
+                                 if (screen->categorys_.empty())
+                                     screen->dataStatusView_->setState(2);
+                                 return;
+                             }
+                             if (isNonEmptyList(member(reply, "data")))
+                                 Utils::setLocalFileCache(reply, kCategoryCache);
+                             screen->resolveCategoryData(reply, false);
+                         }),
+        rt::weakCallback(me, [](auto screen, const OrvRequestError& error) { screen->categoryFailed(error); }));
+}
+
+void ChannelViewController::categoryFailed(const OrvRequestError& error) {
+    if (error.cancelled())
+        return;
+    hideProgressHud();
+    if (!categorys_.empty())
+        showTextHudString(kNetworkFailed);
+    else
+        dataStatusView_->setState(1);
+}
+
+void ChannelViewController::resolveCategoryData(const rt::Json& reply, bool isLocal) {
+    std::weak_ptr<ChannelViewController> weak = self();
+    rt::postToGlobal([weak, reply, isLocal] {
+        std::vector<std::shared_ptr<CategoryModel>> parsed;
+        const rt::Json& data = member(reply, "data");
+        if (isNonEmptyList(data)) {
+            parsed = ModelMapper::makeSharedList<CategoryModel>(data);
+            parsed.resize(ChannelChipLayout::chipCount(parsed.size()));
+        }
+        rt::postToMain([weak, parsed = std::move(parsed), isLocal]() mutable {
+            auto screen = weak.lock();
+            if (!screen)
+                return;
+            screen->categorys_ = std::move(parsed);
+            if (screen->categorys_.empty()) {
+                screen->categoryView_->reloadData();
+                screen->hideProgressHud();
+                screen->dataStatusView_->setState(2);
+                return;
+            }
+            double height = ChannelChipLayout::areaHeight(screen->categorys_.size());
+            screen->categoryView_->updateConstraints([&](ui::ConstraintMaker& make) { make.height().equalTo(height); });
+            screen->categoryView_->reloadData();
+            // The highlight follows the chip whose channels are asked for; a chip chosen among cached chips
+            // before the server's arrived stays chosen when it still exists.
+            if (!objectAtIndexSafe(screen->categorys_, screen->categoryIndex_))
+                screen->categoryIndex_ = 0;
+            screen->categoryView_->selectItemAtIndexPath(ui::IndexPath::forItem(int(screen->categoryIndex_), 0), false,
+                                                         ui::CollectionScrollPosition::None);
+            if (!isLocal)
+                screen->getChannelList(false, false);
+        });
+    });
+}
+
+void ChannelViewController::getChannelList(bool more, bool isCache) {
+    (void)isCache;
+    if (!more) {
+        pageIndex_ = 1;
+        ++channelGeneration_;
+    }
+    const uint64_t generation = channelGeneration_;
+    const int64_t requestCategory = categoryIndex_;
+    auto* category = objectAtIndexSafe(categorys_, categoryIndex_);
+    rt::Json params = {{"cat_id", category ? (*category)->cat_id : 0},
+                       {"page", pageIndex_},
+                       {"perPageSize", PagedListRule::kPageSize}};
+    auto me = self();
+    OrvRequestService::requestWithCommand(
+        "channel_list", params,
+        rt::weakCallback(me,
+                         [more, generation, requestCategory](auto screen, const rt::Json& reply) {
+                             screen->channelReply(reply, more, generation, requestCategory);
+                         }),
+        rt::weakCallback(me, [more, generation](auto screen, const OrvRequestError& error) {
+            screen->channelFailed(error, more, generation);
+        }));
+}
+
+void ChannelViewController::endFooterRefreshing() {
+    if (footer_ && footer_->isRefreshing())
+        footer_->endRefreshing();
+}
+
+void ChannelViewController::channelReply(const rt::Json& reply, bool more, uint64_t generation,
+                                         int64_t requestCategoryIndex) {
+    // A reply for a grid that a later chip tap or reload replaced is dropped whole, cache included.
+    if (generation != channelGeneration_)
+        return;
+    hideProgressHud();
+    endFooterRefreshing();
+    if (!codeIsZero(reply)) {
+        if (channels_.empty())
+            dataStatusView_->setState(1);
+        return;
+    }
+    if (!more && requestCategoryIndex == 0 && isNonEmptyList(member(member(reply, "data"), "channel_list")))
+        Utils::setLocalFileCache(reply, kChannelCache);
+    applyChannelList(reply, !more, generation);
+}
+
+void ChannelViewController::channelFailed(const OrvRequestError& error, bool more, uint64_t generation) {
+    if (error.cancelled() || generation != channelGeneration_)
+        return;
+    hideProgressHud();
+    endFooterRefreshing();
+    pageIndex_ = PagedListRule::pageIndexAfterFailure(pageIndex_, more);
+    if (!channels_.empty())
+        showTextHudString(kNetworkFailed);
+    else
+        dataStatusView_->setState(1);
+}
+
+void ChannelViewController::resolveChannelList(const rt::Json& reply) {
+    applyChannelList(reply, false, channelGeneration_);
+}
+
+void ChannelViewController::applyChannelList(const rt::Json& reply, bool replace, uint64_t generation) {
+    std::weak_ptr<ChannelViewController> weak = self();
+    rt::postToGlobal([weak, reply, replace, generation] {
+        std::vector<std::shared_ptr<ChannelModel>> parsed;
+        const rt::Json& data = member(reply, "data");
+        const rt::Json& list = member(data, "channel_list");
+        if (data.is_object() && isNonEmptyList(list))
+            parsed = ModelMapper::makeSharedList<ChannelModel>(list);
+        int64_t total = 0;
+        ModelMapper::convert(member(data, "total_count"), total);
+        rt::postToMain([weak, parsed = std::move(parsed), replace, generation, total]() mutable {
+            auto screen = weak.lock();
+            if (!screen || generation != screen->channelGeneration_)
+                return;
+            screen->endFooterRefreshing();
+            if (replace)
+                screen->channels_.clear();
+            for (auto& channel : parsed)
+                screen->channels_.push_back(std::move(channel));
+            screen->dataStatusView_->setState(screen->channels_.empty() ? 2 : 0);
+            if (screen->footer_)
+                screen->footer_->setHidden(PagedListRule::isLoadMoreFooterHidden(total, screen->pageIndex_));
+            screen->channelView_->reloadData();
+        });
+    });
+}
+
+int ChannelViewController::numberOfItemsInSection(ui::CollectionView& view, int) {
+    if (&view == categoryView_.get())
+        return int(categorys_.size());
+    return int(channels_.size());
+}
+
+std::shared_ptr<ui::CollectionViewCell> ChannelViewController::cellForItemAtIndexPath(ui::CollectionView& view,
+                                                                                      const ui::IndexPath& ip) {
+    if (&view == categoryView_.get()) {
+        auto cell = std::static_pointer_cast<ChannelCategoryCell>(view.dequeueReusableCell(kCategoryCellId, ip));
+        auto* category = objectAtIndexSafe(categorys_, ip.item());
+        cell->setTitle(category ? (*category)->cat_name : std::string());
+        return cell;
+    }
+    auto cell = std::static_pointer_cast<ChannelItemCell>(view.dequeueReusableCell(kChannelCellId, ip));
+    if (auto* channel = objectAtIndexSafe(channels_, ip.item()))
+        cell->setChannelData(**channel);
+    else
+        cell->setChannelData(ChannelModel{});
+    return cell;
+}
+
+std::optional<ui::Size> ChannelViewController::sizeForItemAtIndexPath(ui::CollectionView& view, const ui::IndexPath&) {
+    const double w = ui::Screen::bounds().width();
+    if (&view == categoryView_.get())
+        return ChannelChipLayout::chipSize(w);
+    return ui::Size{(w - 17) / 2, 131 * w / 320};
+}
+
+std::optional<ui::EdgeInsets> ChannelViewController::insetForSectionAtIndex(ui::CollectionView& view, int) {
+    if (&view == categoryView_.get())
+        return ui::EdgeInsets{9, 10, 9, 10};
+    return ui::EdgeInsets{6, 6, 0, 6};
+}
+
+std::optional<double> ChannelViewController::minimumLineSpacingForSectionAtIndex(ui::CollectionView& view, int) {
+    return &view == categoryView_.get() ? 3 : 1;
+}
+
+std::optional<double> ChannelViewController::minimumInteritemSpacingForSectionAtIndex(ui::CollectionView& view, int) {
+    return &view == categoryView_.get() ? 3 : 5;
+}
+
+void ChannelViewController::didSelectItemAtIndexPath(ui::CollectionView& view, const ui::IndexPath& ip) {
+    if (&view == categoryView_.get()) {
+        categoryIndex_ = ip.item();
+        dataStatusView_->setState(0);
+        if (footer_)
+            footer_->setHidden(true);
+        channelView_->setContentOffset({0, 0});
+        showProgressHud();
+        getChannelList(false, false);
+        return;
+    }
+    auto* channel = objectAtIndexSafe(channels_, ip.item());
+    if (!channel)
+        return;
+    presentViewController(PlayViewController::create((*channel)->channel_id, 0), false);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "browse/CategoryModel.h"
+#include "core/model/ChannelModel.h"
+#include "core/ui/BaseViewController.h"
+#include "platform/rt/Json.h"
+#include "platform/ui/CollectionView.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class PelDataStatusView;
+struct OrvRequestError;
+namespace ui {
+class RefreshAutoFooter;
+}
+
+// The root screen of the channels tab: the server's channel categories as chips (at most three rows of four)
+// over a two-column grid of the selected category's live channels, 30 a page. Both are shown at once from the
+// cache files of earlier loads and then refreshed. Only the reply of the request that is still current is
+// applied: a chip tap or a reload makes the earlier requests' replies stale, and only a first page of the first
+// category is ever cached.
+class ChannelViewController : public BaseViewController,
+                              public ui::CollectionViewDataSource,
+                              public ui::CollectionViewDelegate {
+public:
+    static constexpr const char* kTitle = "频道";
+    static constexpr const char* kCategoryCache = "ombra_cache_02.do";
+    static constexpr const char* kChannelCache = "ombra_cache_03.do";
+    static constexpr const char* kCategoryCellId = "CateGoryCell";
+    static constexpr const char* kChannelCellId = "ChannelCell";
+    static constexpr const char* kNetworkFailed = "网络连接失败";
+
+    static std::shared_ptr<ChannelViewController> create();
+
+    void viewDidLoad() override;
+
+    void getCategory();
+    void resolveCategoryData(const rt::Json& reply, bool isLocal);
+    // more: the next page (pageIndex already advanced), appended; else page 1, replacing the grid.
+    void getChannelList(bool more, bool isCache);
+    // Appends the reply's channels and updates the footer, the status view and the grid.
+    void resolveChannelList(const rt::Json& reply);
+
+    const std::shared_ptr<ui::CollectionView>& categoryView();
+    const std::shared_ptr<ui::CollectionView>& channelView();
+
+    int numberOfItemsInSection(ui::CollectionView& view, int section) override;
+    std::shared_ptr<ui::CollectionViewCell> cellForItemAtIndexPath(ui::CollectionView& view,
+                                                                   const ui::IndexPath& ip) override;
+    std::optional<ui::Size> sizeForItemAtIndexPath(ui::CollectionView& view, const ui::IndexPath& ip) override;
+    std::optional<ui::EdgeInsets> insetForSectionAtIndex(ui::CollectionView& view, int section) override;
+    std::optional<double> minimumLineSpacingForSectionAtIndex(ui::CollectionView& view, int section) override;
+    std::optional<double> minimumInteritemSpacingForSectionAtIndex(ui::CollectionView& view, int section) override;
+    void didSelectItemAtIndexPath(ui::CollectionView& view, const ui::IndexPath& ip) override;
+
+    int64_t categoryIndex() const { return categoryIndex_; }
+    int64_t pageIndex() const { return pageIndex_; }
+    const std::vector<std::shared_ptr<CategoryModel>>& categorys() const { return categorys_; }
+    const std::vector<std::shared_ptr<ChannelModel>>& channels() const { return channels_; }
+    const std::shared_ptr<PelDataStatusView>& dataStatusView() const { return dataStatusView_; }
+    const std::shared_ptr<ui::RefreshAutoFooter>& footer() const { return footer_; }
+
+private:
+    std::shared_ptr<ChannelViewController> self();
+    void channelReply(const rt::Json& reply, bool more, uint64_t generation, int64_t requestCategoryIndex);
+    void channelFailed(const OrvRequestError& error, bool more, uint64_t generation);
+    void applyChannelList(const rt::Json& reply, bool replace, uint64_t generation);
+    void categoryFailed(const OrvRequestError& error);
+    void endFooterRefreshing();
+
+    int64_t categoryIndex_ = 0;
+    int64_t pageIndex_ = 1;
+    // Counts the first-page requests: a reply made under an older count belongs to a grid no longer shown.
+    uint64_t channelGeneration_ = 0;
+    std::vector<std::shared_ptr<CategoryModel>> categorys_;
+    std::vector<std::shared_ptr<ChannelModel>> channels_;
+    std::shared_ptr<PelDataStatusView> dataStatusView_;
+    std::shared_ptr<ui::CollectionView> categoryView_;
+    std::shared_ptr<ui::CollectionView> channelView_;
+    std::shared_ptr<ui::RefreshAutoFooter> footer_;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/ui/CollectionViewCell.h"
+
+#include <functional>
+#include <memory>
+
+class BaseButton;
+namespace ui {
+class Control;
+}
+
+// The last item of the home page: a rounded button that leads to more programmes to reserve.
+class HomeMoreBillCell : public ui::CollectionViewCell {
+public:
+    static constexpr const char* kTitle = "更多预约节目";
+
+    HomeMoreBillCell();
+
+    void setDidMoreBlock(std::function<void()> block) { didMoreBlock = std::move(block); }
+    void didMoreBill(ui::Control& sender);
+
+    std::function<void()> didMoreBlock;
+    const std::shared_ptr<BaseButton>& moreButton() const { return moreButton_; }
+
+private:
+    std::shared_ptr<BaseButton> moreButton_;
+};

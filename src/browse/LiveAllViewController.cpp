@@ -1,0 +1,420 @@
+#include "browse/LiveAllViewController.h"
+
+#include "browse/ChannelAllView.h"
+#include "browse/EpgTimeView.h"
+#include "browse/PagedListRule.h"
+#include "browse/PlayBillTableViewCell.h"
+#include "browse/QuinSegmentedControl.h"
+#include "core/model/ModelMapper.h"
+#include "core/net/OrvRequestService.h"
+#include "core/ui/OrvHeaderRefresh.h"
+#include "core/ui/PelDataStatusView.h"
+#include "core/util/SafeIndex.h"
+#include "core/util/Utils.h"
+#include "mine/ReserveDetailViewController.h"
+#include "platform/rt/MainLoop.h"
+#include "platform/rt/WeakCallback.h"
+#include "platform/ui/ConstraintMaker.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshAutoFooter.h"
+#include "platform/ui/Screen.h"
+#include "player/PlayViewController.h"
+
+namespace {
+
+double screenWidth() {
+    return ui::Screen::bounds().width();
+}
+
+// The entries of one "epg_list" reply with their states, read off the main thread (the states read the local
+// reservations). The total is 0 when the reply does not give one.
+std::pair<std::vector<std::shared_ptr<EPGModel>>, int64_t> parseGuidePage(const rt::Json& reply) {
+    std::vector<std::shared_ptr<EPGModel>> entries;
+    int64_t total = 0;
+    const rt::Json* data = reply.is_object() && reply.contains("data") ? &reply["data"] : nullptr;
+    if (!data || !data->is_object())
+        return {entries, total};
+    if (auto it = data->find("epg_list"); it != data->end() && it->is_array()) {
+        entries = ModelMapper::makeSharedList<EPGModel>(*it);
+        for (auto& entry : entries)
+            entry->channel_state = Utils::computeBillState(entry->channel_id, entry->epg_playtime, entry->epg_endtime);
+    }
+    if (auto it = data->find("total_count"); it != data->end())
+        ModelMapper::convert(*it, total);
+    return {entries, total};
+}
+
+} // namespace
+
+std::shared_ptr<LiveAllViewController> LiveAllViewController::create() {
+    return std::make_shared<LiveAllViewController>();
+}
+
+std::shared_ptr<LiveAllViewController> LiveAllViewController::self() {
+    return std::static_pointer_cast<LiveAllViewController>(shared_from_this());
+}
+
+std::string LiveAllViewController::dayKey(double day) {
+    return Utils::stringTimeFromDate("yyyy-MM-dd", day);
+}
+
+std::string LiveAllViewController::dayTitle(double day, double now) {
+    return dayKey(day) == dayKey(now) ? std::string(kToday) : Utils::stringTimeFromDate("MM月dd日", day);
+}
+
+void LiveAllViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    auto me = self();
+    auto page = view();
+    page->setBackgroundColor(ui::Color::fromHex("#f1f1f1"));
+    pageIndex_ = 1;
+    epgDayTime_ = Utils::currentTime();
+
+    tableView_ = std::make_shared<ui::TableView>(ui::Rect{0, 0, 0, 0}, ui::TableViewStyle::Plain);
+    tableView_->setBackgroundColor(ui::Color::white());
+    tableView_->setShowsVerticalScrollIndicator(false);
+    tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    tableView_->setTableFooterView(std::make_shared<ui::View>());
+    tableView_->setSeparatorInset({});
+    tableView_->setDataSource(std::weak_ptr<ui::TableViewDataSource>(me));
+    tableView_->setDelegate(std::weak_ptr<ui::TableViewDelegate>(me));
+    page->addSubview(tableView_);
+    header_ = ui::RefreshComponent::create<OrvHeaderRefresh>(rt::weakCallback(me, [](auto guide) {
+        guide->dataStatusView_->setState(0);
+        guide->getBillData(false);
+    }));
+    tableView_->setRefreshHeader(header_);
+    footer_ = ui::RefreshComponent::create<ui::RefreshAutoFooter>(rt::weakCallback(me, [](auto guide) {
+        guide->pageIndex_ += 1;
+        guide->getBillData(true);
+    }));
+    footer_->setHidden(true);
+    tableView_->setRefreshFooter(footer_);
+
+    dataStatusView_ = PelDataStatusView::create();
+    page->addSubview(dataStatusView_);
+    dataStatusView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(page); });
+    dataStatusView_->setRetryBlcok(rt::weakCallback(me, [](auto guide) {
+        guide->dataStatusView_->setState(0);
+        guide->getChannelList();
+    }));
+
+    channels_.clear();
+    getChannelList();
+}
+
+void LiveAllViewController::viewDidDisappear(bool animated) {
+    BaseViewController::viewDidDisappear(animated);
+    if (segmentedControl_ && segmentedControl_->selectedSegmentIndex() >= 0) {
+        segmentedControl_->setSelectedSegmentIndex(-1);
+        channelAllView_->setAlpha(0);
+        epgTimeView_->setAlpha(0);
+    }
+}
+
+// The channel list.
+
+void LiveAllViewController::getChannelList() {
+    showProgressHud();
+    uint64_t serial = ++channelListSerial_;
+    auto me = self();
+    OrvRequestService::requestWithCommand(
+        "channel_list", {{"cat_id", "0"}},
+        rt::weakCallback(me,
+                         [serial](auto guide, const rt::Json& reply) { guide->channelListAnswered(serial, reply); }),
+        rt::weakCallback(me, [serial](auto guide, const OrvRequestError& e) { guide->channelListFailed(serial, e); }));
+}
+
+void LiveAllViewController::channelListAnswered(uint64_t serial, const rt::Json& reply) {
+    if (serial != channelListSerial_)
+        return;
+    const rt::Json* data = reply.is_object() && reply.contains("data") ? &reply["data"] : nullptr;
+    if (!data || !data->is_array() || data->empty()) {
+        hideProgressHud();
+        dataStatusView_->setState(2);
+        return;
+    }
+    auto weak = std::weak_ptr<LiveAllViewController>(self());
+    rt::postToGlobal([weak, serial, list = *data] {
+        auto categories = ModelMapper::makeList<CategoryModel>(list);
+        rt::postToMain([weak, serial, categories = std::move(categories)]() mutable {
+            auto guide = weak.lock();
+            if (!guide || serial != guide->channelListSerial_)
+                return;
+            guide->loadFilterView(std::move(categories));
+        });
+    });
+}
+
+void LiveAllViewController::channelListFailed(uint64_t serial, const OrvRequestError& error) {
+    if (serial != channelListSerial_ || error.cancelled())
+        return;
+    hideProgressHud();
+    dataStatusView_->setState(1);
+}
+
+void LiveAllViewController::loadFilterView(std::vector<CategoryModel> categories) {
+    auto me = self();
+    auto page = view();
+    if (!categories.empty() && !categories.front().channel_list.empty())
+        selectedChannel_ = categories.front().channel_list.front();
+
+    // A rebuild (after a retry) puts new parts in the place of the old ones. Its day picker starts at today
+    // again, so the guide goes back to today too: the bar, the picker and the list then agree.
+    if (segmentedControl_) {
+        segmentedControl_->removeFromSuperview();
+        epgDayTime_ = Utils::currentTime();
+    }
+    if (channelAllView_)
+        channelAllView_->removeFromSuperview();
+    if (epgTimeView_)
+        epgTimeView_->removeFromSuperview();
+
+    double w = screenWidth();
+    auto bar = QuinSegmentedControl::initWithSectionTitles(
+        {selectedChannel_ ? selectedChannel_->channel_name : std::string(kAllChannels), kToday});
+    bar->setSelectedSegmentIndex(-1);
+    bar->selectionStyle = QuinSegmentedControl::SelectionStyleFullWidthStripe;
+    bar->setSelectionIndicatorLocation(QuinSegmentedControl::LocationDown);
+    bar->verticalDividerColor = ui::Color::fromHex("#dbdbdb");
+    bar->selectionIndicatorColor = ui::Color::fromHex("#2f90e6");
+    bar->selectionIndicatorHeight = 1;
+    bar->rightImage = ui::Image::named("down_arrow");
+    bar->rightSelectedImage = ui::Image::named("down_arrow_selected");
+    bar->rightImageSize = w * 0.0625;
+    bar->cancelEnabled = true;
+    bar->verticalDividerEnabled = true;
+    bar->addTarget(me,
+                   rt::weakCallback(me,
+                                    [](auto guide, ui::Control& c) {
+                                        guide->segmentedControlChangedValue(static_cast<QuinSegmentedControl&>(c));
+                                    }),
+                   ui::ValueChanged);
+    bar->titleTextAttributes = ui::TextAttributes(ui::Font::systemFont(w / 25.6), ui::Color::fromHex("#333333"));
+    bar->selectedTitleTextAttributes = ui::TextAttributes(std::nullopt, ui::Color::fromHex("#2f90e6"));
+    segmentedControl_ = bar;
+    page->addSubview(bar);
+    bar->makeConstraints([&](ui::ConstraintMaker& make) {
+        make.top().left().right().equalTo(page);
+        make.height().equalTo(w / 10);
+    });
+    auto belowBar = [&](const std::shared_ptr<ui::View>& v) {
+        v->remakeConstraints([&](ui::ConstraintMaker& make) {
+            make.top().equalTo(bar, ui::LayoutAttribute::Bottom).offset(kBarGap);
+            make.left().right().bottom().equalTo(page);
+        });
+    };
+    belowBar(tableView_);
+
+    channelAllView_ = ChannelAllView::create();
+    page->addSubview(channelAllView_);
+    belowBar(channelAllView_);
+    channelAllView_->setCategoryData(std::move(categories));
+    channelAllView_->setChannelBlcok(
+        rt::weakCallback(me, [](auto guide, std::optional<ChannelModel> channel) { guide->didPickChannel(channel); }));
+
+    epgTimeView_ = EpgTimeView::create();
+    page->addSubview(epgTimeView_);
+    belowBar(epgTimeView_);
+    epgTimeView_->setEpgBlcok(rt::weakCallback(me, [](auto guide, double day) { guide->didPickDay(day); }));
+
+    getBillData(false);
+}
+
+void LiveAllViewController::segmentedControlChangedValue(QuinSegmentedControl& control) {
+    switch (control.selectedSegmentIndex()) {
+    case 0:
+        epgTimeView_->setAlpha(0);
+        channelAllView_->attach();
+        break;
+    case 1:
+        channelAllView_->setAlpha(0);
+        epgTimeView_->attach();
+        break;
+    default:
+        channelAllView_->disappear(nullptr);
+        epgTimeView_->disappear(nullptr);
+        break;
+    }
+}
+
+void LiveAllViewController::didPickChannel(const std::optional<ChannelModel>& channel) {
+    int64_t current = selectedChannel_ ? selectedChannel_->channel_id : 0;
+    if (channel && channel->channel_id != current) {
+        selectedChannel_ = channel;
+        reloadFirstPage();
+        segmentedControl_->setSegmentTitle(channel->channel_name, segmentedControl_->selectedSegmentIndex());
+    }
+    segmentedControl_->setSelectedSegmentIndex(-1);
+}
+
+void LiveAllViewController::didPickDay(double day) {
+    if (day > 0 && day != epgDayTime_) {
+        epgDayTime_ = day;
+        reloadFirstPage();
+        segmentedControl_->setSegmentTitle(dayTitle(day, Utils::currentTime()),
+                                           segmentedControl_->selectedSegmentIndex());
+    }
+    segmentedControl_->setSelectedSegmentIndex(-1);
+}
+
+void LiveAllViewController::reloadFirstPage() {
+    // Whatever is on its way now belongs to the old channel or day.
+    ++pageSerial_;
+    if (header_->isRefreshing()) {
+        dataStatusView_->setState(0);
+        getBillData(false);
+    } else {
+        header_->beginRefreshing();
+    }
+}
+
+// Guide entries.
+
+void LiveAllViewController::getBillData(bool more) {
+    if (!more) {
+        pageIndex_ = 1;
+        ++pageSerial_;
+    }
+    uint64_t serial = pageSerial_;
+    int64_t page = pageIndex_;
+    rt::Json params = {{"channel_id", selectedChannel_ ? selectedChannel_->channel_id : 0},
+                       {"page", page},
+                       {"perPageSize", PagedListRule::kPageSize},
+                       {"date", dayKey(epgDayTime_)}};
+    auto weak = std::weak_ptr<LiveAllViewController>(self());
+    OrvRequestService::requestWithCommand(
+        "epg_list", params,
+        [weak, serial, more, page](const rt::Json& reply) {
+            auto guide = weak.lock();
+            if (!guide || serial != guide->pageSerial_ || (more && page != guide->pageIndex_))
+                return;
+            rt::postToGlobal([weak, serial, more, reply] {
+                auto parsed = parseGuidePage(reply);
+                rt::postToMain([weak, serial, more, parsed = std::move(parsed)]() mutable {
+                    if (auto guide = weak.lock())
+                        guide->applyPage(serial, more, std::move(parsed.first), parsed.second);
+                });
+            });
+        },
+        [weak, serial, more, page](const OrvRequestError& error) {
+            auto guide = weak.lock();
+            if (!guide || serial != guide->pageSerial_ || (more && page != guide->pageIndex_))
+                return;
+            guide->pageFailed(serial, more, error);
+        });
+}
+
+void LiveAllViewController::endRefreshing() {
+    if (header_->isRefreshing())
+        header_->endRefreshing();
+    if (footer_->isRefreshing())
+        footer_->endRefreshing();
+}
+
+void LiveAllViewController::applyPage(uint64_t serial, bool more, std::vector<std::shared_ptr<EPGModel>> entries,
+                                      int64_t total) {
+    if (serial != pageSerial_)
+        return;
+    hideProgressHud();
+    endRefreshing();
+    if (more) {
+        for (auto& entry : entries)
+            channels_.push_back(std::move(entry));
+    } else {
+        channels_ = std::move(entries);
+    }
+    if (channels_.empty())
+        dataStatusView_->setState(2);
+    footer_->setHidden(PagedListRule::isLoadMoreFooterHidden(total, pageIndex_));
+    tableView_->reloadData();
+}
+
+void LiveAllViewController::pageFailed(uint64_t, bool more, const OrvRequestError& error) {
+    if (error.cancelled())
+        return;
+    hideProgressHud();
+    endRefreshing();
+    pageIndex_ = PagedListRule::pageIndexAfterFailure(pageIndex_, more);
+    if (channels_.empty())
+        dataStatusView_->setState(1);
+}
+
+// Rows.
+
+int LiveAllViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return int(channels_.size());
+}
+
+std::shared_ptr<ui::TableViewCell> LiveAllViewController::cellForRowAtIndexPath(ui::TableView& table,
+                                                                                const ui::IndexPath& path) {
+    auto cell =
+        std::dynamic_pointer_cast<PlayBillTableViewCell>(table.dequeueReusableCell(PlayBillTableViewCell::kIdentifier));
+    if (!cell) {
+        cell = PlayBillTableViewCell::create(ui::TableViewCellStyle::Default, PlayBillTableViewCell::kIdentifier);
+        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    }
+    if (const std::shared_ptr<EPGModel>* entry = objectAtIndexSafe(channels_, path.row))
+        cell->billView()->setEpgData(**entry);
+    return cell;
+}
+
+double LiveAllViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
+    return screenWidth() / 5.517241379310345;
+}
+
+void LiveAllViewController::willDisplayCell(ui::TableView&, ui::TableViewCell& cell, const ui::IndexPath&) {
+    cell.setSeparatorInset({});
+    cell.setLayoutMargins({});
+}
+
+void LiveAllViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) {
+    const std::shared_ptr<EPGModel>* found = objectAtIndexSafe(channels_, path.row);
+    if (!found)
+        return;
+    std::shared_ptr<EPGModel> entry = *found;
+    showProgressHud();
+    auto weak = std::weak_ptr<LiveAllViewController>(self());
+    int64_t channelId = entry->channel_id;
+    double start = entry->epg_playtime, end = entry->epg_endtime;
+    // The state may have moved on since the page came; it is read again, off the main thread.
+    rt::postToGlobal([weak, entry, channelId, start, end] {
+        int64_t state = Utils::computeBillState(channelId, start, end);
+        rt::postToMain([weak, entry, state] {
+            if (auto guide = weak.lock())
+                guide->tappedEntry(entry, state);
+        });
+    });
+}
+
+void LiveAllViewController::tappedEntry(const std::shared_ptr<EPGModel>& entry, int64_t state) {
+    hideProgressHud();
+    showState(entry, state);
+    if (state == BillStateLive) {
+        presentViewController(PlayViewController::create(entry->channel_id, entry->epg_id), false);
+    } else if (state == BillStateReservable || state == BillStateReserved) {
+        auto detail = ReserveDetailViewController::create(entry->channel_id, entry->epg_id, 1);
+        auto weak = std::weak_ptr<LiveAllViewController>(self());
+        detail->setDidBlock([weak, entry](bool reserved) {
+            // The entry itself learns its state; the list shows it only if it still holds that entry.
+            entry->channel_state = reserved ? BillStateReserved : BillStateReservable;
+            if (auto guide = weak.lock())
+                guide->showState(entry, entry->channel_state);
+        });
+        if (auto nav = navigationController())
+            nav->pushViewController(detail, true);
+    } else {
+        showTextHudString(kEnded);
+    }
+}
+
+void LiveAllViewController::showState(const std::shared_ptr<EPGModel>& entry, int64_t state) {
+    for (size_t row = 0; row < channels_.size(); ++row) {
+        if (channels_[row] != entry)
+            continue;
+        if (auto cell =
+                std::dynamic_pointer_cast<PlayBillTableViewCell>(tableView_->cellForRowAtIndexPath({0, int(row)})))
+            cell->billView()->setReserveStatus(state);
+        return;
+    }
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "browse/CategoryModel.h"
+#include "core/model/EPGModel.h"
+#include "core/ui/BaseViewController.h"
+#include "platform/rt/Json.h"
+#include "platform/ui/TableView.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ChannelAllView;
+class EpgTimeView;
+class OrvHeaderRefresh;
+class PelDataStatusView;
+class QuinSegmentedControl;
+struct OrvRequestError;
+namespace ui {
+class RefreshAutoFooter;
+}
+
+// The all-channels programme guide, a page of the programme-lists tab: the guide of one channel for one day, 30
+// entries a page, under a two-segment bar whose segments open the channel picker and the day picker. A tap on a
+// live entry plays it, on an upcoming one opens its detail page, on an ended one says so.
+//
+// Only the newest request counts: a channel or day change, or a fresh first page, makes every reply still on its
+// way stale, and a stale reply is dropped unseen.
+class LiveAllViewController : public BaseViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
+public:
+    static constexpr const char* kAllChannels = "所有频道";
+    static constexpr const char* kToday = "今天";
+    static constexpr const char* kEnded = "已结束";
+    static constexpr double kBarGap = 5;
+
+    static std::shared_ptr<LiveAllViewController> create();
+
+    // The day segment's title for a day: "今天" on the day of now, else "MM月dd日".
+    static std::string dayTitle(double day, double now);
+    // The "date" of a guide request: the calendar date of the moment.
+    static std::string dayKey(double day);
+
+    void viewDidLoad() override;
+    void viewDidDisappear(bool animated) override;
+
+    void getChannelList();
+    void loadFilterView(std::vector<CategoryModel> categories);
+    void getBillData(bool more);
+    void segmentedControlChangedValue(QuinSegmentedControl& control);
+
+    int64_t pageIndex() const { return pageIndex_; }
+    const std::vector<std::shared_ptr<EPGModel>>& channels() const { return channels_; }
+    const std::optional<ChannelModel>& selectedChannel() const { return selectedChannel_; }
+    double epgDayTime() const { return epgDayTime_; }
+    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
+    const std::shared_ptr<QuinSegmentedControl>& segmentedControl() const { return segmentedControl_; }
+    const std::shared_ptr<ChannelAllView>& channelAllView() const { return channelAllView_; }
+    const std::shared_ptr<EpgTimeView>& epgTimeView() const { return epgTimeView_; }
+    const std::shared_ptr<PelDataStatusView>& dataStatusView() const { return dataStatusView_; }
+    const std::shared_ptr<OrvHeaderRefresh>& header() const { return header_; }
+    const std::shared_ptr<ui::RefreshAutoFooter>& footer() const { return footer_; }
+
+    int numberOfRowsInSection(ui::TableView&, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path) override;
+    double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
+    void willDisplayCell(ui::TableView&, ui::TableViewCell& cell, const ui::IndexPath&) override;
+    void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override;
+
+    LiveAllViewController() = default;
+
+private:
+    std::shared_ptr<LiveAllViewController> self();
+    void channelListAnswered(uint64_t serial, const rt::Json& reply);
+    void channelListFailed(uint64_t serial, const OrvRequestError& error);
+    void applyPage(uint64_t serial, bool more, std::vector<std::shared_ptr<EPGModel>> entries, int64_t total);
+    void pageFailed(uint64_t serial, bool more, const OrvRequestError& error);
+    void endRefreshing();
+    void didPickChannel(const std::optional<ChannelModel>& channel);
+    void didPickDay(double day);
+    // Page 1 again for the channel and day now chosen, through the header as a pull would.
+    void reloadFirstPage();
+    void tappedEntry(const std::shared_ptr<EPGModel>& entry, int64_t state);
+    // Shows the entry's state on its row, when the list still holds it and the row is in view.
+    void showState(const std::shared_ptr<EPGModel>& entry, int64_t state);
+
+    std::shared_ptr<QuinSegmentedControl> segmentedControl_;
+    std::shared_ptr<ChannelAllView> channelAllView_;
+    std::shared_ptr<EpgTimeView> epgTimeView_;
+    std::optional<ChannelModel> selectedChannel_;
+    double epgDayTime_ = 0;
+    int64_t pageIndex_ = 1;
+    std::vector<std::shared_ptr<EPGModel>> channels_;
+    std::shared_ptr<ui::TableView> tableView_;
+    std::shared_ptr<PelDataStatusView> dataStatusView_;
+    std::shared_ptr<OrvHeaderRefresh> header_;
+    std::shared_ptr<ui::RefreshAutoFooter> footer_;
+    uint64_t channelListSerial_ = 0;
+    uint64_t pageSerial_ = 0;
+};

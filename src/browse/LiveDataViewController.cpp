@@ -1,0 +1,400 @@
+#include "browse/LiveDataViewController.h"
+
+#include "browse/PagedListRule.h"
+#include "browse/PlayBillTableViewCell.h"
+#include "browse/SportsTableViewCell.h"
+#include "core/model/ModelMapper.h"
+#include "core/net/OrvRequestService.h"
+#include "core/ui/BaseLabel.h"
+#include "core/ui/OrvHeaderRefresh.h"
+#include "core/ui/PelDataStatusView.h"
+#include "core/ui/WixLoopView.h"
+#include "core/util/SafeIndex.h"
+#include "core/util/Utils.h"
+#include "mine/ReserveDetailViewController.h"
+#include "platform/net/HttpTask.h"
+#include "platform/rt/MainLoop.h"
+#include "platform/rt/Timer.h"
+#include "platform/rt/WeakCallback.h"
+#include "platform/ui/ConstraintMaker.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshAutoFooter.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/WebImage.h"
+#include "player/PlayViewController.h"
+
+namespace {
+
+double screenWidth() {
+    return ui::Screen::bounds().width();
+}
+
+double unit() {
+    return screenWidth() / 320;
+}
+
+const rt::Json* member(const rt::Json& object, const char* key) {
+    if (!object.is_object())
+        return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+std::optional<int64_t> integerMember(const rt::Json& object, const char* key) {
+    const rt::Json* v = member(object, key);
+    int64_t value = 0;
+    if (!v || !ModelMapper::convert(*v, value))
+        return std::nullopt;
+    return value;
+}
+
+bool isNonEmptyList(const rt::Json* v) {
+    return v && v->is_array() && !v->empty();
+}
+
+// Worth keeping for the next visit: a first page with programmes or banners.
+bool worthCaching(const rt::Json& reply) {
+    const rt::Json* data = member(reply, "data");
+    if (!data)
+        return false;
+    const rt::Json* list = member(*data, "programe_list");
+    return (list && isNonEmptyList(member(*list, "programe_list"))) || isNonEmptyList(member(*data, "slide"));
+}
+
+} // namespace
+
+std::shared_ptr<LiveDataViewController> LiveDataViewController::initWithCategoryId(int64_t pcId) {
+    return std::make_shared<LiveDataViewController>(pcId);
+}
+
+LiveDataViewController::~LiveDataViewController() {
+    if (request_)
+        request_->cancel();
+}
+
+std::string LiveDataViewController::cacheFileName(int64_t pcId) {
+    return "ombra_made_channel_" + std::to_string(pcId) + ".do";
+}
+
+std::shared_ptr<LiveDataViewController> LiveDataViewController::self() {
+    return std::static_pointer_cast<LiveDataViewController>(shared_from_this());
+}
+
+void LiveDataViewController::viewDidLoad() {
+    BaseViewController::viewDidLoad();
+    auto me = self();
+    auto page = view();
+
+    tableView_ = std::make_shared<ui::TableView>(page->bounds(), ui::TableViewStyle::Plain);
+    tableView_->setBackgroundColor(ui::Color::white());
+    tableView_->setShowsVerticalScrollIndicator(false);
+    tableView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
+    tableView_->setTableFooterView(std::make_shared<ui::View>());
+    tableView_->setSeparatorInset({});
+    tableView_->setDataSource(std::weak_ptr<ui::TableViewDataSource>(me));
+    tableView_->setDelegate(std::weak_ptr<ui::TableViewDelegate>(me));
+    page->addSubview(tableView_);
+
+    dataStatusView_ = PelDataStatusView::create();
+    page->addSubview(dataStatusView_);
+    dataStatusView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(page); });
+
+    header_ = ui::RefreshComponent::create<OrvHeaderRefresh>(rt::weakCallback(me, [](auto list) {
+        list->dataStatusView_->setState(0);
+        list->getChannelList(false);
+    }));
+    tableView_->setRefreshHeader(header_);
+    footer_ = ui::RefreshComponent::create<ui::RefreshAutoFooter>(rt::weakCallback(me, [](auto list) {
+        list->pageIndex_ += 1;
+        list->getChannelList(true);
+    }));
+    footer_->setHidden(true);
+    tableView_->setRefreshFooter(footer_);
+
+    banners_.clear();
+    channels_.clear();
+    if (auto cached = Utils::getLocalFileCache(cacheFileName(pc_id_)); cached && cached->is_object()) {
+        resolveChannelList(*cached, false, serial_, true);
+        header_->beginRefreshing();
+    } else {
+        showProgressHud();
+        getChannelList(false);
+    }
+    dataStatusView_->setRetryBlcok(rt::weakCallback(me, [](auto list) {
+        list->dataStatusView_->setState(0);
+        list->showProgressHud();
+        list->getChannelList(false);
+    }));
+}
+
+void LiveDataViewController::updateDataWithCategoryId(int64_t pcId) {
+    if (pcId == pc_id_)
+        return;
+    pc_id_ = pcId;
+    if (request_)
+        request_->cancel();
+    if (isViewLoaded())
+        getChannelList(false);
+}
+
+bool LiveDataViewController::isCurrent(uint64_t serial, int64_t page, bool more) const {
+    return serial == serial_ && (!more || page == pageIndex_);
+}
+
+void LiveDataViewController::getChannelList(bool more) {
+    if (!more) {
+        pageIndex_ = 1;
+        ++serial_;
+    }
+    uint64_t serial = serial_;
+    int64_t page = pageIndex_, pcId = pc_id_;
+    auto me = self();
+    request_ = OrvRequestService::requestWithCommand(
+        "pc_index", {{"pc_id", pcId}, {"page", page}, {"perPageSize", PagedListRule::kPageSize}},
+        rt::weakCallback(me,
+                         [serial, pcId, page, more](auto list, const rt::Json& reply) {
+                             list->answered(serial, pcId, page, more, reply);
+                         }),
+        rt::weakCallback(me, [serial, page, more](auto list, const OrvRequestError& error) {
+            list->failed(serial, page, more, error);
+        }));
+}
+
+void LiveDataViewController::endRefreshing() {
+    if (footer_->isRefreshing())
+        footer_->endRefreshing();
+    if (header_->isRefreshing())
+        header_->endRefreshing();
+}
+
+void LiveDataViewController::answered(uint64_t serial, int64_t pcId, int64_t page, bool more, const rt::Json& reply) {
+    // A reply to another category, or one a newer first page overtook, is not this page's any more.
+    if (!isCurrent(serial, page, more) || pcId != pc_id_)
+        return;
+    hideProgressHud();
+    endRefreshing();
+    if (integerMember(reply, "code") != 0) {
+        if (channels_.empty() && banners_.empty())
+            dataStatusView_->setState(2);
+        return;
+    }
+    if (!more && worthCaching(reply))
+        Utils::setLocalFileCache(reply, cacheFileName(pcId));
+    resolveChannelList(reply, more, serial, false);
+}
+
+void LiveDataViewController::failed(uint64_t serial, int64_t page, bool more, const OrvRequestError& error) {
+    if (error.cancelled() || !isCurrent(serial, page, more))
+        return;
+    hideProgressHud();
+    endRefreshing();
+    pageIndex_ = PagedListRule::pageIndexAfterFailure(pageIndex_, more);
+    if (channels_.empty() && banners_.empty())
+        dataStatusView_->setState(1);
+}
+
+LiveDataViewController::Page LiveDataViewController::parsePage(const rt::Json& reply) {
+    Page page;
+    const rt::Json* data = member(reply, "data");
+    if (!data || !data->is_object())
+        return page;
+    if (const rt::Json* slide = member(*data, "slide"); isNonEmptyList(slide))
+        page.banners = ModelMapper::makeSharedList<BannerModel>(*slide);
+    if (const rt::Json* list = member(*data, "programe_list")) {
+        if (const rt::Json* programmes = member(*list, "programe_list"); isNonEmptyList(programmes)) {
+            page.programmes = ModelMapper::makeSharedList<BillModel>(*programmes);
+            for (auto& p : page.programmes)
+                p->channel_state = Utils::computeBillState(p->channel_id, p->pg_playtime, p->pg_endtime);
+        }
+        page.total = integerMember(*list, "total_count").value_or(0);
+    }
+    return page;
+}
+
+void LiveDataViewController::resolveChannelList(const rt::Json& reply, bool more, uint64_t serial, bool fromCache) {
+    auto weak = std::weak_ptr<LiveDataViewController>(self());
+    int64_t page = pageIndex_, pcId = pc_id_;
+    rt::postToGlobal([weak, reply, more, serial, page, pcId, fromCache] {
+        Page parsed = parsePage(reply);
+        rt::postToMain([weak, parsed = std::move(parsed), more, serial, page, pcId, fromCache]() mutable {
+            auto list = weak.lock();
+            if (!list || list->pc_id_ != pcId)
+                return;
+            // The cache shows only until the server's first answer; a server page only while it is current.
+            if (fromCache ? list->serverPagesShown_ > 0 : !list->isCurrent(serial, page, more))
+                return;
+            if (!fromCache)
+                ++list->serverPagesShown_;
+            list->applyPage(std::move(parsed), more);
+        });
+    });
+}
+
+void LiveDataViewController::applyPage(Page page, bool more) {
+    if (!more) {
+        banners_.clear();
+        channels_.clear();
+    }
+    banners_.insert(banners_.end(), page.banners.begin(), page.banners.end());
+    channels_.insert(channels_.end(), page.programmes.begin(), page.programmes.end());
+    loadBannerView();
+    if (channels_.empty() && banners_.empty())
+        dataStatusView_->setState(2);
+    footer_->setHidden(PagedListRule::isLoadMoreFooterHidden(page.total, pageIndex_));
+    tableView_->reloadData();
+}
+
+void LiveDataViewController::loadBannerView() {
+    if (banners_.empty()) {
+        tableView_->setTableHeaderView(nullptr);
+        return;
+    }
+    if (bannerView_) {
+        bannerView_->reloadData();
+    } else {
+        bannerView_ =
+            WixLoopView::create({0, 0, screenWidth(), 142 * unit()}, std::weak_ptr<WixLoopViewDelegate>(self()));
+        bannerView_->setBackgroundColor(ui::Color::fromHex("#eeeeee"));
+        bannerView_->setDefaultView(std::make_shared<ui::ImageView>(ui::Image::named("placeholderImage")));
+    }
+    if (tableView_->tableHeaderView()) {
+        bannerView_->removeFromSuperview();
+        tableView_->setTableHeaderView(nullptr);
+    }
+    auto holder = std::make_shared<ui::View>(bannerView_->bounds());
+    holder->addSubview(bannerView_);
+    tableView_->setTableHeaderView(holder);
+}
+
+// Carousel.
+
+int64_t LiveDataViewController::countOfImageForWixLoopView(WixLoopView&) {
+    return int64_t(banners_.size());
+}
+
+std::shared_ptr<ui::View> LiveDataViewController::viewForWixLoopView(WixLoopView& loopView, int64_t index) {
+    auto image = std::make_shared<ui::ImageView>(loopView.bounds());
+    image->setContentMode(ui::ContentMode::ScaleAspectFill);
+    image->setClipsToBounds(true);
+    const std::shared_ptr<BannerModel>* banner = objectAtIndexSafe(banners_, index);
+    ui::WebImage::setImage(image, banner ? (*banner)->slide_picture : std::string(),
+                           ui::Image::named("placeholderImage"));
+
+    auto shade = std::make_shared<ui::ImageView>(ui::Image::named("bottom_title_bk"));
+    image->addSubview(shade);
+    shade->makeConstraints([&](ui::ConstraintMaker& make) {
+        make.bottom().left().right().equalTo(image);
+        make.height().equalTo(35.0);
+    });
+
+    auto title = BaseLabel::create();
+    title->setTextColor(ui::Color::white());
+    title->setFont(ui::Font::named("Helvetica", 12 * unit()));
+    title->setText(banner ? (*banner)->slide_title : std::string());
+    image->addSubview(title);
+    // Room at the right for the page dots.
+    double dots = 15.0 * double(banners_.size()) + 10;
+    title->makeConstraints([&](ui::ConstraintMaker& make) {
+        make.left().equalTo(image).offset(8);
+        make.right().equalTo(image).offset(-dots);
+        make.bottom().equalTo(image);
+        make.height().equalTo(30.0);
+    });
+    return image;
+}
+
+void LiveDataViewController::selectViewAtIndex(WixLoopView&, int64_t index) {
+    if (const std::shared_ptr<BannerModel>* banner = objectAtIndexSafe(banners_, index))
+        showBannerView(*banner, nullptr);
+}
+
+// Rows.
+
+int LiveDataViewController::numberOfRowsInSection(ui::TableView&, int) {
+    return int(channels_.size());
+}
+
+std::shared_ptr<ui::TableViewCell> LiveDataViewController::cellForRowAtIndexPath(ui::TableView& table,
+                                                                                 const ui::IndexPath& path) {
+    const std::shared_ptr<BillModel>* found = objectAtIndexSafe(channels_, path.row);
+    if (found && (*found)->pg_addtype == 2) {
+        auto cell = std::dynamic_pointer_cast<SportsTableViewCell>(table.dequeueReusableCell(kSportsCell));
+        if (!cell) {
+            cell = SportsTableViewCell::create(ui::TableViewCellStyle::Default, kSportsCell);
+            cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+        }
+        cell->billView()->setBillData(**found);
+        return cell;
+    }
+    auto cell = std::dynamic_pointer_cast<PlayBillTableViewCell>(table.dequeueReusableCell(kPlayBillCell));
+    if (!cell) {
+        cell = PlayBillTableViewCell::create(ui::TableViewCellStyle::Default, kPlayBillCell);
+        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    }
+    if (found)
+        cell->billView()->setBillData(**found);
+    return cell;
+}
+
+double LiveDataViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
+    return 58 * unit();
+}
+
+void LiveDataViewController::willDisplayCell(ui::TableView&, ui::TableViewCell& cell, const ui::IndexPath&) {
+    cell.setSeparatorInset({});
+    cell.setLayoutMargins({});
+}
+
+void LiveDataViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) {
+    const std::shared_ptr<BillModel>* found = objectAtIndexSafe(channels_, path.row);
+    if (!found)
+        return;
+    std::shared_ptr<BillModel> programme = *found;
+    showProgressHud();
+    auto weak = std::weak_ptr<LiveDataViewController>(self());
+    int64_t channelId = programme->channel_id;
+    double start = programme->pg_playtime, end = programme->pg_endtime;
+    // The state may have moved on since the page came; it is read again, off the main thread.
+    rt::postToGlobal([weak, programme, channelId, start, end] {
+        int64_t state = Utils::computeBillState(channelId, start, end);
+        rt::postToMain([weak, programme, state] {
+            if (auto list = weak.lock())
+                list->tappedProgramme(programme, state);
+        });
+    });
+}
+
+void LiveDataViewController::tappedProgramme(const std::shared_ptr<BillModel>& programme, int64_t state) {
+    hideProgressHud();
+    showState(programme, state);
+    if (state == BillStateLive) {
+        presentViewController(PlayViewController::create(programme->channel_id, programme->pg_id), false);
+    } else if (state == BillStateReservable || state == BillStateReserved) {
+        auto detail = ReserveDetailViewController::create(programme->channel_id, programme->pg_id, 2);
+        auto weak = std::weak_ptr<LiveDataViewController>(self());
+        detail->setDidBlock([weak, programme](bool reserved) {
+            // The programme itself learns its state; the list shows it only if it still holds that programme.
+            programme->channel_state = reserved ? BillStateReserved : BillStateReservable;
+            if (auto list = weak.lock())
+                list->showState(programme, programme->channel_state);
+        });
+        if (auto nav = navigationController())
+            nav->pushViewController(detail, true);
+    } else {
+        showTextHudString(kEnded);
+    }
+}
+
+void LiveDataViewController::showState(const std::shared_ptr<BillModel>& programme, int64_t state) {
+    for (size_t row = 0; row < channels_.size(); ++row) {
+        if (channels_[row] != programme)
+            continue;
+        auto cell = tableView_->cellForRowAtIndexPath({0, int(row)});
+        if (auto bill = std::dynamic_pointer_cast<PlayBillTableViewCell>(cell))
+            bill->billView()->setReserveStatus(state);
+        else if (auto sports = std::dynamic_pointer_cast<SportsTableViewCell>(cell))
+            sports->billView()->setReserveStatus(state);
+        return;
+    }
+}

@@ -1,0 +1,229 @@
+#include "ShellFixture.h"
+
+#include "browse/ChannelViewController.h"
+#include "browse/HomeViewController.h"
+#include "browse/LiveSortViewController.h"
+#include "core/ui/KuvNavigationController.h"
+#include "core/ui/WebViewController.h"
+#include "core/util/UserData.h"
+#include "mine/PersonalCenterViewController.h"
+#include "mine/ReserveDetailViewController.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBar.h"
+
+#include <fmt/format.h>
+
+namespace {
+
+class TabShellTest : public ShellTest {};
+
+TEST_F(TabShellTest, FourTabsInOrderWithTheirLook) {
+    auto shell = showShell();
+    const std::vector<std::pair<std::string, std::string>> tabs = {
+        {"首页", "tabbar_item1"}, {"频道", "tabbar_item2"}, {"播单", "tabbar_item3"}, {"我的", "tabbar_item4"}};
+    ASSERT_EQ(shell->viewControllers().size(), tabs.size());
+    for (size_t i = 0; i < tabs.size(); ++i) {
+        SCOPED_TRACE(tabs[i].first);
+        auto stack = std::dynamic_pointer_cast<KuvNavigationController>(shell->viewControllers()[i]);
+        ASSERT_NE(stack, nullptr) << "each tab is a navigation stack";
+        EXPECT_FALSE(stack->isNavigationBarHidden());
+        auto root = stack->viewControllers().front();
+        EXPECT_EQ(root->title(), tabs[i].first);
+        EXPECT_EQ(root->tabBarItem().title(), tabs[i].first);
+        ASSERT_EQ(shell->tabBar()->items().size(), tabs.size());
+        auto& item = *shell->tabBar()->items()[i];
+        EXPECT_EQ(item.title(), tabs[i].first);
+        EXPECT_EQ(item.image(), ui::Image::named(tabs[i].second));
+        EXPECT_EQ(item.selectedImage(), ui::Image::named(tabs[i].second + "_selected"));
+        ASSERT_NE(item.image(), nullptr);
+        EXPECT_DOUBLE_EQ(item.titleFont->size, 375 / 32.0);
+        EXPECT_EQ(*item.titleColor, ui::Color::rgb255(100, 100, 100));
+        EXPECT_EQ(*item.selectedTitleColor, ui::Color::rgb255(27, 137, 228));
+        EXPECT_EQ(item.titlePositionAdjustment.y, -2);
+        EXPECT_EQ(item.imageInsets.top, -2);
+        EXPECT_EQ(item.imageInsets.bottom, 2);
+    }
+    EXPECT_EQ(shell->selectedIndex(), 0u);
+    EXPECT_EQ(shell->tabBar()->shadowImage()->size().height, 1);
+    EXPECT_EQ(shell->supportedInterfaceOrientations(), ui::OrientationMaskPortrait);
+    renderToFile(*window, "tab_shell_home");
+    shell->selectByUser(3);
+    window->layoutIfNeeded();
+    renderToFile(*window, "tab_shell_personal");
+}
+
+// The offer by version: the buttons shown, and what "下载更新" does.
+TEST_F(TabShellTest, UpgradeOfferFollowsTheVersions) {
+    struct Case {
+        const char* current;
+        rt::Json reply;
+        std::vector<std::string> buttons; // empty: no alert
+        bool staysAfterDownload = false;
+    };
+    auto data = [](const char* target, const char* min, bool forced) {
+        return rt::Json{{"target_version", target},
+                        {"min_version", min},
+                        {"force_grade", forced},
+                        {"notice", "修复了一些问题"},
+                        {"download_url", "https://download.example/ombratv.deb"}};
+    };
+    auto ok = [](rt::Json d) { return rt::Json{{"code", 0}, {"data", std::move(d)}}; };
+    const std::vector<Case> cases = {
+        {"1.2.0", ok(data("1.2.1", "1.2.0", false)), {"取消", "下载更新"}},
+        {"1.2.0", ok(data("1.3", "1.2.1", false)), {"下载更新"}},
+        {"1.2.0", ok(data("1.3", "1.0", true)), {"下载更新"}, true},
+        {"1.2.0", ok(data("1.2.0", "1.0", false)), {}},
+        {"1.2.0", ok(data("1.2", "1.0", false)), {}},
+        {"1.2", ok(data("1.2.0", "1.0", false)), {}},
+        {"1.9", ok(data("1.10", "1.9", false)), {"取消", "下载更新"}},
+        {"1.10", ok(data("1.9", "1.0", false)), {}},
+        {"1.2.0", rt::Json{{"code", 1}, {"data", data("2.0", "1.0", false)}}, {}},
+        {"1.2.0", rt::Json{{"code", 0}, {"data", "2.0"}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("current {} reply {}", c.current, c.reply.dump()));
+        device::BundleInfo bundle;
+        bundle.shortVersion = c.current;
+        device::Device::setBundle(bundle);
+        server.setReply("post_upgrade", c.reply);
+        svc::Application::shared().reset();
+        auto shell = showShell();
+        auto alerts = ui::AlertView::visibleAlerts();
+        std::vector<std::string> buttons;
+        if (!alerts.empty())
+            for (size_t i = 0; i < alerts[0]->buttonCount(); ++i)
+                buttons.push_back(alerts[0]->buttonTitle(i));
+        EXPECT_EQ(buttons, c.buttons);
+        if (!alerts.empty()) {
+            EXPECT_EQ(alerts[0]->title(), "软件更新提示");
+            EXPECT_EQ(alerts[0]->message(), "修复了一些问题");
+            EXPECT_EQ(alerts[0]->transitionStyle, ui::AlertTransitionStyle::DropDown);
+            alerts[0]->tapButton(buttons.size() - 1);
+            loop.advance(1);
+            EXPECT_EQ(svc::Application::shared().openedURLs(),
+                      std::vector<std::string>{"https://download.example/ombratv.deb"});
+            EXPECT_EQ(alerts[0]->isVisible(), c.staysAfterDownload);
+        }
+        for (auto& a : ui::AlertView::visibleAlerts())
+            a->dismiss(false);
+        window->setRootViewController(nullptr);
+        settle();
+    }
+}
+
+TEST_F(TabShellTest, DownloadAddressThatIsNotOnTheWebOpensNothing) {
+    server.setReply("post_upgrade", {{"code", 0},
+                                     {"data",
+                                      {{"target_version", "9.0"},
+                                       {"min_version", "1.0"},
+                                       {"notice", "新版本"},
+                                       {"download_url", "javascript:alert(1)"}}}});
+    showShell();
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    alerts[0]->tapButton(1);
+    loop.advance(1);
+    EXPECT_TRUE(svc::Application::shared().openedURLs().empty());
+    EXPECT_FALSE(alerts[0]->isVisible());
+}
+
+TEST_F(TabShellTest, VersionsCompareNumberByNumber) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    };
+    const std::vector<Case> cases = {{"1.9", "1.10", -1}, {"1.2", "1.2.0", 0}, {"1.2.0", "1.2.1", -1},
+                                     {"2", "1.99.99", 1}, {"1.02", "1.2", 0},  {"", "0", 0},
+                                     {"1.2b", "1.2", 0},  {"1.3", "1.2.9", 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(MainTabBarController::compareVersion(c.a, c.b), c.order) << c.a << " vs " << c.b;
+        EXPECT_EQ(MainTabBarController::compareVersion(c.b, c.a), -c.order) << c.b << " vs " << c.a;
+    }
+}
+
+// A tapped advertisement is acted on by the home tab's root, whichever tab is selected; pages from notifications
+// go on the selected tab's stack.
+TEST_F(TabShellTest, BannerGoesToTheHomeRootAndPagesToTheSelectedTab) {
+    auto shell = showShell();
+    shell->selectByUser(3);
+    auto banner = std::make_shared<BannerModel>();
+    banner->slide_type = 3;
+    banner->slide_link = "http://127.0.0.1:1/ad";
+    shell->pushNotificationChannel(banner, true);
+    ASSERT_EQ(home->banners.size(), 1u);
+    EXPECT_EQ(home->banners[0], banner);
+    EXPECT_FALSE(home->successGiven[0]) << "no callback";
+    EXPECT_EQ(shell->selectedIndex(), 3u) << "the selected tab does not change";
+
+    auto page = std::make_shared<NotificationModel>();
+    page->pushType = 2;
+    page->link_url = fmt::format("http://127.0.0.1:{}/news", server.port());
+    page->name = "新闻";
+    shell->pushNotificationChannel(page, false);
+    loop.advance(ui::ViewController::kTransitionDuration);
+    auto personal = std::dynamic_pointer_cast<ui::NavigationController>(shell->viewControllers()[3]);
+    auto web = std::dynamic_pointer_cast<WebViewController>(personal->topViewController());
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web->banner->slide_link, page->link_url);
+    EXPECT_EQ(web->banner->slide_title, "新闻");
+    auto homeStack = std::dynamic_pointer_cast<ui::NavigationController>(shell->viewControllers()[0]);
+    EXPECT_EQ(homeStack->viewControllers().size(), 1u);
+}
+
+TEST_F(TabShellTest, LocationIsStoredAndReportedOnce) {
+    svc::LocationService::setFix(svc::Coordinate{39.9, 116.4});
+    auto shell = showShell();
+    settle();
+    EXPECT_FLOAT_EQ(UserData::latitude(), 39.9f);
+    EXPECT_FLOAT_EQ(UserData::longitude(), 116.4f);
+    ASSERT_EQ(server.requestCount("post_user_gps"), 1u);
+    auto report = server.lastRequest("post_user_gps");
+    EXPECT_FLOAT_EQ(report->params["user_gps_x"].get<float>(), 116.4f);
+    EXPECT_FLOAT_EQ(report->params["user_gps_y"].get<float>(), 39.9f);
+    EXPECT_FALSE(shell->locationService()->isRunning());
+
+    // The position moves: no second report.
+    svc::LocationService::setFix(svc::Coordinate{31.2, 121.5});
+    loop.advance(5);
+    settle();
+    EXPECT_EQ(server.requestCount("post_user_gps"), 1u);
+    EXPECT_FLOAT_EQ(UserData::latitude(), 39.9f);
+}
+
+TEST_F(TabShellTest, WithoutLocationNothingIsStoredOrSent) {
+    UserData::setLatitude(22.5f);
+    UserData::setLongitude(114.1f);
+    svc::LocationService::setFix(std::nullopt);
+    auto shell = showShell();
+    loop.advance(5);
+    settle();
+    EXPECT_EQ(server.requestCount("post_user_gps"), 0u);
+    EXPECT_FLOAT_EQ(UserData::latitude(), 22.5f) << "the earlier run's values stay";
+    EXPECT_TRUE(shell->locationService()->isRunning());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TabShellTest, StandardScreensAreTheApplicationsOwn) {
+    auto shell = MainTabBarController::create();
+    window->setRootViewController(shell);
+    settle();
+    auto rootOf = [&](size_t i) {
+        auto stack = std::dynamic_pointer_cast<ui::NavigationController>(shell->viewControllers().at(i));
+        return stack->viewControllers().front();
+    };
+    ASSERT_EQ(shell->viewControllers().size(), 4u);
+    EXPECT_NE(std::dynamic_pointer_cast<HomeViewController>(rootOf(0)), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ChannelViewController>(rootOf(1)), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<LiveSortViewController>(rootOf(2)), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<PersonalCenterViewController>(rootOf(3)), nullptr);
+    auto detail = TabScreens::standard().reserveDetail(12, 77, 2);
+    EXPECT_NE(std::dynamic_pointer_cast<ReserveDetailViewController>(detail), nullptr);
+    renderToFile(*window, "tab_shell_standard_home");
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "app/AppDelegate.h"
+#include "core/net/OrvServerSettings.h"
+#include "core/ui/KuvNavigationController.h"
+#include "support/AppTestEnvironment.h"
+#include "support/TestAppServer.h"
+
+#include "platform/net/HttpTask.h"
+#include "platform/rt/GlobalQueue.h"
+#include "platform/svc/ClientApps.h"
+#include "platform/svc/ShareService.h"
+#include "platform/ui/InterfaceRotation.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/TouchSimulator.h"
+#include "platform/ui/Window.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The programme-lists screens' tests: a 375-point phone with a key window held by the application delegate, the
+// loopback application server, and helpers to put a screen in a navigation stack, let its requests finish and
+// draw it for a person to look at.
+class ListsTest : public AppTestEnvironment {
+protected:
+    void SetUp() override {
+        AppTestEnvironment::SetUp();
+        ui::Screen::reset();
+        ui::InterfaceRotation::reset();
+        ui::StatusBar::reset();
+        svc::ShareService::shared().reset();
+        svc::ClientApps::reset();
+        window = std::make_shared<ui::Window>();
+        AppDelegate::instance().setWindow(window);
+        window->makeKeyAndVisible();
+        std::string error;
+        ASSERT_TRUE(server.start(0, &error)) << error;
+        server.installSettings();
+    }
+
+    void TearDown() override {
+        window->setRootViewController(nullptr);
+        nav.reset();
+        settle();
+        server.stop();
+        loop.runUntil([] { return net::HttpTask::runningCount() == 0; }, 5.0);
+        rt::GlobalQueue::instance().waitIdle(5.0);
+        loop.runUntilIdle();
+        window.reset();
+        AppDelegate::instance().setWindow(nullptr);
+        OrvServerSettings::reset();
+        ui::InterfaceRotation::reset();
+        svc::ShareService::shared().reset();
+        svc::ClientApps::reset();
+        AppTestEnvironment::TearDown();
+    }
+
+    // Runs until no request is running and nothing is left to do now; a reply may start the next request.
+    void settle() {
+        for (int round = 0; round < 10; ++round) {
+            loop.runUntilIdle();
+            loop.runUntil([] { return net::HttpTask::runningCount() == 0; }, 10.0);
+            rt::GlobalQueue::instance().waitIdle(5.0);
+            loop.runUntilIdle();
+            if (net::HttpTask::runningCount() == 0 && !rt::GlobalQueue::instance().busy())
+                break;
+        }
+        if (window)
+            window->layoutIfNeeded();
+    }
+
+    // Lets animations and refresh callbacks on the clock run out, then settles.
+    void pass(double seconds) {
+        loop.advance(seconds);
+        settle();
+    }
+
+    // The screen as the root of a navigation stack in the window, loaded and shown.
+    // Without settling, for a test that holds a reply back.
+    void show(const std::shared_ptr<ui::ViewController>& screen, bool settleAfter = true) {
+        nav = KuvNavigationController::create(screen);
+        window->setRootViewController(nav);
+        window->layoutIfNeeded();
+        if (settleAfter)
+            settle();
+    }
+
+    bool progressShowing(const ui::View* view) const {
+        auto hud = ui::ProgressHUD::HUDForView(view);
+        return hud && hud->isShowing() && hud->mode() != ui::ProgressHUDMode::Text;
+    }
+
+    // The texts of the notices showing on a view.
+    std::vector<std::string> notices(const ui::View* view) const {
+        std::vector<std::string> out;
+        if (auto hud = ui::ProgressHUD::HUDForView(view); hud && hud->isShowing() && !hud->labelText().empty())
+            out.push_back(hud->labelText());
+        return out;
+    }
+
+    void tap(ui::Point windowPoint) {
+        ui::TouchSimulator touch(window);
+        touch.tap(windowPoint);
+    }
+    void tap(const std::shared_ptr<ui::View>& view) {
+        ui::TouchSimulator touch(window);
+        touch.tap(view);
+    }
+
+    // Draws the view to renders/<name>.png under the build folder, for a person to look at.
+    static std::filesystem::path renderToFile(ui::View& view, const std::string& name) {
+        const char* dir = std::getenv("OMBRA_TEST_BINARY_DIR");
+        std::filesystem::path out = std::filesystem::path(dir ? dir : ".") / "renders" / (name + ".png");
+        EXPECT_TRUE(ui::render(view, out.string())) << out;
+        return out;
+    }
+
+    TestAppServer server;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::ViewController> nav;
+};

@@ -1,0 +1,243 @@
+#include "CategoryReplies.h"
+#include "ListsFixture.h"
+
+#include "browse/BillView.h"
+#include "browse/LiveDataViewController.h"
+#include "browse/PlayBillTableViewCell.h"
+#include "browse/SportsTableViewCell.h"
+#include "browse/SportsView.h"
+#include "core/ui/OrvHeaderRefresh.h"
+#include "core/ui/PelDataStatusView.h"
+#include "core/ui/WixLoopView.h"
+#include "core/util/Utils.h"
+#include "mine/ReserveDetailViewController.h"
+#include "platform/rt/Timer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/RefreshAutoFooter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace CategoryReplies;
+
+class CategoryPageTest : public ListsTest {
+protected:
+    void open(int64_t pcId = 5, bool settleAfter = true) {
+        list = LiveDataViewController::initWithCategoryId(pcId);
+        show(list, settleAfter);
+    }
+    std::vector<std::string> subtitles() const {
+        std::vector<std::string> out;
+        for (auto& p : list->channels())
+            out.push_back(p->pg_subtitle);
+        return out;
+    }
+    std::optional<rt::Json> cached(int64_t pcId) const {
+        return Utils::getLocalFileCache(LiveDataViewController::cacheFileName(pcId));
+    }
+    std::string stateTitle(int row) {
+        window->layoutIfNeeded();
+        auto cell = list->tableView()->cellForRowAtIndexPath({0, row});
+        if (auto bill = std::dynamic_pointer_cast<PlayBillTableViewCell>(cell))
+            return bill->billView()->statusBtn()->currentTitle();
+        if (auto match = std::dynamic_pointer_cast<SportsTableViewCell>(cell))
+            return match->billView()->statusBtn()->currentTitle();
+        return "(no row)";
+    }
+    bool statusShows(const char* text) const {
+        auto status = list->dataStatusView();
+        return !status->isHidden() && status->stateLabel()->text() == text;
+    }
+
+    std::shared_ptr<LiveDataViewController> list;
+};
+
+TEST_F(CategoryPageTest, TheCacheShowsAtOnceAndTheServersFirstPageReplacesIt) {
+    double now = clock->now();
+    ASSERT_TRUE(Utils::setLocalFileCache(page(fourStates(now, "旧"), rt::Json::array(), 4),
+                                         LiveDataViewController::cacheFileName(5)));
+    rt::Json fresh = page(fourStates(now, "新"), {banner("焦点")}, 4);
+    server.setReply("pc_index", fresh);
+    server.hold("pc_index");
+    open(5, false);
+    ASSERT_TRUE(loop.runUntil([&] { return list->channels().size() == 4; }, 5.0));
+    EXPECT_EQ(list->channels()[0]->pg_subtitle, "旧一");
+    EXPECT_FALSE(progressShowing(list->view().get())) << "the cache needs no progress notice";
+    loop.advance(OrvHeaderRefresh::kFastAnimationDuration);
+    ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 1; }, 5.0));
+    EXPECT_TRUE(list->header()->isRefreshing());
+
+    server.release("pc_index");
+    settle();
+    EXPECT_EQ(subtitles(), (std::vector<std::string>{"新一", "新二", "新三", "新四"}));
+    ASSERT_TRUE(list->bannerView());
+    EXPECT_TRUE(list->tableView()->tableHeaderView());
+    EXPECT_FALSE(list->header()->isRefreshing());
+    rt::Json params = server.lastRequest("pc_index")->params;
+    EXPECT_EQ(params["pc_id"], 5);
+    EXPECT_EQ(params["page"], 1);
+    EXPECT_EQ(params["perPageSize"], 30);
+    ASSERT_TRUE(cached(5));
+    EXPECT_EQ(*cached(5), fresh);
+    EXPECT_EQ(stateTitle(0), "已结束");
+    EXPECT_EQ(stateTitle(1), "直播中");
+    EXPECT_EQ(stateTitle(2), "预约");
+    EXPECT_EQ(stateTitle(3), "预约");
+    EXPECT_TRUE(std::dynamic_pointer_cast<SportsTableViewCell>(list->tableView()->cellForRowAtIndexPath({0, 3})))
+        << "a match row";
+}
+
+TEST_F(CategoryPageTest, RepliesDecideRowsCarouselStatusAndCache) {
+    double now = clock->now();
+    struct Case {
+        const char* name;
+        bool transportFailure;
+        rt::Json reply;
+        size_t rows;
+        bool carousel;
+        const char* status; // nullptr: hidden
+        bool cachedAfter;
+    };
+    const std::vector<Case> cases = {
+        {"programmes", false, page(fourStates(now, "甲"), rt::Json::array(), 4), 4, false, nullptr, true},
+        {"banners only", false, page(rt::Json::array(), {banner("焦点")}, 0), 0, true, nullptr, true},
+        {"neither", false, page(rt::Json::array(), rt::Json::array(), 0), 0, false, PelDataStatusView::kNoDataText,
+         false},
+        {"refused", false, {{"code", 3}, {"msg", "无"}}, 0, false, PelDataStatusView::kNoDataText, false},
+        {"data not an object", false, {{"code", 0}, {"data", "x"}}, 0, false, PelDataStatusView::kNoDataText, false},
+        {"transport failure", true, {}, 0, false, PelDataStatusView::kNetworkErrorText, false},
+    };
+    int64_t pcId = 100;
+    for (const auto& c : cases) {
+        ++pcId;
+        if (c.transportFailure)
+            server.setStatus("pc_index", 502);
+        else
+            server.setReply("pc_index", c.reply);
+        open(pcId);
+        EXPECT_EQ(list->channels().size(), c.rows) << c.name;
+        EXPECT_EQ(list->tableView()->tableHeaderView() != nullptr, c.carousel) << c.name;
+        if (c.status)
+            EXPECT_TRUE(statusShows(c.status)) << c.name;
+        else
+            EXPECT_TRUE(list->dataStatusView()->isHidden()) << c.name;
+        EXPECT_EQ(cached(pcId).has_value(), c.cachedAfter) << c.name;
+        EXPECT_FALSE(progressShowing(list->view().get())) << c.name;
+    }
+
+    // The network error's retry loads page 1 again.
+    server.setReply("pc_index", page(fourStates(now, "乙"), rt::Json::array(), 4));
+    tap(list->dataStatusView());
+    settle();
+    EXPECT_EQ(list->channels().size(), 4u);
+    EXPECT_TRUE(list->dataStatusView()->isHidden());
+}
+
+TEST_F(CategoryPageTest, FooterHidesAtTheLastPageAndAFailedPageIsAskedForAgain) {
+    double now = clock->now();
+    struct Case {
+        int64_t total;
+        bool hiddenAfterSecond;
+    };
+    for (const Case& c : std::vector<Case>{{60, true}, {61, false}}) {
+        server.setReply("pc_index", page(fourStates(now, "一页"), rt::Json::array(), c.total));
+        open(5);
+        EXPECT_FALSE(list->footer()->isHidden()) << c.total;
+        server.setReply("pc_index", page(fourStates(now, "二页"), rt::Json::array(), c.total));
+        list->footer()->beginRefreshing();
+        pass(0.1);
+        EXPECT_EQ(server.lastRequest("pc_index")->params["page"], 2);
+        EXPECT_EQ(list->channels().size(), 8u) << "appended";
+        EXPECT_EQ(list->footer()->isHidden(), c.hiddenAfterSecond) << c.total;
+    }
+    server.setClose("pc_index");
+    list->footer()->beginRefreshing();
+    pass(0.1);
+    EXPECT_EQ(server.lastRequest("pc_index")->params["page"], 3);
+    EXPECT_EQ(list->pageIndex(), 2) << "the failed page is not skipped";
+    EXPECT_EQ(list->channels().size(), 8u);
+    EXPECT_TRUE(list->dataStatusView()->isHidden()) << "rows shown: nothing more";
+    server.setReply("pc_index", page(fourStates(now, "三页"), rt::Json::array(), 61));
+    list->footer()->beginRefreshing();
+    pass(0.1);
+    EXPECT_EQ(server.lastRequest("pc_index")->params["page"], 3);
+    EXPECT_EQ(list->channels().size(), 12u);
+    EXPECT_TRUE(list->footer()->isHidden());
+}
+
+TEST_F(CategoryPageTest, ACategoryChangeLoadsTheNewOneAndTheOldRepliesAreNeitherShownNorCached) {
+    double now = clock->now();
+    rt::Json five = page(fourStates(now, "五"), rt::Json::array(), 4);
+    server.setReply("pc_index", five);
+    open(5);
+    size_t before = server.requestCount("pc_index");
+    list->updateDataWithCategoryId(5);
+    settle();
+    EXPECT_EQ(server.requestCount("pc_index"), before) << "the same id sends nothing";
+
+    // A slow refresh of category 5, then the tab hands the page category 7.
+    server.setReply("pc_index", page(fourStates(now, "五新"), rt::Json::array(), 4));
+    server.setDelay("pc_index", 0.5);
+    list->header()->beginRefreshing();
+    loop.advance(OrvHeaderRefresh::kFastAnimationDuration);
+    ASSERT_TRUE(loop.runUntil([&] { return server.requestCount("pc_index") == before + 1; }, 5.0));
+    rt::Json seven = page(fourStates(now, "七"), rt::Json::array(), 4);
+    server.setReply("pc_index", seven);
+    list->updateDataWithCategoryId(7);
+    EXPECT_EQ(subtitles()[0], "五一") << "the rows stay until the reply";
+    settle();
+    loop.runUntil([] { return false; }, 0.7); // the slow reply would have come by now
+    settle();
+    ASSERT_EQ(server.requestCount("pc_index"), before + 2);
+    EXPECT_EQ(server.lastRequest("pc_index")->params["pc_id"], 7);
+    EXPECT_EQ(server.lastRequest("pc_index")->params["page"], 1);
+    EXPECT_EQ(subtitles()[0], "七一");
+    EXPECT_EQ(*cached(5), five) << "category 5's cache keeps its last good page";
+    EXPECT_EQ(*cached(7), seven);
+    EXPECT_FALSE(progressShowing(list->view().get()));
+}
+
+TEST_F(CategoryPageTest, ComingBackFromTheDetailPageShowsTheChangeOnTheProgrammeItself) {
+    double now = clock->now();
+    server.setReply("pc_index", page(fourStates(now, "节目"), rt::Json::array(), 4));
+    open(5);
+    window->layoutIfNeeded();
+    tap(list->tableView()->cellForRowAtIndexPath({0, 2}));
+    settle();
+    auto navigation = list->navigationController();
+    auto detail = std::dynamic_pointer_cast<ReserveDetailViewController>(navigation->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(server.lastRequest("get_programe_predate").has_value(), true);
+    auto tapped = list->channels()[2];
+    navigation->popViewController(false);
+    settle();
+    detail->didBlock(true);
+    EXPECT_EQ(tapped->channel_state, 3);
+    EXPECT_EQ(stateTitle(2), "已预约");
+    detail->didBlock(false);
+    EXPECT_EQ(stateTitle(2), "预约");
+
+    // The list was refreshed while the detail page was open: the new row is another object and keeps its state.
+    tap(list->tableView()->cellForRowAtIndexPath({0, 3}));
+    settle();
+    detail = std::dynamic_pointer_cast<ReserveDetailViewController>(navigation->topViewController());
+    ASSERT_TRUE(detail);
+    auto match = list->channels()[3];
+    list->getChannelList(false);
+    settle();
+    ASSERT_NE(list->channels()[3], match);
+    navigation->popViewController(false);
+    settle();
+    detail->didBlock(true);
+    EXPECT_EQ(match->channel_state, 3);
+    EXPECT_EQ(list->channels()[3]->channel_state, 2);
+    EXPECT_EQ(stateTitle(3), "预约");
+}
+
+} // namespace

@@ -1,0 +1,391 @@
+#include "core/ui/WidgetTest.h"
+
+#include "core/db/DBHelper.h"
+#include "core/net/OrvServerSettings.h"
+#include "core/ui/BaseLabel.h"
+#include "core/ui/KuvNavigationController.h"
+#include "core/ui/PelDataStatusView.h"
+#include "mine/ReserveDetailViewController.h"
+#include "platform/net/HttpTask.h"
+#include "platform/rt/GlobalQueue.h"
+#include "platform/store/AppFolders.h"
+#include "platform/svc/FakeShareHandler.h"
+#include "platform/svc/LocalNotifications.h"
+#include "platform/svc/ShareService.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/RollingDigitsLabel.h"
+#include "platform/ui/TouchSimulator.h"
+#include "support/TestAppServer.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <tuple>
+
+namespace {
+
+constexpr int64_t kChannel = 12;
+constexpr int64_t kProgramme = 345;
+// An hour after the test's start: upcoming, so a reservation gets a reminder.
+constexpr double kStart = 1700000000.0 + 3600;
+
+rt::Json programme(int64_t count = 7) {
+    return {{"code", 0},
+            {"msg", ""},
+            {"data",
+             {{"channel_name", "CCTV-5 体育"},
+              {"count", count},
+              {"pg_addtype", 1},
+              {"pg_id", kProgramme},
+              {"pg_name", "中超联赛 第30轮"},
+              {"pg_picurl", "http://127.0.0.1/pic.jpg"},
+              {"pg_playtime", kStart},
+              {"pg_endtime", kStart + 7200},
+              {"pg_subtitle", "山东泰山 - 上海海港"}}}};
+}
+
+rt::Json accepted() {
+    return {{"code", 0}, {"msg", "ok"}, {"data", rt::Json::object()}};
+}
+
+class ReserveDetailTest : public WidgetTest {
+protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        svc::LocalNotifications::shared().reset();
+        std::string error;
+        ASSERT_TRUE(server.start(0, &error)) << error;
+        server.installSettings();
+        root = std::make_shared<BaseViewController>();
+        nav = KuvNavigationController::create(root);
+        window->setRootViewController(nav);
+        window->layoutIfNeeded();
+    }
+    void TearDown() override {
+        page.reset();
+        nav.reset();
+        root.reset();
+        window->setRootViewController(nullptr);
+        server.stop();
+        loop.runUntil([] { return net::HttpTask::runningCount() == 0; }, 5.0);
+        settle();
+        svc::LocalNotifications::shared().reset();
+        OrvServerSettings::reset();
+        WidgetTest::TearDown();
+    }
+
+    // Runs the loop until no request runs and the global queue has finished (local writes post back).
+    void settle() {
+        ASSERT_TRUE(loop.runUntil(
+            [] { return net::HttpTask::runningCount() == 0 && !rt::GlobalQueue::instance().busy(); }, 5.0));
+        loop.runUntilIdle();
+    }
+
+    // Opens the page for the programme and waits for its load.
+    void open(int64_t preType = 2) {
+        page = ReserveDetailViewController::create(kChannel, kProgramme, preType);
+        page->didBlock = [this](bool reserved) { reported = reserved; };
+        nav->pushViewController(page, false);
+        settle();
+        window->layoutIfNeeded();
+    }
+
+    void tapReserve() { ui::TouchSimulator(window).tap(page->reserveBtn()); }
+
+    // The page is popped and the stack left without it.
+    void leave() {
+        nav->popViewController(false);
+        loop.runUntilIdle();
+    }
+
+    static bool rowExists() {
+        return DBHelper::sharedDBManage().bookExist(DBHelper::textOfChannelId(kChannel),
+                                                    DBHelper::textOfStartTime(kStart));
+    }
+    static size_t rowCount() { return DBHelper::sharedDBManage().checkDateBooks("2023-11-15").size(); }
+    static size_t reminders() { return svc::LocalNotifications::shared().scheduled().size(); }
+
+    static void insertRow() {
+        ASSERT_TRUE(DBHelper::sharedDBManage().bookInsert(DBHelper::textOfChannelId(kChannel), "", "CCTV-5",
+                                                          std::to_string(kProgramme), DBHelper::textOfStartTime(kStart),
+                                                          "name", "", "1", "2", "2023-11-15"));
+    }
+
+    TestAppServer server;
+    std::shared_ptr<BaseViewController> root;
+    std::shared_ptr<KuvNavigationController> nav;
+    std::shared_ptr<ReserveDetailViewController> page;
+    std::optional<bool> reported;
+};
+
+TEST_F(ReserveDetailTest, LoadSendsItsParametersAndShowsTheProgramme) {
+    server.setReply("get_programe_predate", programme());
+    open(1);
+    auto sent = server.lastRequest("get_programe_predate");
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->params["channel_id"], rt::Json(kChannel));
+    EXPECT_EQ(sent->params["mix_id"], rt::Json(kProgramme));
+    EXPECT_EQ(sent->params["pre_type"], rt::Json(1)) << "the load sends the type as a number";
+
+    EXPECT_EQ(page->nameLabel()->text(), "中超联赛 第30轮");
+    EXPECT_EQ(page->timeLabel()->text(), "11月15日 周三 07:13");
+    EXPECT_FALSE(page->bottomView()->isHidden());
+    EXPECT_EQ(page->animatedView()->text(), "000007");
+    EXPECT_FALSE(page->reserveBtn()->isSelected());
+    EXPECT_EQ(page->reserveBtn()->currentTitle(), ReserveDetailViewController::kReserveTitle);
+    EXPECT_EQ(page->reserveBtn()->backgroundColor(), ui::Color::fromHex("#2f90e6"));
+    EXPECT_TRUE(page->navigationController()->isNavigationBarHidden());
+    renderToFile(*window, "mine/detail_not_reserved");
+}
+
+TEST_F(ReserveDetailTest, ALocalRowShowsReservedWhateverTheServerSays) {
+    insertRow();
+    server.setReply("get_programe_predate", programme());
+    open();
+    EXPECT_TRUE(page->reserveBtn()->isSelected());
+    EXPECT_EQ(page->reserveBtn()->currentTitle(), ReserveDetailViewController::kCancelTitle);
+    EXPECT_EQ(page->reserveBtn()->backgroundColor(), ui::Color::fromHex("#cfcfcf"));
+    renderToFile(*window, "mine/detail_reserved");
+}
+
+TEST_F(ReserveDetailTest, AMissingNameShowsTheSubtitle) {
+    auto reply = programme();
+    reply["data"].erase("pg_name");
+    server.setReply("get_programe_predate", reply);
+    open();
+    EXPECT_EQ(page->nameLabel()->text(), "山东泰山 - 上海海港");
+}
+
+TEST_F(ReserveDetailTest, AnUnusableLoadShowsNoDataAndLeavesTheOpenerAlone) {
+    for (const rt::Json& reply : {rt::Json{{"code", 0}, {"msg", "x"}, {"data", rt::Json::array()}},
+                                  rt::Json{{"code", 0}, {"data", {{"pg_name", "no start"}}}}, rt::Json(5)}) {
+        server.setReply("get_programe_predate", reply);
+        reported.reset();
+        open();
+        EXPECT_TRUE(page->bottomView()->isHidden()) << reply.dump();
+        EXPECT_FALSE(page->dataStatusView()->isHidden()) << reply.dump();
+        EXPECT_EQ(page->dataStatusView()->stateLabel()->text(), PelDataStatusView::kNoDataText);
+        leave();
+        EXPECT_FALSE(reported) << "a page that never knew the state reports nothing: " << reply.dump();
+    }
+}
+
+TEST_F(ReserveDetailTest, ATransportFailureOffersARetryThatLoads) {
+    server.setStatus("get_programe_predate", 500);
+    open();
+    EXPECT_EQ(page->dataStatusView()->stateLabel()->text(), PelDataStatusView::kNetworkErrorText);
+    EXPECT_TRUE(page->bottomView()->isHidden());
+
+    server.setReply("get_programe_predate", programme());
+    page->dataStatusView()->retryBlcok();
+    settle();
+    EXPECT_TRUE(page->dataStatusView()->isHidden());
+    EXPECT_FALSE(page->bottomView()->isHidden());
+    EXPECT_EQ(server.requestCount("get_programe_predate"), 2u);
+}
+
+TEST_F(ReserveDetailTest, AReservationSendsItsParametersWritesOneRowAndOneReminder) {
+    server.setReply("get_programe_predate", programme());
+    server.setReply("post_user_predate", accepted());
+    open();
+    // Two quick taps: the second comes while the first is on its way.
+    tapReserve();
+    tapReserve();
+    settle();
+
+    ASSERT_EQ(server.requestCount("post_user_predate"), 1u);
+    auto sent = *server.lastRequest("post_user_predate");
+    EXPECT_EQ(sent.params["channel_id"], rt::Json(kChannel));
+    EXPECT_EQ(sent.params["mix_id"], rt::Json(kProgramme));
+    EXPECT_EQ(sent.params["pre_type"], rt::Json("2"));
+    EXPECT_EQ(sent.params["pre_status"], rt::Json("0"));
+    EXPECT_EQ(sent.params["mem_id"], rt::Json("0"));
+
+    EXPECT_TRUE(rowExists());
+    auto rows = DBHelper::sharedDBManage().checkDateBooks("2023-11-15");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["pre_type"], rt::Json("2"));
+    EXPECT_EQ(rows[0]["pg_picurl"], rt::Json("http://127.0.0.1/pic.jpg"));
+    EXPECT_EQ(reminders(), 1u);
+    EXPECT_EQ(page->animatedView()->text(), "000008");
+    EXPECT_TRUE(page->reserveBtn()->isSelected());
+    EXPECT_EQ(page->reserveBtn()->backgroundColor(), ui::Color::fromHex("#cfcfcf"));
+
+    leave();
+    EXPECT_EQ(reported, std::optional<bool>(true));
+}
+
+TEST_F(ReserveDetailTest, ACancelDeletesTheRowAndItsReminder) {
+    insertRow();
+    server.setReply("get_programe_predate", programme());
+    server.setReply("post_user_predate", accepted());
+    open();
+    tapReserve();
+    settle();
+    EXPECT_EQ(server.lastRequest("post_user_predate")->params["pre_status"], rt::Json("1"));
+    EXPECT_FALSE(rowExists());
+    EXPECT_EQ(reminders(), 0u);
+    EXPECT_EQ(page->animatedView()->text(), "000006");
+    EXPECT_FALSE(page->reserveBtn()->isSelected());
+    leave();
+    EXPECT_EQ(reported, std::optional<bool>(false));
+}
+
+TEST_F(ReserveDetailTest, ARefusedOrUnreadableAnswerChangesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(TestAppServer&)> answer;
+    } cases[] = {
+        {"refused",
+         [](TestAppServer& s) {
+             s.setReply("post_user_predate", {{"code", 3}, {"msg", "已满"}});
+         }},
+        {"not an object",
+         [](TestAppServer& s) {
+             s.setReply("post_user_predate", rt::Json::array({1, 2}));
+         }},
+        {"unreadable", [](TestAppServer& s) { s.setRawBody("post_user_predate", "not enciphered"); }},
+        {"no code",
+         [](TestAppServer& s) {
+             s.setReply("post_user_predate", {{"msg", "?"}});
+         }},
+        {"transport", [](TestAppServer& s) { s.setStatus("post_user_predate", 502); }},
+    };
+    server.setReply("get_programe_predate", programme());
+    for (const auto& c : cases) {
+        c.answer(server);
+        open();
+        tapReserve();
+        settle();
+        EXPECT_FALSE(rowExists()) << c.what;
+        EXPECT_EQ(reminders(), 0u) << c.what;
+        EXPECT_EQ(page->animatedView()->text(), "000007") << c.what;
+        EXPECT_FALSE(page->reserveBtn()->isSelected()) << c.what;
+        EXPECT_FALSE(page->isReserving()) << c.what << ": the button takes taps again";
+        leave();
+    }
+}
+
+TEST_F(ReserveDetailTest, AnAnswerAfterThePageWentStillWritesTheRow) {
+    server.setReply("get_programe_predate", programme());
+    server.setReply("post_user_predate", accepted());
+    server.hold("post_user_predate");
+    open();
+    tapReserve();
+    ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 1; }, 5.0));
+    leave();
+    std::weak_ptr<ReserveDetailViewController> gone = page;
+    page.reset();
+    EXPECT_TRUE(gone.expired());
+
+    server.release("post_user_predate");
+    settle();
+    EXPECT_TRUE(rowExists());
+    EXPECT_EQ(reminders(), 1u);
+}
+
+TEST_F(ReserveDetailTest, AMatchStoresItsSidesAsAJsonObject) {
+    auto reply = programme();
+    reply["data"]["pg_addtype"] = 2;
+    reply["data"]["pg_extend"] =
+        rt::Json::array({{{"team_logo", "http://127.0.0.1/a.png"}, {"team_name", "A \"队\" \\"}},
+                         {{"team_logo", "http://127.0.0.1/b.png"}, {"team_name", "B队"}},
+                         {{"team_logo", "x"}, {"team_name", "third"}}});
+    server.setReply("get_programe_predate", reply);
+    server.setReply("post_user_predate", accepted());
+    open(1);
+    tapReserve();
+    settle();
+    EXPECT_EQ(server.lastRequest("post_user_predate")->params["pre_type"], rt::Json("1"));
+    auto rows = DBHelper::sharedDBManage().checkDateBooks("2023-11-15");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["pre_type"], rt::Json("1"));
+    EXPECT_EQ(rows[0]["pg_addtype"], rt::Json("2"));
+    auto sides = rt::Json::parse(rows[0]["pg_picurl"].get<std::string>(), nullptr, false);
+    ASSERT_TRUE(sides.is_object()) << rows[0].dump();
+    EXPECT_EQ(sides, (rt::Json{{"a_logo", "http://127.0.0.1/a.png"},
+                               {"a_name", "A \"队\" \\"},
+                               {"b_logo", "http://127.0.0.1/b.png"},
+                               {"b_name", "B队"}}));
+}
+
+TEST_F(ReserveDetailTest, TheLowerPanelsGapsShrinkOnlyOnTheSmallestScreen) {
+    server.setReply("get_programe_predate", programme());
+    for (auto [size, scale, gap] :
+         {std::tuple{ui::Size{320, 480}, 2.0, 36.0 - 15}, std::tuple{ui::Size{320, 568}, 2.0, 36.0},
+          std::tuple{ui::Size{375, 667}, 2.0, 36 * 375 / 320.0}}) {
+        ui::Screen::configure(size, scale);
+        window->setFrame({0, 0, size.width, size.height});
+        open();
+        window->layoutIfNeeded();
+        EXPECT_NEAR(page->reserveBtn()->frame().minY() - page->animatedView()->frame().maxY(), gap, 0.01)
+            << size.width << "x" << size.height;
+        leave();
+    }
+}
+
+TEST_F(ReserveDetailTest, AFailedLocalWriteKeepsTheButtonAndTheReminders) {
+    server.setReply("get_programe_predate", programme());
+    server.setReply("post_user_predate", accepted());
+    // The database file cannot be opened: a folder stands where it should be.
+    DBHelper::sharedDBManage().close();
+    auto file = store::AppFolders::documentsDir() / DBHelper::kFileName;
+    std::filesystem::remove_all(file);
+    std::filesystem::create_directories(file);
+    open();
+    tapReserve();
+    settle();
+    auto notice = ui::ProgressHUD::HUDForView(page->view().get());
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->labelText(), "预约失败");
+    EXPECT_FALSE(page->reserveBtn()->isSelected());
+    EXPECT_EQ(page->reserveBtn()->backgroundColor(), ui::Color::fromHex("#2f90e6"));
+    EXPECT_EQ(page->animatedView()->text(), "000008") << "the server took it: the count stays moved";
+    EXPECT_EQ(reminders(), 0u);
+    EXPECT_FALSE(page->isReserving());
+    DBHelper::sharedDBManage().close();
+    std::filesystem::remove_all(file);
+}
+
+TEST_F(ReserveDetailTest, SharesCarryTheProgrammeOrTheDefaults) {
+    svc::ShareService::shared().registerApp("key", {svc::SharePlatform::SinaWeibo}, nullptr);
+    auto fake = std::make_shared<svc::FakeShareHandler>();
+    svc::ShareService::shared().setHandler(fake);
+    struct Case {
+        const char* what;
+        rt::Json data;
+        std::string text; // the Weibo text: the description, a blank and the link
+    } cases[] = {
+        {"given",
+         {{"share_title", "T"}, {"share_content", "C"}, {"share_url", "http://127.0.0.1:1/s"}},
+         "C http://127.0.0.1:1/s"},
+        {"defaults", rt::Json::object(),
+         "约吗？反正我和xxx个小伙伴都约了CCTV-5 体育 周三 07:13 中超联赛 第30轮 " +
+             OrvServerSettings::current().shareDownloadUrl()},
+        {"missing names",
+         {{"channel_name", nullptr}, {"pg_name", nullptr}},
+         "约吗？反正我和xxx个小伙伴都约了 周三 07:13  " + OrvServerSettings::current().shareDownloadUrl()},
+    };
+    for (const auto& c : cases) {
+        auto reply = programme();
+        for (auto& [key, value] : c.data.items()) {
+            if (value.is_null())
+                reply["data"].erase(key);
+            else
+                reply["data"][key] = value;
+        }
+        server.setReply("get_programe_predate", reply);
+        open();
+        page->onClickShareBtn(*page->shareButton(2));
+        loop.runUntilIdle();
+        ASSERT_FALSE(fake->requests().empty()) << c.what;
+        EXPECT_EQ(fake->requests().back().content.text, c.text) << c.what;
+        EXPECT_EQ(fake->requests().back().content.title, c.data.contains("share_title") ? "T" : "OmbraTV") << c.what;
+        leave();
+    }
+    svc::ShareService::shared().reset();
+}
+
+} // namespace
