@@ -13,6 +13,8 @@
 #include "platform/ui/Render.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
+#include "platform/window/WindowHost.h"
+#include "platform/window/WindowRun.h"
 
 #include <csignal>
 #include <cstdio>
@@ -78,13 +80,24 @@ int AppLauncher::run(const AppSettings& settings) {
             rt::MainLoop::instance().quit();
     }).detach();
 
+    // The window comes first: it sets the screen the application's windows are made for.
+    std::unique_ptr<window::WindowHost> host;
+    if (!settings.headless && (settings.window || window::displayAvailable())) {
+        window::WindowHostOptions options;
+        options.size = {settings.screenWidth, settings.screenHeight};
+        options.scale = settings.screenScale;
+        std::string why;
+        host = window::WindowHost::create(options, &why);
+        if (!host)
+            OMBRA_LOG("no window ({}): running headless", why);
+    }
     std::string error;
     if (!launch(settings, &error)) {
         std::fprintf(stderr, "ombratv: %s\n", error.c_str());
         return 1;
     }
-    if (!settings.headless)
-        OMBRA_LOG("no window in this build: running headless");
+    if (host)
+        host->start();
     OMBRA_LOG("started; data folder {}", settings.dataDir.string());
 
     std::unique_ptr<rt::Timer> shot;
@@ -110,6 +123,7 @@ int AppLauncher::run(const AppSettings& settings) {
                 finger.pan(ui::Point{t.x, t.y}, ui::Point{t.toX, t.toY});
         }));
     rt::MainLoop::instance().run();
+    host.reset();
     touches.clear();
     shot.reset();
     // The screens go while the services they hold on to are still there, not among the exit-time destructors.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -283,6 +284,24 @@ AppSettings::Parse AppSettings::fromCommandLine(const std::vector<std::string>& 
             ++i;
         } else if (a == "--headless") {
             s.headless = true;
+            s.window = false;
+        } else if (a == "--window") {
+            s.window = true;
+            s.headless = false;
+        } else if (a == "--size") {
+            double w = 0, h = 0;
+            char extra = 0;
+            if (!value(v) || std::sscanf(v.c_str(), "%lfx%lf%c", &w, &h, &extra) != 2 || !(w >= 100 && w <= 4000) ||
+                !(h >= 100 && h <= 4000))
+                return fail("--size needs WIDTHxHEIGHT in points (100 to 4000)");
+            s.screenWidth = w;
+            s.screenHeight = h;
+        } else if (a == "--scale") {
+            double k = 0;
+            char extra = 0;
+            if (!value(v) || std::sscanf(v.c_str(), "%lf%c", &k, &extra) != 1 || !(k >= 0.5 && k <= 4))
+                return fail("--scale needs a number from 0.5 to 4");
+            s.screenScale = k;
         } else if (a == "--app-server" || a == "--stream-server" || a == "--data-dir") {
             if (!value(v))
                 return fail(a + " needs a value");
@@ -322,7 +341,11 @@ std::string AppSettings::usage() {
         "  --stream-server HOST[:PORT]  the stream server (default port {})\n"
         "  --data-dir DIR               the application's data folder (default {})\n"
         "  --config FILE                the settings file (default {})\n"
-        "  --headless                   run without a window (the only way in this build)\n"
+        "  --headless                   run without a window\n"
+        "  --window                     open a window even when no display is announced\n"
+        "                               (by default a window opens when DISPLAY or WAYLAND_DISPLAY is set)\n"
+        "  --size WIDTHxHEIGHT          the screen in points (default 375x667)\n"
+        "  --scale N                    pixels per point in the window (default 2)\n"
         "  --screenshot FILE            write a PNG of the key window ...\n"
         "  --after SECONDS              ... this long after the start (default {})\n"
         "  --tap X,Y@SECONDS            touch the screen at X,Y (points) this long after the start\n"

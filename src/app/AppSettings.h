@@ -29,7 +29,11 @@ struct AppSettings {
         double at = 0;           // seconds after the start
     };
 
+    // Without a choice, a window opens when the desktop has a display (DISPLAY or WAYLAND_DISPLAY).
     bool headless = false;
+    bool window = false;
+    // The phone's screen in the window: points and pixels per point.
+    double screenWidth = 375, screenHeight = 667, screenScale = 2;
     std::vector<ScriptedTouch> touches;
     std::optional<std::filesystem::path> screenshot;
     double screenshotAfter = 3.0; // seconds after the start

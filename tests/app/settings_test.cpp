@@ -117,9 +117,39 @@ TEST(AppSettingsTest, SettingsTextAndCommandLine) {
     EXPECT_EQ(parsed.touches[1].toY, 4);
     EXPECT_TRUE(parsed.headless);
 
-    for (const auto& bad : std::vector<std::vector<std::string>>{
-             {"--app-server"}, {"--after", "-1"}, {"--tap", "1,2"}, {"--pan", "1,2@3"}, {"--frobnicate"}})
+    for (const auto& bad : std::vector<std::vector<std::string>>{{"--app-server"},
+                                                                 {"--after", "-1"},
+                                                                 {"--tap", "1,2"},
+                                                                 {"--pan", "1,2@3"},
+                                                                 {"--frobnicate"},
+                                                                 {"--size", "375"},
+                                                                 {"--size", "375x667x2"},
+                                                                 {"--size", "10x10"},
+                                                                 {"--scale", "0"},
+                                                                 {"--scale", "2x"}})
         EXPECT_EQ(AppSettings::fromCommandLine(bad, parsed, &error), AppSettings::Parse::Error) << bad[0];
+
+    // The window: the phone's screen by default, another size and scale on request; the last of --window and
+    // --headless wins.
+    ASSERT_EQ(AppSettings::fromCommandLine({}, parsed, &error), AppSettings::Parse::Run) << error;
+    EXPECT_FALSE(parsed.headless);
+    EXPECT_FALSE(parsed.window);
+    EXPECT_EQ(parsed.screenWidth, 375);
+    EXPECT_EQ(parsed.screenHeight, 667);
+    EXPECT_EQ(parsed.screenScale, 2);
+    ASSERT_EQ(
+        AppSettings::fromCommandLine({"--headless", "--window", "--size", "414x736", "--scale", "1.5"}, parsed, &error),
+        AppSettings::Parse::Run)
+        << error;
+    EXPECT_TRUE(parsed.window);
+    EXPECT_FALSE(parsed.headless);
+    EXPECT_EQ(parsed.screenWidth, 414);
+    EXPECT_EQ(parsed.screenHeight, 736);
+    EXPECT_EQ(parsed.screenScale, 1.5);
+    ASSERT_EQ(AppSettings::fromCommandLine({"--window", "--headless"}, parsed, &error), AppSettings::Parse::Run);
+    EXPECT_TRUE(parsed.headless);
+    EXPECT_FALSE(parsed.window);
+
     EXPECT_EQ(AppSettings::fromCommandLine({"--data-dir", "/x", "--help"}, parsed, &error), AppSettings::Parse::Help);
     EXPECT_NE(AppSettings::usage().find("--data-dir"), std::string::npos);
 }

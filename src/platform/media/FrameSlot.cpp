@@ -1,5 +1,7 @@
 #include "platform/media/FrameSlot.h"
 
+#include <atomic>
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
@@ -7,6 +9,14 @@ extern "C" {
 }
 
 namespace media {
+
+namespace {
+std::atomic<uint64_t> publishedAnywhere{0};
+}
+
+uint64_t FrameSlot::publishedCount() {
+    return publishedAnywhere.load(std::memory_order_relaxed);
+}
 
 FrameSlot::~FrameSlot() {
     av_frame_free(&frame_);
@@ -37,6 +47,7 @@ void FrameSlot::publish(uint64_t generation, const AVFrame* frame) {
         if (generation == generation_) {
             std::swap(ref, frame_);
             ++serial_;
+            publishedAnywhere.fetch_add(1, std::memory_order_relaxed);
         }
     }
     av_frame_free(&ref); // the replaced picture, or the refused one

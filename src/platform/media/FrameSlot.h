@@ -31,6 +31,8 @@ public:
     std::optional<VideoFrame> latest();
     bool hasFrame() const;
     uint64_t serial() const;
+    // Pictures published by every slot so far: a screen host draws again when it moves.
+    static uint64_t publishedCount();
 
 private:
     mutable std::mutex mutex_;

@@ -44,8 +44,8 @@ Image::Image(int width, int height, double scale)
       surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)) {}
 
 Image::Image(const Image& o, const EdgeInsets& capInsets)
-    : width_(o.width_), height_(o.height_), scale_(o.scale_), name_(o.name_), capInsets_(capInsets),
-      resizable_(true), surface_(cairo_surface_reference(o.surface_)) {}
+    : width_(o.width_), height_(o.height_), scale_(o.scale_), name_(o.name_), capInsets_(capInsets), resizable_(true),
+      surface_(cairo_surface_reference(o.surface_)) {}
 
 std::shared_ptr<Image> Image::resizableImage(const EdgeInsets& capInsets) const {
     return std::shared_ptr<Image>(new Image(*this, capInsets));
@@ -54,6 +54,12 @@ std::shared_ptr<Image> Image::resizableImage(const EdgeInsets& capInsets) const 
 Image::~Image() {
     if (surface_)
         cairo_surface_destroy(surface_);
+}
+
+std::shared_ptr<Image> Image::fromPixels(const unsigned char* rgba, int width, int height, double scale) {
+    if (!rgba || width <= 0 || height <= 0 || !(scale > 0))
+        return nullptr;
+    return fromRgba(rgba, width, height, scale);
 }
 
 std::shared_ptr<Image> Image::fromRgba(const unsigned char* rgba, int width, int height, double scale) {

@@ -28,6 +28,8 @@ public:
     // Decodes bytes; nothing for bytes that are not a picture.
     static std::shared_ptr<Image> fromData(std::string_view bytes, double scale = 1);
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1);
+    // Copies unpremultiplied RGBA pixels, rows top to bottom with no padding.
+    static std::shared_ptr<Image> fromPixels(const unsigned char* rgba, int width, int height, double scale = 1);
     // A picture of one colour (placeholders, tests).
     static std::shared_ptr<Image> solid(const Color& color, Size points, double scale = 1);
 

@@ -114,6 +114,7 @@ void Layer::setOpacity(double o) {
 }
 
 void Layer::willChange(const char* keyPath, AnimationValue from, AnimationValue to) {
+    DisplayRevision::bump();
     Animation a;
     if (!Transaction::makeImplicitAnimation(*this, a))
         return;
@@ -131,6 +132,7 @@ void Layer::willChange(const char* keyPath, AnimationValue from, AnimationValue 
 void Layer::addSublayer(std::shared_ptr<Layer> layer) { insertSublayer(std::move(layer), sublayers_.size()); }
 
 void Layer::insertSublayer(std::shared_ptr<Layer> layer, size_t index) {
+    DisplayRevision::bump();
     if (!layer || layer.get() == this)
         return;
     if (layer->superlayer_ == this) {
@@ -159,6 +161,7 @@ void Layer::insertSublayerAbove(std::shared_ptr<Layer> layer, const Layer* sibli
 }
 
 void Layer::removeFromSuperlayer() {
+    DisplayRevision::bump();
     Layer* parent = superlayer_;
     superlayer_ = nullptr;
     if (!parent)
@@ -171,6 +174,7 @@ void Layer::removeFromSuperlayer() {
 }
 
 void Layer::removeAllSublayers() {
+    DisplayRevision::bump();
     auto list = std::move(sublayers_);
     sublayers_.clear();
     for (auto& l : list)

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Animation.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/DisplayRevision.h"
 #include "platform/ui/Geometry.h"
 
 #include <memory>
@@ -55,17 +56,29 @@ public:
     Color borderColor() const { return borderColor_; }
     void setBorderColor(const Color& c);
     bool masksToBounds() const { return masksToBounds_; }
-    void setMasksToBounds(bool on) { masksToBounds_ = on; }
+    void setMasksToBounds(bool on) {
+        masksToBounds_ = on;
+        DisplayRevision::bump();
+    }
     double opacity() const { return opacity_; }
     void setOpacity(double o);
     bool isHidden() const { return hidden_; }
-    void setHidden(bool h) { hidden_ = h; }
+    void setHidden(bool h) {
+        hidden_ = h;
+        DisplayRevision::bump();
+    }
     // A picture drawn to fill the bounds (an activity ring, a loading image).
     const std::shared_ptr<Image>& contents() const { return contents_; }
-    void setContents(std::shared_ptr<Image> image) { contents_ = std::move(image); }
+    void setContents(std::shared_ptr<Image> image) {
+        contents_ = std::move(image);
+        DisplayRevision::bump();
+    }
     // Only the parts of this layer where the mask layer is opaque are drawn (a shape layer's filled path).
     const std::shared_ptr<Layer>& mask() const { return mask_; }
-    void setMask(std::shared_ptr<Layer> mask) { mask_ = std::move(mask); }
+    void setMask(std::shared_ptr<Layer> mask) {
+        mask_ = std::move(mask);
+        DisplayRevision::bump();
+    }
     std::string name;
 
     // Sublayers, back to front.

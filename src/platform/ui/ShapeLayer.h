@@ -12,15 +12,30 @@ enum class LineCap { Butt, Round, Square };
 class ShapeLayer : public Layer {
 public:
     const Path& path() const { return path_; }
-    void setPath(Path p) { path_ = std::move(p); }
+    void setPath(Path p) {
+        path_ = std::move(p);
+        DisplayRevision::bump();
+    }
     Color fillColor() const { return fillColor_; }
-    void setFillColor(const Color& c) { fillColor_ = c; }
+    void setFillColor(const Color& c) {
+        fillColor_ = c;
+        DisplayRevision::bump();
+    }
     Color strokeColor() const { return strokeColor_; }
-    void setStrokeColor(const Color& c) { strokeColor_ = c; }
+    void setStrokeColor(const Color& c) {
+        strokeColor_ = c;
+        DisplayRevision::bump();
+    }
     double lineWidth() const { return lineWidth_; }
-    void setLineWidth(double w) { lineWidth_ = w; }
+    void setLineWidth(double w) {
+        lineWidth_ = w;
+        DisplayRevision::bump();
+    }
     LineCap lineCap() const { return lineCap_; }
-    void setLineCap(LineCap cap) { lineCap_ = cap; }
+    void setLineCap(LineCap cap) {
+        lineCap_ = cap;
+        DisplayRevision::bump();
+    }
     double strokeStart() const { return strokeStart_; }
     void setStrokeStart(double v);
     double strokeEnd() const { return strokeEnd_; }

@@ -10,20 +10,44 @@ namespace ui {
 class TextLayer : public Layer {
 public:
     const AttributedString& string() const { return string_; }
-    void setString(const std::string& text) { string_ = AttributedString(text); }
-    void setString(AttributedString text) { string_ = std::move(text); }
+    void setString(const std::string& text) {
+        string_ = AttributedString(text);
+        DisplayRevision::bump();
+    }
+    void setString(AttributedString text) {
+        string_ = std::move(text);
+        DisplayRevision::bump();
+    }
     Font font() const { return font_; }
-    void setFont(const Font& f) { font_ = f; }
+    void setFont(const Font& f) {
+        font_ = f;
+        DisplayRevision::bump();
+    }
     Color foregroundColor() const { return foregroundColor_; }
-    void setForegroundColor(const Color& c) { foregroundColor_ = c; }
+    void setForegroundColor(const Color& c) {
+        foregroundColor_ = c;
+        DisplayRevision::bump();
+    }
     TextAlignment alignment() const { return alignment_; }
-    void setAlignment(TextAlignment a) { alignment_ = a; }
+    void setAlignment(TextAlignment a) {
+        alignment_ = a;
+        DisplayRevision::bump();
+    }
     bool isWrapped() const { return wrapped_; }
-    void setWrapped(bool on) { wrapped_ = on; }
+    void setWrapped(bool on) {
+        wrapped_ = on;
+        DisplayRevision::bump();
+    }
     LineBreakMode truncationMode() const { return truncation_; }
-    void setTruncationMode(LineBreakMode m) { truncation_ = m; }
+    void setTruncationMode(LineBreakMode m) {
+        truncation_ = m;
+        DisplayRevision::bump();
+    }
     double contentsScale() const { return contentsScale_; }
-    void setContentsScale(double s) { contentsScale_ = s; }
+    void setContentsScale(double s) {
+        contentsScale_ = s;
+        DisplayRevision::bump();
+    }
 
     void drawContents(cairo_t* cr) const override;
 

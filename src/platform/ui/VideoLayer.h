@@ -29,13 +29,19 @@ class VideoLayer : public Layer {
 public:
     using FrameSource = std::function<std::shared_ptr<const VideoFrame>()>;
 
-    void setFrameSource(FrameSource source) { source_ = std::move(source); }
+    void setFrameSource(FrameSource source) {
+        source_ = std::move(source);
+        DisplayRevision::bump();
+    }
     // Shows the newest picture a media player layer holds (kept weakly: a freed player shows nothing).
     void showPlayerLayer(const std::shared_ptr<media::PlayerLayer>& playerLayer);
     bool hasFrameSource() const { return static_cast<bool>(source_); }
     std::shared_ptr<const VideoFrame> currentFrame() const { return source_ ? source_() : nullptr; }
     VideoGravity videoGravity() const { return gravity_; }
-    void setVideoGravity(VideoGravity g) { gravity_ = g; }
+    void setVideoGravity(VideoGravity g) {
+        gravity_ = g;
+        DisplayRevision::bump();
+    }
     // Where a frame of the given size lands in the layer's bounds.
     Rect videoRect(Size frameSize) const;
 

@@ -1,6 +1,7 @@
 #include "platform/ui/View.h"
 
 #include "platform/ui/ConstraintMaker.h"
+#include "platform/ui/DisplayRevision.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/LayoutSolver.h"
 #include "platform/ui/Transaction.h"
@@ -14,9 +15,13 @@
 
 namespace ui {
 
-View::View() : layer_(std::make_shared<Layer>()) { layer_->hostView_ = this; }
+View::View() : layer_(std::make_shared<Layer>()) {
+    layer_->hostView_ = this;
+}
 
-View::View(const Rect& frame) : View() { layer_->setFrame(frame); }
+View::View(const Rect& frame) : View() {
+    layer_->setFrame(frame);
+}
 
 View::~View() {
     layer_->hostView_ = nullptr;
@@ -54,8 +59,8 @@ void View::boundsSizeDidChange(Size oldSize) {
 namespace {
 // Shares the change of one axis among its flexible parts in proportion to their current lengths (evenly when
 // they are all zero), as the phone does.
-void resizeAxis(double delta, bool flexLead, bool flexSize, bool flexTrail, double lead, double& origin,
-                double& length, double trail) {
+void resizeAxis(double delta, bool flexLead, bool flexSize, bool flexTrail, double lead, double& origin, double& length,
+                double trail) {
     double parts[3] = {flexLead ? lead : 0, flexSize ? length : 0, flexTrail ? trail : 0};
     int count = int(flexLead) + int(flexSize) + int(flexTrail);
     if (count == 0 || delta == 0)
@@ -114,9 +119,12 @@ void View::notifyTintChange() {
 
 // The tree.
 
-void View::addSubview(std::shared_ptr<View> view) { insertSubview(std::move(view), subviews_.size()); }
+void View::addSubview(std::shared_ptr<View> view) {
+    insertSubview(std::move(view), subviews_.size());
+}
 
 void View::insertSubview(std::shared_ptr<View> view, size_t index) {
+    DisplayRevision::bump();
     if (!view || view.get() == this || isDescendantOf(view.get()))
         return;
     View* oldSuper = view->superview_;
@@ -167,6 +175,7 @@ void View::insertSubviewBelow(std::shared_ptr<View> view, const View* sibling) {
 }
 
 void View::detachFromSuperview(bool notify) {
+    DisplayRevision::bump();
     View* parent = superview_;
     if (!parent)
         return;
@@ -211,6 +220,7 @@ void View::notifyWindowChange(bool firstHalf, Window* newWindow) {
 }
 
 void View::bringSubviewToFront(const View* view) {
+    DisplayRevision::bump();
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& s) { return s.get() == view; });
     if (it == subviews_.end())
         return;
@@ -220,6 +230,7 @@ void View::bringSubviewToFront(const View* view) {
 }
 
 void View::sendSubviewToBack(const View* view) {
+    DisplayRevision::bump();
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const auto& s) { return s.get() == view; });
     if (it == subviews_.end())
         return;
@@ -262,6 +273,7 @@ std::shared_ptr<Window> View::window() const {
 void View::layoutSubviews() {}
 
 void View::setNeedsLayout() {
+    DisplayRevision::bump();
     needsLayout_ = true;
     if (weak_from_this().expired())
         return; // still being made; the first layout pass finds it marked
@@ -335,6 +347,7 @@ void View::invalidateIntrinsicContentSize() {
 void View::draw(cairo_t*, const Rect&) {}
 
 void View::setNeedsDisplay() {
+    DisplayRevision::bump();
     needsDisplay_ = true;
     if (weak_from_this().expired())
         return;
@@ -384,9 +397,13 @@ void View::performWithoutAnimation(const std::function<void()>& changes) {
     Transaction::performWithoutAnimation(changes);
 }
 
-Size View::sizeThatFits(Size) const { return bounds().size; }
+Size View::sizeThatFits(Size) const {
+    return bounds().size;
+}
 
-void View::sizeToFit() { setSize(sizeThatFits(bounds().size)); }
+void View::sizeToFit() {
+    setSize(sizeThatFits(bounds().size));
+}
 
 // Coordinates. A point in a view's bounds space maps to its superview's space through the centre, the
 // transform and the position.
@@ -450,9 +467,13 @@ Rect View::convertRectFrom(const Rect& r, const View* from) const {
 
 // Touch targeting.
 
-bool View::acceptsTouches() const { return !isHidden() && alpha() >= 0.01 && userInteractionEnabled_; }
+bool View::acceptsTouches() const {
+    return !isHidden() && alpha() >= 0.01 && userInteractionEnabled_;
+}
 
-bool View::pointInside(Point p) const { return bounds().contains(p); }
+bool View::pointInside(Point p) const {
+    return bounds().contains(p);
+}
 
 std::shared_ptr<View> View::hitTest(Point p) {
     if (!acceptsTouches() || !pointInside(p))
