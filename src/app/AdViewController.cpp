@@ -34,6 +34,7 @@
 namespace {
 
 constexpr const char* kFallbackAction = "jumpAdView";
+constexpr const char* kOpenAction = "openAfterHandOver";
 
 // Sizes on a screen W points wide, as W over these (given for a 320-point screen in the comments).
 constexpr double kEnterWidthDivisor = 2.1333;  // 150 points
@@ -322,21 +323,26 @@ void AdViewController::removeAdImage(bool open) {
     }
 
     auto shell = MainTabBarController::create(screens_);
-    auto self = std::static_pointer_cast<AdViewController>(sharedController());
     auto window = AppDelegate::instance().window();
-    // The screen stays alive until the transition ends: its view carries the transition.
-    ui::ViewTransition::transition(
-        view(), kHandOverSeconds, ui::TransitionStyle::CrossDissolve,
-        [window, shell] {
-            if (window)
-                window->setRootViewController(shell);
-        },
-        [self, shell, open](bool) { self->finishHandOver(shell, open); });
+    ui::ViewTransition::transition(view(), kHandOverSeconds, ui::TransitionStyle::CrossDissolve, [window, shell] {
+        if (window)
+            window->setRootViewController(shell);
+    });
+    // What to open is settled now; it is opened by the shell once the transition has ended. The call belongs to
+    // the shell, so this screen can go as soon as it is off the window.
+    auto banner = open ? advmodel_ : nullptr;
+    auto kept = notificationdata_;
+    std::weak_ptr<MainTabBarController> weakShell = shell;
+    rt::DelayedCalls::perform(shell, kOpenAction, kHandOverSeconds, [weakShell, banner, kept] {
+        if (auto s = weakShell.lock())
+            finishHandOver(*s, banner, kept);
+    });
 }
 
-void AdViewController::finishHandOver(const std::shared_ptr<MainTabBarController>& shell, bool open) {
-    if (advmodel_ && open)
-        shell->pushNotificationChannel(advmodel_, true);
-    else if (notificationdata_)
-        shell->pushNotificationChannel(notificationdata_, true);
+void AdViewController::finishHandOver(MainTabBarController& shell, const std::shared_ptr<BannerModel>& banner,
+                                      const std::shared_ptr<NotificationModel>& kept) {
+    if (banner)
+        shell.pushNotificationChannel(banner, true);
+    else if (kept)
+        shell.pushNotificationChannel(kept, true);
 }

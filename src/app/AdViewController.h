@@ -72,7 +72,9 @@ private:
     void buildAdvertisementMode();
     void buildGuideMode();
     void showAdvertisement(std::shared_ptr<ui::Image> picture);
-    void finishHandOver(const std::shared_ptr<MainTabBarController>& shell, bool open);
+    // A tapped advertisement (banner), else a kept notification, is opened by the new root.
+    static void finishHandOver(MainTabBarController& shell, const std::shared_ptr<BannerModel>& banner,
+                               const std::shared_ptr<NotificationModel>& kept);
 
     TabScreens screens_;
     std::shared_ptr<ui::ImageView> adImageView_;

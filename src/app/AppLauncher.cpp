@@ -11,6 +11,7 @@
 #include "platform/store/UserDefaults.h"
 #include "platform/svc/Application.h"
 #include "platform/ui/Render.h"
+#include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
 
 #include <csignal>
@@ -96,8 +97,25 @@ int AppLauncher::run(const AppSettings& settings) {
                 OMBRA_LOG("screenshot could not be written to {}", file.string());
         });
     }
+    std::vector<std::unique_ptr<rt::Timer>> touches;
+    for (const auto& t : settings.touches)
+        touches.push_back(rt::Timer::create(t.at, false, [t] {
+            auto window = ui::Window::keyWindow();
+            if (!window)
+                return;
+            ui::TouchSimulator finger(window);
+            if (t.kind == AppSettings::ScriptedTouch::Kind::Tap)
+                finger.tap(ui::Point{t.x, t.y});
+            else
+                finger.pan(ui::Point{t.x, t.y}, ui::Point{t.toX, t.toY});
+        }));
     rt::MainLoop::instance().run();
+    touches.clear();
     shot.reset();
+    // The screens go while the services they hold on to are still there, not among the exit-time destructors.
+    svc::Application::shared().reset();
+    AppDelegate::instance().resetForLaunch();
+    rt::MainLoop::instance().reset();
     OMBRA_LOG("stopped");
     return 0;
 }

@@ -217,6 +217,36 @@ bool AppSettings::readSettingsFile(const std::filesystem::path& file, std::strin
     return true;
 }
 
+bool AppSettings::parseTouch(const std::string& text, ScriptedTouch::Kind kind, ScriptedTouch& out) {
+    auto at = text.find('@');
+    if (at == std::string::npos)
+        return false;
+    ScriptedTouch t;
+    t.kind = kind;
+    if (!parseSeconds(text.substr(at + 1), t.at))
+        return false;
+    std::vector<double> numbers;
+    std::stringstream points(text.substr(0, at));
+    std::string piece;
+    while (std::getline(points, piece, ',')) {
+        double v = 0;
+        if (!parseSeconds(trim(piece), v))
+            return false;
+        numbers.push_back(v);
+    }
+    const size_t wanted = kind == ScriptedTouch::Kind::Tap ? 2 : 4;
+    if (numbers.size() != wanted)
+        return false;
+    t.x = numbers[0];
+    t.y = numbers[1];
+    if (wanted == 4) {
+        t.toX = numbers[2];
+        t.toY = numbers[3];
+    }
+    out = t;
+    return true;
+}
+
 AppSettings::Parse AppSettings::fromCommandLine(const std::vector<std::string>& args, AppSettings& out,
                                                 std::string* error) {
     auto fail = [error](std::string why) {
@@ -258,6 +288,13 @@ AppSettings::Parse AppSettings::fromCommandLine(const std::vector<std::string>& 
                 return fail(a + " needs a value");
             if (!settingKeys().at(a.substr(2))(s, v))
                 return fail("bad value for " + a);
+        } else if (a == "--tap" || a == "--pan") {
+            ScriptedTouch t;
+            auto kind = a == "--tap" ? ScriptedTouch::Kind::Tap : ScriptedTouch::Kind::Pan;
+            if (!value(v) || !parseTouch(v, kind, t))
+                return fail(a +
+                            (kind == ScriptedTouch::Kind::Tap ? " needs X,Y@SECONDS" : " needs X1,Y1,X2,Y2@SECONDS"));
+            s.touches.push_back(t);
         } else if (a == "--screenshot") {
             if (!value(v) || v.empty())
                 return fail("--screenshot needs a file");
@@ -288,6 +325,8 @@ std::string AppSettings::usage() {
         "  --headless                   run without a window (the only way in this build)\n"
         "  --screenshot FILE            write a PNG of the key window ...\n"
         "  --after SECONDS              ... this long after the start (default {})\n"
+        "  --tap X,Y@SECONDS            touch the screen at X,Y (points) this long after the start\n"
+        "  --pan X1,Y1,X2,Y2@SECONDS    drag a finger from X1,Y1 to X2,Y2 this long after the start\n"
         "  -h, --help                   show this text\n"
         "\n"
         "The settings file holds lines \"key = value\" with the keys app-server, stream-server, data-dir,\n"

@@ -20,7 +20,17 @@ struct AppSettings {
     std::filesystem::path dataDir;
     ServiceKeys keys;
 
+    // A touch on the key window at a time after the start, so a headless run can be walked past a screen
+    // that waits for the user (the guide pages). Points are in the screen's points.
+    struct ScriptedTouch {
+        enum class Kind { Tap, Pan } kind = Kind::Tap;
+        double x = 0, y = 0;     // the tap, or where the pan starts
+        double toX = 0, toY = 0; // where the pan ends
+        double at = 0;           // seconds after the start
+    };
+
     bool headless = false;
+    std::vector<ScriptedTouch> touches;
     std::optional<std::filesystem::path> screenshot;
     double screenshotAfter = 3.0; // seconds after the start
 
@@ -46,4 +56,6 @@ struct AppSettings {
     // The settings file (the default one, or --config FILE), then the options. Help text for --help.
     static Parse fromCommandLine(const std::vector<std::string>& args, AppSettings& out, std::string* error);
     static std::string usage();
+    // "X,Y@SECONDS" for a tap, "X1,Y1,X2,Y2@SECONDS" for a pan; false when the text is neither.
+    static bool parseTouch(const std::string& text, ScriptedTouch::Kind kind, ScriptedTouch& out);
 };

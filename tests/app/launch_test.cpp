@@ -299,6 +299,7 @@ TEST_F(LaunchTest, LaunchImageFollowsTheScreenInPixels) {
     auto launch = launchWithHeldAdvertisement();
     ASSERT_NE(launch->launchImageView(), nullptr) << "375 x 667 points at scale 2";
     EXPECT_NE(launch->launchImageView()->image(), nullptr);
+    renderToFile(*window, "launch_image_waiting");
 }
 
 TEST_F(LaunchTest, RendersGuidePageAndAdvertisement) {

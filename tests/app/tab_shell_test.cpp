@@ -1,8 +1,13 @@
 #include "ShellFixture.h"
 
+#include "browse/ChannelViewController.h"
+#include "browse/HomeViewController.h"
+#include "browse/LiveSortViewController.h"
 #include "core/ui/KuvNavigationController.h"
 #include "core/ui/WebViewController.h"
 #include "core/util/UserData.h"
+#include "mine/PersonalCenterViewController.h"
+#include "mine/ReserveDetailViewController.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBar.h"
@@ -197,6 +202,28 @@ TEST_F(TabShellTest, WithoutLocationNothingIsStoredOrSent) {
     EXPECT_EQ(server.requestCount("post_user_gps"), 0u);
     EXPECT_FLOAT_EQ(UserData::latitude(), 22.5f) << "the earlier run's values stay";
     EXPECT_TRUE(shell->locationService()->isRunning());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TabShellTest, StandardScreensAreTheApplicationsOwn) {
+    auto shell = MainTabBarController::create();
+    window->setRootViewController(shell);
+    settle();
+    auto rootOf = [&](size_t i) {
+        auto stack = std::dynamic_pointer_cast<ui::NavigationController>(shell->viewControllers().at(i));
+        return stack->viewControllers().front();
+    };
+    ASSERT_EQ(shell->viewControllers().size(), 4u);
+    EXPECT_NE(std::dynamic_pointer_cast<HomeViewController>(rootOf(0)), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ChannelViewController>(rootOf(1)), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<LiveSortViewController>(rootOf(2)), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<PersonalCenterViewController>(rootOf(3)), nullptr);
+    auto detail = TabScreens::standard().reserveDetail(12, 77, 2);
+    EXPECT_NE(std::dynamic_pointer_cast<ReserveDetailViewController>(detail), nullptr);
+    renderToFile(*window, "tab_shell_standard_home");
 }
 
 } // namespace

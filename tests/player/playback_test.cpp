@@ -1,21 +1,31 @@
 #include "PlayerViewFixture.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include "TVPlayerSDK/TVPlayerSDK.h"
+#include "platform/device/Device.h"
 #include "platform/rt/DelayedCalls.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/TouchSimulator.h"
+#include "player/OrvActivityImage.h"
 #include "player/OrvPlayerBottomLayer.h"
 #include "player/OrvPlayerLineLayer.h"
 #include "player/OrvPlayerNavLayer.h"
-#include "platform/device/Device.h"
-#include "player/OrvActivityImage.h"
 
 namespace {
 
 using State = OrvPlayerView::State;
+
+// Draws a view to renders/<name>.png under the build folder, for a person to look at.
+void renderToFile(ui::View& view, const std::string& name) {
+    const char* dir = std::getenv("OMBRA_TEST_BINARY_DIR");
+    std::filesystem::path out = std::filesystem::path(dir ? dir : ".") / "renders" / (name + ".png");
+    EXPECT_TRUE(ui::render(view, out.string())) << out;
+}
 
 TEST_F(PlayerViewTest, ADeadFirstRouteIsReportedOnceAndTheSecondPlays) {
     const std::string second = goodUrl("second");
@@ -115,6 +125,26 @@ TEST_F(PlayerViewTest, WithNoRouteLeftTheReloadButtonPlaysTheLastRouteAgain) {
     EXPECT_FALSE(reload->isHidden());
     EXPECT_EQ(reload->currentTitle(), "加载出错，请点击重新加载");
     EXPECT_EQ(reload->frame().size, (ui::Size{200, 55}));
+    // Its title is laid out at its measured size under the icon, and drawn.
+    reload->layoutIfNeeded();
+    auto label = reload->titleLabel();
+    const ui::Size measured = label->intrinsicContentSize();
+    const ui::Rect titleAt = label->frame(), iconAt = reload->imageView()->frame();
+    EXPECT_FALSE(label->isHidden());
+    EXPECT_DOUBLE_EQ(titleAt.height(), measured.height);
+    EXPECT_DOUBLE_EQ(titleAt.width(), measured.width);
+    EXPECT_GT(titleAt.midY(), iconAt.midY()) << "the title sits below the icon";
+    EXPECT_GE(titleAt.minX(), 0);
+    EXPECT_LE(titleAt.maxX(), reload->width());
+    auto picture = ui::renderImage(*reload, 1);
+    ASSERT_TRUE(picture);
+    int lit = 0;
+    for (int y = int(titleAt.minY()); y < int(std::min(titleAt.maxY(), reload->height())); ++y)
+        for (int x = int(titleAt.minX()); x < int(titleAt.maxX()); ++x)
+            if (picture->pixelAt(x, y).a > 0.5 && picture->pixelAt(x, y).r > 0.5)
+                ++lit;
+    EXPECT_GT(lit, 100) << "the title's strokes are drawn";
+    renderToFile(*window, "player_failed");
 
     // The stream service recovers; a tap on the button plays the current, last, route.
     dead.setPlaylistStatus(0);

@@ -52,10 +52,13 @@ void PageTitleMenu::rebuild() {
     items_.clear();
     if (highlight_->superview().get() != this)
         insertSubview(highlight_, 0);
+    // A title may outlive its menu (a touch in progress holds it): it reaches the menu weakly.
+    std::weak_ptr<Responder> weak = weak_from_this();
     for (size_t i = 0; i < titles_.size(); ++i) {
-        auto item = std::make_shared<MenuItem>(static_cast<int>(i), [this](int index) {
-            if (onSelect)
-                onSelect(index);
+        auto item = std::make_shared<MenuItem>(static_cast<int>(i), [weak](int index) {
+            auto menu = std::static_pointer_cast<PageTitleMenu>(weak.lock());
+            if (menu && menu->onSelect)
+                menu->onSelect(index);
         });
         item->setText(titles_[i]);
         addSubview(item);

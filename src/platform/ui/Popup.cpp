@@ -1,6 +1,7 @@
 #include "platform/ui/Popup.h"
 
 #include "platform/rt/Timer.h"
+#include "platform/ui/TouchLiftRecognizer.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -22,6 +23,10 @@ void forget(const Popup* p) {
 
 Popup::Popup() : View(Rect{0, 0, 320, 480}) {
     setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+}
+
+Popup::~Popup() {
+    stopWatchingTouches();
 }
 
 std::shared_ptr<Popup> Popup::create(std::shared_ptr<View> content, PopupShowType show, PopupDismissType dismiss,
@@ -105,6 +110,16 @@ void Popup::present(Point center, const std::shared_ptr<View>& host) {
     container_->setAlpha(1);
     container_->setFrame({center.x - s.width / 2, center.y - s.height / 2, s.width, s.height});
     host->addSubview(sharedView());
+    if ((dismissOnBackground_ || dismissOnContent_) && !liftWatcher_) {
+        std::weak_ptr<View> weak = sharedView();
+        liftWatcher_ = TouchLiftRecognizer::create([weak](const Touch& touch) {
+            if (auto self = std::static_pointer_cast<Popup>(weak.lock()))
+                self->touchLifted(touch);
+        });
+        liftWatcher_->cancelsTouchesInView = false;
+        host->addGestureRecognizer(liftWatcher_);
+        host_ = host;
+    }
 
     Rect rest = container_->frame();
     View::performWithoutAnimation([&] {
@@ -202,23 +217,62 @@ void Popup::finishDismiss() {
     dismissing_ = false;
     removeFromSuperview();
     forget(this);
+    stopWatchingTouches();
     if (didFinishDismissingCompletion)
         didFinishDismissingCompletion();
 }
 
 std::shared_ptr<View> Popup::hitTest(Point p) {
     auto hit = View::hitTest(p);
-    if (!hit)
+    // Without a mask, what lies below takes the touch.
+    if (hit.get() == this && mask_ == PopupMaskType::None)
         return nullptr;
-    if (hit.get() == this) {
-        // The mask: it may close the pop-up; without a mask the touch goes to what lies below.
-        if (dismissOnBackground_)
-            dismiss(true);
-        return mask_ == PopupMaskType::None ? nullptr : hit;
-    }
-    if (dismissOnContent_ && hit->isDescendantOf(container_.get()))
-        dismiss(true);
     return hit;
+}
+
+void Popup::stopWatchingTouches() {
+    if (!liftWatcher_)
+        return;
+    if (auto host = host_.lock())
+        host->removeGestureRecognizer(liftWatcher_.get());
+    liftWatcher_.reset();
+    host_.reset();
+}
+
+void Popup::touchLifted(const Touch& touch) {
+    if (!showing_ || dismissing_)
+        return;
+    auto began = touch.view.lock();
+    if (!began)
+        return;
+    if (began->isDescendantOf(container_.get())) {
+        if (dismissOnContent_)
+            dismiss(true);
+        return;
+    }
+    if (!dismissOnBackground_)
+        return;
+    if (began.get() == this || (mask_ == PopupMaskType::None && liesBelow(*began)))
+        dismiss(true);
+}
+
+// True for a view under this pop-up on its host (a touch that went through the missing mask), not for one
+// in front of it (another pop-up shown later).
+bool Popup::liesBelow(const View& view) const {
+    auto host = host_.lock();
+    if (!host || view.isDescendantOf(this))
+        return false;
+    if (&view == host.get())
+        return true;
+    std::shared_ptr<const View> top = view.sharedView();
+    while (top && top->superview() != host)
+        top = top->superview();
+    if (!top)
+        return false;
+    const auto& list = host->subviews();
+    auto mine = std::find_if(list.begin(), list.end(), [this](const auto& v) { return v.get() == this; });
+    auto theirs = std::find_if(list.begin(), list.end(), [&](const auto& v) { return v == top; });
+    return theirs < mine;
 }
 
 } // namespace ui

@@ -8,13 +8,16 @@
 
 namespace ui {
 
+class TouchLiftRecognizer;
+
 enum class PopupShowType { None, FadeIn, GrowIn, ShrinkIn, SlideInFromTop, SlideInFromBottom, BounceIn };
 enum class PopupDismissType { None, FadeOut, GrowOut, ShrinkOut, SlideOutToTop, SlideOutToBottom, BounceOut };
 enum class PopupMaskType { None, Clear, Dimmed };
 
 // The pop-up presenter: shows a content view over the key window, centred, on a mask (dimmed, clear, or none,
-// which lets touches through to what is below). A touch on the mask, or on the content, dismisses it when so
-// set. Showing and dismissing run kAnimationDuration on the clock; the completions run after them.
+// which lets touches through to what is below). A touch outside the content (on the mask, or through it), or
+// on the content, dismisses it when so set, once the finger lifts; a touch taken by a gesture or cancelled
+// closes nothing. Showing and dismissing run kAnimationDuration on the clock; the completions run after them.
 class Popup : public View {
 public:
     static constexpr double kAnimationDuration = 0.3;
@@ -28,6 +31,7 @@ public:
     static std::vector<std::shared_ptr<Popup>> showingPopups();
 
     Popup();
+    ~Popup() override;
 
     // Centred on the key window; false without one.
     bool show();
@@ -49,6 +53,9 @@ public:
 private:
     void present(Point center, const std::shared_ptr<View>& host);
     void finishDismiss();
+    void touchLifted(const Touch& touch);
+    bool liesBelow(const View& view) const;
+    void stopWatchingTouches();
 
     std::shared_ptr<View> content_;
     std::shared_ptr<View> container_;
@@ -60,6 +67,9 @@ private:
     bool showing_ = false;
     bool dismissing_ = false;
     std::shared_ptr<void> dismissAfter_;
+    // Watches the host's touches while showing, so touches that pass through a maskless pop-up count too.
+    std::shared_ptr<TouchLiftRecognizer> liftWatcher_;
+    std::weak_ptr<View> host_;
 };
 
 } // namespace ui

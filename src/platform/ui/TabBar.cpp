@@ -90,10 +90,13 @@ void TabBar::rebuild() {
     for (auto& b : buttons_)
         b->removeFromSuperview();
     buttons_.clear();
+    // A button may outlive its bar (a touch in progress holds it): it reaches the bar weakly.
+    std::weak_ptr<Responder> weak = weak_from_this();
     for (size_t i = 0; i < items_.size(); ++i) {
-        auto button = std::make_shared<TabButton>(i, [this](size_t index) {
-            if (onTap)
-                onTap(index);
+        auto button = std::make_shared<TabButton>(i, [weak](size_t index) {
+            auto bar = std::static_pointer_cast<TabBar>(weak.lock());
+            if (bar && bar->onTap)
+                bar->onTap(index);
         });
         addSubview(button);
         buttons_.push_back(button);

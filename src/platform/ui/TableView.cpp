@@ -228,6 +228,19 @@ std::shared_ptr<View> TableView::makeSupplementary(int section, bool header) con
     return v;
 }
 
+// In a plain table the header of the section at the top sticks under the top edge (inside the content inset)
+// until the end of its section pushes it up and away.
+Rect TableView::pinnedHeaderRect(int section) const {
+    Rect r = rectForHeaderInSection(section);
+    if (style_ != TableViewStyle::Plain || section < 0 || section >= numberOfSections())
+        return r;
+    auto& g = sections_[static_cast<size_t>(section)];
+    double stickAt = contentOffset().y + contentInset().top;
+    double sectionEnd = g.footerY + g.footerHeight;
+    double y = std::max(g.headerY, std::min(stickAt, sectionEnd - g.headerHeight));
+    return {r.x(), y, r.width(), r.height()};
+}
+
 void TableView::layoutVisible() {
     if (layingOut_)
         return;
@@ -241,7 +254,9 @@ void TableView::layoutVisible() {
     std::set<int> headerSections, footerSections;
     for (int s = 0; s < numberOfSections(); ++s) {
         auto& g = sections_[static_cast<size_t>(s)];
-        if (g.headerHeight > 0 && g.headerY < bottom && g.headerY + g.headerHeight > top)
+        // A plain table's header stays while any of its section is in view (it is pinned at the top).
+        double headerEnd = style_ == TableViewStyle::Plain ? g.footerY + g.footerHeight : g.headerY + g.headerHeight;
+        if (g.headerHeight > 0 && g.headerY < bottom && headerEnd > top)
             headerSections.insert(s);
         if (g.footerHeight > 0 && g.footerY < bottom && g.footerY + g.footerHeight > top)
             footerSections.insert(s);
@@ -308,7 +323,7 @@ void TableView::layoutVisible() {
                 }
                 addSubview(slot);
             }
-            slot->setFrame(header ? rectForHeaderInSection(s) : rectForFooterInSection(s));
+            slot->setFrame(header ? pinnedHeaderRect(s) : rectForFooterInSection(s));
         }
     };
     place(headers_, headerSections, true);

@@ -51,7 +51,8 @@ enum class TableViewScrollPosition { None, Top, Middle, Bottom };
 // table. Only the rows in view have cells: they are asked of the data source as they scroll in, and go back
 // to a reuse pool by identifier as they scroll out. reloadData forgets every cell and the selection and asks
 // the data source again. A tap on a row selects it (one row at a time unless several are allowed), asking the
-// delegate first and telling it after; selection in code tells the delegate nothing.
+// delegate first and telling it after; selection in code tells the delegate nothing. In the plain style the
+// header of the section at the top stays pinned under the top edge while its rows scroll by.
 class TableView : public ScrollView {
 public:
     static constexpr double kAutomaticDimension = -1;
@@ -149,6 +150,7 @@ private:
     void enqueue(const std::shared_ptr<TableViewCell>& cell);
     void configureSeparators(TableViewCell& cell) const;
     void refreshCells();
+    Rect pinnedHeaderRect(int section) const;
     double headerHeightFor(int section) const;
     double footerHeightFor(int section) const;
     std::shared_ptr<View> makeSupplementary(int section, bool header) const;

@@ -68,7 +68,9 @@ public:
 
     // Look.
     double alpha() const { return layer_->opacity(); }
-    void setAlpha(double a) { layer_->setOpacity(a); }
+    // Virtual, so a view that reacts to its own fading (an overlay that hides its parts) is honoured through
+    // any pointer.
+    virtual void setAlpha(double a) { layer_->setOpacity(a); }
     bool isHidden() const { return layer_->isHidden(); }
     void setHidden(bool h) { layer_->setHidden(h); }
     Color backgroundColor() const { return layer_->backgroundColor(); }

@@ -8,10 +8,13 @@
 #include "platform/ui/InterfaceRotation.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PageTitleMenu.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/TabBar.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/TabBarItem.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewTransition.h"
@@ -311,6 +314,48 @@ TEST_F(ControllerTest, AFingerSwipingRightGoesBackUnlessTheScreenRefuses) {
     finger.pan({100, 300}, {300, 300});
     loop.advance(1);
     EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+// A finger held on a tab or a title keeps that button alive; its bar may go meanwhile.
+TEST_F(ControllerTest, ATapEndingAfterItsBarIsGoneReachesNothing) {
+    int taps = 0;
+    ui::TabBarItem item;
+    item.setTitle("首页");
+    // Each case makes a bar on the window and hands back the bar and the button to hold.
+    using Made = std::pair<std::shared_ptr<ui::View>, std::shared_ptr<ui::View>>;
+    const std::function<Made()> cases[] = {
+        [&]() -> Made {
+            auto bar = std::make_shared<ui::TabBar>();
+            bar->setFrame({0, 600, 375, 49});
+            bar->onTap = [&](size_t) { ++taps; };
+            bar->setItems({&item});
+            window->addSubview(bar);
+            return {bar, bar->buttonAt(0)};
+        },
+        [&]() -> Made {
+            auto menu = std::make_shared<ui::PageTitleMenu>();
+            menu->setFrame({0, 100, 375, 44});
+            menu->onSelect = [&](int) { ++taps; };
+            menu->setTitles({"推荐", "体育"});
+            window->addSubview(menu);
+            return {menu, menu->itemAt(1)};
+        },
+    };
+    ui::TouchSimulator finger(window);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        auto [bar, held] = cases[i]();
+        window->layoutIfNeeded();
+        taps = 0;
+        finger.tap(held);
+        EXPECT_EQ(taps, 1) << "case " << i << ": the bar takes a tap while it is there";
+        ASSERT_EQ(finger.down(finger.centreOf(*held)), held);
+        std::weak_ptr<ui::View> gone = bar;
+        bar->removeFromSuperview();
+        bar.reset();
+        ASSERT_TRUE(gone.expired());
+        finger.up();
+        EXPECT_EQ(taps, 1) << "case " << i;
+    }
 }
 
 TEST_F(ControllerTest, TabsShowTheirItemsAndATapSelectsOne) {

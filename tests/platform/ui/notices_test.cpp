@@ -197,4 +197,58 @@ TEST_F(NoticeTest, PopupsShowOnADimmedMaskAndCloseAsConfigured) {
     EXPECT_FALSE(a->isShowing());
 }
 
+TEST_F(NoticeTest, APopupClosesWhenATouchLiftsNotWhileViewsAreTargeted) {
+    auto content = std::make_shared<ui::View>(ui::Rect{0, 0, 200, 100});
+    auto button = std::make_shared<ui::Button>(ui::Rect{0, 0, 200, 50});
+    int pressed = 0;
+    button->addTarget([&](ui::Control&) { ++pressed; }, ui::TouchUpInside);
+    content->addSubview(button);
+    auto popup = ui::Popup::create(content, ui::PopupShowType::None, ui::PopupDismissType::None,
+                                   ui::PopupMaskType::Dimmed, true, true);
+    ASSERT_TRUE(popup->show());
+    ui::TouchSimulator finger(window);
+
+    // Asking what lies under a point changes nothing.
+    EXPECT_EQ(window->hitTest({10, 10}), popup);
+    EXPECT_EQ(window->hitTest(finger.centreOf(*button)), button);
+    EXPECT_TRUE(popup->isShowing());
+
+    // On the mask: down keeps it, a cancelled touch keeps it, the lift closes it.
+    finger.down({10, 10});
+    EXPECT_TRUE(popup->isShowing());
+    finger.cancel();
+    EXPECT_TRUE(popup->isShowing());
+    finger.down({10, 10});
+    finger.up();
+    EXPECT_FALSE(popup->isShowing());
+
+    // On the content: the button still gets its tap, and the pop-up closes with the lift.
+    ASSERT_TRUE(popup->show());
+    finger.down(finger.centreOf(*button));
+    EXPECT_TRUE(popup->isShowing());
+    finger.up();
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(popup->isShowing());
+
+    // Without a mask the touch reaches the view below, which gets its tap too; a pop-up shown later in front
+    // is not a background.
+    auto below = std::make_shared<ui::Button>(ui::Rect{0, 0, 60, 60});
+    int belowPressed = 0;
+    below->addTarget([&](ui::Control&) { ++belowPressed; }, ui::TouchUpInside);
+    screen->addSubview(below);
+    auto open = ui::Popup::create(std::make_shared<ui::View>(ui::Rect{0, 0, 50, 50}), ui::PopupShowType::None,
+                                  ui::PopupDismissType::None, ui::PopupMaskType::None, true, false);
+    ASSERT_TRUE(open->show());
+    auto front = ui::Popup::create(std::make_shared<ui::View>(ui::Rect{0, 0, 300, 300}), ui::PopupShowType::None,
+                                   ui::PopupDismissType::None, ui::PopupMaskType::Dimmed, false, false);
+    ASSERT_TRUE(front->show());
+    finger.tap(ui::Point{187, 333}); // the front pop-up's content
+    EXPECT_TRUE(open->isShowing());
+    front->dismiss(false);
+    EXPECT_EQ(finger.tap(ui::Point{30, 30}), below);
+    EXPECT_EQ(belowPressed, 1);
+    EXPECT_FALSE(open->isShowing());
+    EXPECT_TRUE(window->gestureRecognizers().empty()) << "closed pop-ups stop watching the window";
+}
+
 } // namespace

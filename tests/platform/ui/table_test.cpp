@@ -115,6 +115,55 @@ TEST_F(TableTest, SectionsHeadersAndRowHeightsPlaceTheRows) {
     EXPECT_FALSE(table->indexPathForRowAtPoint({10, 100}).has_value());
 }
 
+// Section 1 is titled: its header starts at 10 * 44 = 440 and its rows end at 440 + 22 + 20 * 44 = 1342.
+TEST_F(TableTest, APlainTablePinsTheCurrentSectionsHeaderUntilTheNextSectionPushesItAway) {
+    rows->counts = {10, 20, 5};
+    table->reloadData();
+    struct Case {
+        double offset;
+        double insetTop;
+        std::optional<double> headerY; // where section 1's header view is, if shown
+    };
+    const Case cases[] = {
+        {0, 0, std::nullopt},    // the section is below the view
+        {100, 0, 440},           // in view at its own place
+        {600, 0, 600},           // pinned at the top edge
+        {1000, 0, 1000},         //   and still while its rows pass
+        {1330, 0, 1320},         // the next section pushes it up
+        {1400, 0, std::nullopt}, // gone with its section
+        {600, 50, 650},          // pinned under the top inset (a refreshing header)
+    };
+    for (const auto& c : cases) {
+        table->setContentInset({c.insetTop, 0, 0, 0});
+        table->setContentOffset({0, c.offset});
+        table->layoutIfNeeded();
+        auto header = table->headerViewForSection(1);
+        ASSERT_EQ(header != nullptr, c.headerY.has_value()) << "offset " << c.offset;
+        if (!header)
+            continue;
+        EXPECT_EQ(header->frame(), (ui::Rect{0, *c.headerY, 320, 22})) << "offset " << c.offset;
+        EXPECT_EQ(table->rectForHeaderInSection(1).y(), 440) << "the section's own place does not move";
+        // The header is in front of the rows it covers.
+        auto& subs = table->subviews();
+        auto at = [&](const ui::View* v) {
+            return std::find_if(subs.begin(), subs.end(), [&](auto& s) { return s.get() == v; });
+        };
+        for (auto& cell : table->visibleCells())
+            EXPECT_LT(at(cell.get()), at(header.get()));
+    }
+
+    // A grouped table scrolls its headers with the rows.
+    auto grouped = std::make_shared<TableView>(ui::Rect{0, 0, 320, 440}, ui::TableViewStyle::Grouped);
+    grouped->setDataSource(rows);
+    grouped->setDelegate(rows);
+    window->addSubview(grouped);
+    window->layoutIfNeeded();
+    double own = grouped->rectForHeaderInSection(1).y();
+    grouped->setContentOffset({0, own + 100});
+    grouped->layoutIfNeeded();
+    EXPECT_EQ(grouped->headerViewForSection(1), nullptr);
+}
+
 TEST_F(TableTest, Value1CellsPutTheDetailAtTheRightBeforeTheAccessory) {
     auto cell = table->cellForRowAtIndexPath({0, 0});
     cell->setAccessoryType(ui::TableViewCellAccessory::DisclosureIndicator);

@@ -237,4 +237,23 @@ TEST_F(ViewTest, HitTestSkipsHiddenTransparentAndNonInteractiveViews) {
     EXPECT_EQ(root->hitTest({300, 300}), nullptr);
 }
 
+// An overlay that hides its parts with its own fading: whoever fades it, through whatever pointer, reaches it.
+class FadingPanel : public ui::View {
+public:
+    void setAlpha(double a) override {
+        ui::View::setAlpha(a);
+        faded.push_back(a);
+    }
+    std::vector<double> faded;
+};
+
+TEST_F(ViewTest, AlphaChangesReachAViewThatOverridesThem) {
+    auto panel = std::make_shared<FadingPanel>();
+    std::shared_ptr<ui::View> plain = panel;
+    plain->setAlpha(0.25);
+    ui::View::animate(0.3, [&] { plain->setAlpha(0); });
+    EXPECT_EQ(panel->faded, (std::vector<double>{0.25, 0}));
+    EXPECT_EQ(plain->alpha(), 0);
+}
+
 } // namespace

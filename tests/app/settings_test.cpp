@@ -1,0 +1,127 @@
+#include "app/AppSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+// Sets an environment variable for the life of the object, then puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(AppSettingsTest, FoldersFollowTheUsersBaseFoldersNotTheWorkingDirectory) {
+    ScopedEnv home("HOME", "/home/viewer");
+    {
+        ScopedEnv data("XDG_DATA_HOME", nullptr);
+        ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+        EXPECT_EQ(AppSettings::defaultDataDir(), "/home/viewer/.local/share/ombratv");
+        EXPECT_EQ(AppSettings::defaultSettingsFile(), "/home/viewer/.config/ombratv/ombratv.conf");
+        EXPECT_EQ(AppSettings::defaults().dataDir, "/home/viewer/.local/share/ombratv");
+    }
+    {
+        ScopedEnv data("XDG_DATA_HOME", "/srv/data");
+        ScopedEnv config("XDG_CONFIG_HOME", "/srv/config");
+        EXPECT_EQ(AppSettings::defaultDataDir(), "/srv/data/ombratv");
+        EXPECT_EQ(AppSettings::configDir(), "/srv/config/ombratv");
+    }
+    {
+        // A relative base folder is not a valid one and is ignored.
+        ScopedEnv data("XDG_DATA_HOME", "relative/data");
+        EXPECT_EQ(AppSettings::defaultDataDir(), "/home/viewer/.local/share/ombratv");
+    }
+}
+
+TEST(AppSettingsTest, ServerAddresses) {
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* host;
+        uint16_t port;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:8090", true, "127.0.0.1", 8090},
+        {"demo.local", true, "demo.local", 1},
+        {"[::1]:9000", true, "::1", 9000},
+        {"[::1]", true, "::1", 1},
+        {"host:0", false, "", 0},
+        {"host:65536", false, "", 0},
+        {"host:80x", false, "", 0},
+        {":80", false, "", 0},
+        {"ho st:80", false, "", 0},
+        {"[::1]x", false, "", 0},
+        {"a/b:80", false, "", 0},
+    };
+    for (const auto& c : cases) {
+        std::string host = "unchanged";
+        uint16_t port = 1;
+        EXPECT_EQ(AppSettings::parseServer(c.text, host, port), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(host, c.host) << c.text;
+            EXPECT_EQ(port, c.port) << c.text;
+        } else {
+            EXPECT_EQ(host, "unchanged") << c.text;
+        }
+    }
+}
+
+TEST(AppSettingsTest, SettingsTextAndCommandLine) {
+    AppSettings s = AppSettings::defaults();
+    std::string error;
+    ASSERT_TRUE(s.readSettingsText("# comment\n\napp-server = 10.0.0.2:8090\nmap-key=abc\n", &error)) << error;
+    EXPECT_EQ(s.appServerHost, "10.0.0.2");
+    EXPECT_EQ(s.keys.mapKey, "abc");
+
+    AppSettings before = s;
+    EXPECT_FALSE(s.readSettingsText("stream-server = 10.0.0.3:1\nno equals sign\n", &error));
+    EXPECT_EQ(error, "line 2: expected \"key = value\"");
+    EXPECT_EQ(s.streamHost, before.streamHost) << "a bad file changes nothing";
+    EXPECT_FALSE(s.readSettingsText("protocol-key = \n", &error));
+    EXPECT_EQ(error, "line 1: bad value for \"protocol-key\"") << "the value itself is not repeated";
+
+    ScopedEnv config("XDG_CONFIG_HOME", "/nonexistent-ombratv-config");
+    AppSettings parsed;
+    ASSERT_EQ(AppSettings::fromCommandLine({"--app-server", "127.0.0.1:1234", "--stream-server", "[::1]:10009",
+                                            "--data-dir", "/tmp/x", "--screenshot", "/tmp/s.png", "--after", "2.5",
+                                            "--tap", "10,20@1", "--pan", "1,2,3,4@1.5", "--headless"},
+                                           parsed, &error),
+              AppSettings::Parse::Run)
+        << error;
+    EXPECT_EQ(parsed.appServerPort, 1234);
+    EXPECT_EQ(parsed.streamHost, "::1");
+    EXPECT_EQ(parsed.dataDir, "/tmp/x");
+    EXPECT_EQ(parsed.screenshotAfter, 2.5);
+    ASSERT_EQ(parsed.touches.size(), 2u);
+    EXPECT_EQ(parsed.touches[1].kind, AppSettings::ScriptedTouch::Kind::Pan);
+    EXPECT_EQ(parsed.touches[1].toY, 4);
+    EXPECT_TRUE(parsed.headless);
+
+    for (const auto& bad : std::vector<std::vector<std::string>>{
+             {"--app-server"}, {"--after", "-1"}, {"--tap", "1,2"}, {"--pan", "1,2@3"}, {"--frobnicate"}})
+        EXPECT_EQ(AppSettings::fromCommandLine(bad, parsed, &error), AppSettings::Parse::Error) << bad[0];
+    EXPECT_EQ(AppSettings::fromCommandLine({"--data-dir", "/x", "--help"}, parsed, &error), AppSettings::Parse::Help);
+    EXPECT_NE(AppSettings::usage().find("--data-dir"), std::string::npos);
+}
+
+} // namespace
