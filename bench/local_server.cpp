@@ -1,8 +1,8 @@
-// The local playlist server under load: 64 clients, each on its own keep-alive connection, ask for the playlist
-// as fast as they can for a few seconds, first from the stream stand-in directly and then through the local
-// server, in the same run. Goal: the local server adds under 1 ms at p99 and serves at least 5,000 requests a
-// second. The counters give both roads and the difference ("added_p50_us", "added_p99_us"). The run with one
-// client shows what a single request costs on the way through, without any queueing.
+// The local playlist server under load: clients, each on its own keep-alive connection, ask for the playlist as
+// fast as they can for a few seconds, first from the stream stand-in directly and then through the local server,
+// in the same run. Goals: at one connection the p50 through the local server is at most twice the direct p50; at
+// 64 connections the throughput through it is at least half the direct throughput. Each run prints both ratios
+// ("p50_ratio" and "rps_ratio", through the server over direct) beside the figures of both roads.
 #include "TVPlayerSDK/TVPlayerSDK.h"
 #include "TVPlayerSDK/TVPlayerSDKManage.h"
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
@@ -186,12 +186,19 @@ void BM_LocalPlaylistServer(benchmark::State& state) {
     state.counters["added_p50_us"] = local.p50Us - direct.p50Us;
     state.counters["added_p99_us"] = local.p99Us - direct.p99Us;
     state.counters["failures"] = double(direct.failures + local.failures);
+    double p50Ratio = direct.p50Us > 0 ? local.p50Us / direct.p50Us : 0;
+    double rpsRatio = direct.requestsPerSecond > 0 ? local.requestsPerSecond / direct.requestsPerSecond : 0;
+    state.counters["p50_ratio"] = p50Ratio;
+    state.counters["rps_ratio"] = rpsRatio;
     std::printf("%d clients\n"
                 "direct: %.0f req/s, p50 %.0f us, p99 %.0f us\n"
                 "local:  %.0f req/s, p50 %.0f us, p99 %.0f us\n"
-                "added by the local server: p50 %.0f us, p99 %.0f us; failures %ld\n",
-                int(state.range(0)), direct.requestsPerSecond, direct.p50Us, direct.p99Us, local.requestsPerSecond, local.p50Us,
-                local.p99Us, local.p50Us - direct.p50Us, local.p99Us - direct.p99Us, direct.failures + local.failures);
+                "added by the local server: p50 %.0f us, p99 %.0f us; failures %ld\n"
+                "through the server / direct: p50 %.2fx (goal at 1 connection: at most 2x), "
+                "throughput %.2fx (goal at 64 connections: at least 0.5x)\n",
+                int(state.range(0)), direct.requestsPerSecond, direct.p50Us, direct.p99Us, local.requestsPerSecond,
+                local.p50Us, local.p99Us, local.p50Us - direct.p50Us, local.p99Us - direct.p99Us,
+                direct.failures + local.failures, p50Ratio, rpsRatio);
 }
 
 BENCHMARK(BM_LocalPlaylistServer)->Arg(64)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -2,15 +2,17 @@
 
 #include "TVPlayerSDK/TVPlayerSDK.h"
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
-#include "platform/net/SyncHttp.h"
 #include "platform/rt/Clock.h"
 #include "platform/rt/Log.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <strings.h>
 
 namespace fs = std::filesystem;
 
@@ -153,11 +155,13 @@ MyHTTPConnection::MyHTTPConnection(std::string documentRoot) {
         std::ostringstream text;
         text << file.rdbuf();
         std::string relative = it->path().string().substr(root_.size());
-        files_[relative] = File{real.string(), text.str()};
+        files_[relative] = File{real.string(), std::make_shared<const std::string>(text.str())};
     }
 }
 
-std::string MyHTTPConnection::getKey() { return TVPlayerSDK().getKey(); }
+std::string MyHTTPConnection::getKey() {
+    return TVPlayerSDK().getKey();
+}
 
 const MyHTTPConnection::File* MyHTTPConnection::fileFor(std::string_view path) const {
     if (root_.empty() || path.find('\0') != std::string_view::npos)
@@ -207,7 +211,8 @@ std::string MyHTTPConnection::fillTemplate(std::string_view text, std::string_vi
         size_t close = text.find(separator, open + separator.size());
         if (close == std::string_view::npos)
             break;
-        auto found = replacements.find(std::string(text.substr(open + separator.size(), close - open - separator.size())));
+        auto found =
+            replacements.find(std::string(text.substr(open + separator.size(), close - open - separator.size())));
         out.append(text.substr(at, open - at));
         if (found != replacements.end()) {
             out += found->second;
@@ -223,7 +228,58 @@ std::string MyHTTPConnection::fillTemplate(std::string_view text, std::string_vi
     return out;
 }
 
-std::string MyHTTPConnection::upstreamUrl(const net::HttpRequest& request, std::string_view relativePath) {
+bool MyHTTPConnection::isLoopbackHost(std::string_view host, uint16_t port) {
+    std::string_view name = host, portText;
+    bool hasPort = false;
+    if (!host.empty() && host[0] == '[') {
+        size_t close = host.find(']');
+        if (close == std::string_view::npos)
+            return false;
+        name = host.substr(0, close + 1);
+        std::string_view rest = host.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest[0] != ':')
+                return false;
+            hasPort = true;
+            portText = rest.substr(1);
+        }
+    } else if (size_t colon = host.find(':'); colon != std::string_view::npos) {
+        name = host.substr(0, colon);
+        hasPort = true;
+        portText = host.substr(colon + 1);
+    }
+    if (hasPort && portText != std::to_string(port))
+        return false;
+    auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == y;
+               });
+    };
+    return name == "127.0.0.1" || same(name, "localhost") || name == "[::1]";
+}
+
+bool MyHTTPConnection::isWellFormedQuery(std::string_view query) {
+    for (size_t i = 0; i < query.size(); ++i) {
+        unsigned char c = query[i];
+        if (c == '%') {
+            if (i + 2 >= query.size() || !std::isxdigit(static_cast<unsigned char>(query[i + 1])) ||
+                !std::isxdigit(static_cast<unsigned char>(query[i + 2])))
+                return false;
+            i += 2;
+            continue;
+        }
+        bool allowed =
+            std::isalnum(c) || std::string_view("-._~!$&'()*+,;=:@/?").find(char(c)) != std::string_view::npos;
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::string> MyHTTPConnection::upstreamUrl(const net::HttpRequest& request,
+                                                         std::string_view relativePath) {
+    if (!isWellFormedQuery(request.query))
+        return std::nullopt;
     TVPlayerSDKSettings settings = TVPlayerSDKSettings::current();
     std::string url = "http://";
     url += settings.streamAuthority();
@@ -237,32 +293,51 @@ std::string MyHTTPConnection::upstreamUrl(const net::HttpRequest& request, std::
         url += escape(relativePath.substr(start + 1, slash - start - 1));
         start = slash;
     }
-    std::string key = getKey();
+    // The query goes on as the client wrote it: decoding and escaping it again would turn a '+' into a blank and
+    // change what the stream service reads. Only the key's value is put in.
+    std::string key = "key=" + escape(getKey());
+    std::string_view query = request.query;
     bool keySet = false;
-    char joiner = '?';
-    for (const auto& [name, value] : request.queryItems) {
-        url += joiner;
-        joiner = '&';
-        if (name == "key" && !keySet) {
-            url += "key=";
-            url += escape(key);
+    url += '?';
+    size_t at = 0;
+    while (at <= query.size() && !query.empty()) {
+        size_t end = std::min(query.find('&', at), query.size());
+        std::string_view member = query.substr(at, end - at);
+        std::string_view name = member.substr(0, member.find('='));
+        if (at > 0)
+            url += '&';
+        if (!keySet && net::HttpRequest::percentDecode(name, true) == std::optional<std::string>("key")) {
+            url += key;
             keySet = true;
         } else {
-            url += escape(name);
-            url += '=';
-            url += escape(value);
+            url += member;
         }
+        at = end + 1;
     }
-    if (!keySet)
-        url += std::string(1, joiner) + "key=" + escape(key);
+    if (!keySet) {
+        if (!query.empty())
+            url += '&';
+        url += key;
+    }
     return url;
 }
 
-std::optional<net::HttpResponse> MyHTTPConnection::httpResponseForMethod(std::string_view /*method*/,
-                                                                         const net::HttpRequest& request) const {
+void MyHTTPConnection::httpResponseForMethod(std::string_view /*method*/, const net::HttpRequest& request,
+                                             const Upstream& upstream, Done done) const {
+    // A page that points a name of its own at this machine must not reach the keyed playlists through us.
+    int hosts = 0;
+    for (const auto& [name, value] : request.headers)
+        if (name.size() == 4 && strncasecmp(name.c_str(), "Host", 4) == 0)
+            ++hosts;
+    auto host = request.header("Host");
+    if (hosts != 1 || !isLoopbackHost(*host, request.localPort)) {
+        net::HttpResponse refused;
+        refused.status = 421;
+        return done(std::move(refused));
+    }
     const File* file = fileFor(request.path);
     if (!file)
-        return std::nullopt;
+        return done(std::nullopt);
     std::string relativePath = file->path.substr(root_.size());
     if (rt::logEnabled()) {
         OMBRA_LOG("request coming!");
@@ -273,29 +348,40 @@ std::optional<net::HttpResponse> MyHTTPConnection::httpResponseForMethod(std::st
 
     net::HttpResponse response;
     if (relativePath == "/index.html" || relativePath == "/index.m3u8") {
-        response.body = fillTemplate(file->text, "%%",
+        response.body = fillTemplate(*file->text, "%%",
                                      {{"COMPUTER_NAME", dateDescription()},
                                       {"TIME", dateDescription()},
                                       {"STORY", kStory},
                                       {"ALPHABET", "A"},
                                       {"QUACK", "  QUACK  "}});
-        return response;
+        return done(std::move(response));
     }
 
-    TVPlayerSDKSettings settings = TVPlayerSDKSettings::current();
-    net::SyncHttp::Result upstream = net::SyncHttp::get(upstreamUrl(request, relativePath), settings.fetchTimeout);
-    // A playlist that did not arrive whole is the stream service's failure, not an empty playlist.
-    if (!upstream.ok() || upstream.body.empty() || !isUtf8(upstream.body)) {
-        OMBRA_LOG("playlist fetch failed: status {}, {} bytes{}{}", upstream.status, upstream.body.size(),
-                  upstream.error.empty() ? "" : ", ", upstream.error);
-        response.status = 502;
-        return response;
+    auto url = upstreamUrl(request, relativePath);
+    if (!url) {
+        response.status = 400;
+        return done(std::move(response));
     }
-    response.body = fillTemplate(file->text, "%%", {{"VIDEOPATH", std::move(upstream.body)}});
-    return response;
+    TVPlayerSDKSettings settings = TVPlayerSDKSettings::current();
+    net::HttpFetcher::Limits limits;
+    limits.timeout = settings.fetchTimeout;
+    limits.maxBodyBytes = settings.maxPlaylistBytes;
+    // The connection waits for the playlist without holding a thread: a slow stream service holds up no one else.
+    upstream(*url, limits, [text = file->text, done = std::move(done)](net::HttpFetcher::Result upstream) {
+        net::HttpResponse response;
+        // A playlist that did not arrive whole is the stream service's failure, not an empty playlist.
+        if (!upstream.ok() || upstream.body.empty() || !isUtf8(upstream.body)) {
+            OMBRA_LOG("playlist fetch failed: status {}, {} bytes{}{}", upstream.status, upstream.body.size(),
+                      upstream.error.empty() ? "" : ", ", upstream.error);
+            response.status = 502;
+            return done(std::move(response));
+        }
+        response.body = fillTemplate(*text, "%%", {{"VIDEOPATH", std::move(upstream.body)}});
+        done(std::move(response));
+    });
 }
 
-net::HttpResponse MyHTTPConnection::finishResponse(const net::HttpRequest& request,
+net::HttpResponse MyHTTPConnection::finishResponse(const std::optional<std::string>& range,
                                                    std::optional<net::HttpResponse> response) {
     net::HttpResponse out;
     if (!response) {
@@ -303,7 +389,6 @@ net::HttpResponse MyHTTPConnection::finishResponse(const net::HttpRequest& reque
     } else {
         out = std::move(*response);
     }
-    auto range = request.header("Range");
     size_t first = 0, last = 0;
     if (range && out.status == 200 && parseRange(*range, out.body.size(), &first, &last)) {
         size_t total = out.body.size();
@@ -316,9 +401,25 @@ net::HttpResponse MyHTTPConnection::finishResponse(const net::HttpRequest& reque
     return out;
 }
 
-net::HttpServer::Handler MyHTTPConnection::handlerFor(std::string documentRoot) {
+net::HttpServer::Handler MyHTTPConnection::handlerFor(std::string documentRoot, Upstream upstream) {
     auto connection = std::make_shared<MyHTTPConnection>(std::move(documentRoot));
-    return [connection](const net::HttpRequest& request, std::shared_ptr<net::HttpResponder> responder) {
-        responder->respond(finishResponse(request, connection->httpResponseForMethod(request.method, request)));
+    return [connection, upstream](const net::HttpRequest& request, std::shared_ptr<net::HttpResponder> responder) {
+        auto done = [range = request.header("Range"), responder](std::optional<net::HttpResponse> response) {
+            responder->respond(finishResponse(range, std::move(response)));
+        };
+        if (upstream)
+            return connection->httpResponseForMethod(request.method, request, upstream, std::move(done));
+        auto fetcher = responder->fetcher();
+        connection->httpResponseForMethod(
+            request.method, request,
+            [&fetcher](const std::string& url, const net::HttpFetcher::Limits& limits,
+                       net::HttpFetcher::Completion completion) {
+                if (fetcher)
+                    return fetcher->get(url, limits, std::move(completion));
+                net::HttpFetcher::Result none;
+                none.error = "no fetcher";
+                completion(std::move(none));
+            },
+            std::move(done));
     };
 }

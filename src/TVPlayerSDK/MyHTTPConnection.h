@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/net/HttpFetcher.h"
 #include "platform/net/HttpServer.h"
 
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,11 +15,18 @@
 // fills its template with the stream service's playlist for the same query, fetched with a fresh key.
 class MyHTTPConnection {
 public:
+    // How a playlist is fetched from the stream service: the serving server's own fetcher, or a stand-in.
+    using Upstream = std::function<void(const std::string& url, const net::HttpFetcher::Limits& limits,
+                                        net::HttpFetcher::Completion completion)>;
+    // Receives the response, or nothing for a path that names no file (a 404).
+    using Done = std::function<void(std::optional<net::HttpResponse>)>;
+
     explicit MyHTTPConnection(std::string documentRoot);
 
-    // The response for a request, or nothing when the path names no file of the document root (a 404).
-    std::optional<net::HttpResponse> httpResponseForMethod(std::string_view method,
-                                                           const net::HttpRequest& request) const;
+    // Answers a request through done, at once or when the playlist has come through upstream. 421 for a Host
+    // that is not this server's loopback name, 400 for a malformed query, 502 when no whole UTF-8 playlist came.
+    void httpResponseForMethod(std::string_view method, const net::HttpRequest& request, const Upstream& upstream,
+                               Done done) const;
 
     // The key for the current second, as the library's URL builders make it.
     static std::string getKey();
@@ -24,9 +35,16 @@ public:
     // ".." included); nothing when there is no such regular file. A folder names its "index.html".
     std::optional<std::string> filePathForURI(std::string_view path) const;
 
-    // The upstream playlist URL for a request: the stream service, the request's path, and its query items
-    // escaped again with the "key" member set to a fresh key.
-    static std::string upstreamUrl(const net::HttpRequest& request, std::string_view relativePath);
+    // Whether a Host header names the loopback server on that port: 127.0.0.1, localhost or [::1], with or
+    // without the port. A page that points another name at 127.0.0.1 sends that other name.
+    static bool isLoopbackHost(std::string_view host, uint16_t port);
+    // Whether a raw query holds only the characters a query may hold and every '%' starts an escape.
+    static bool isWellFormedQuery(std::string_view query);
+
+    // The upstream playlist URL for a request: the stream service, the request's path, and its query as received
+    // with the value of its first "key" member (or an added one) set to a fresh key. Nothing for a malformed
+    // query.
+    static std::optional<std::string> upstreamUrl(const net::HttpRequest& request, std::string_view relativePath);
 
     // Reads a template and replaces every SEPARATOR KEY SEPARATOR whose key is in the dictionary; nothing when the
     // file cannot be read. Replacement values are not scanned again.
@@ -37,16 +55,17 @@ public:
 
     // Turns the handler's result into the reply the client gets: 404 in place of nothing, a satisfiable single
     // "Range" answered with partial content, and the playlist content type on every whole reply.
-    static net::HttpResponse finishResponse(const net::HttpRequest& request,
+    static net::HttpResponse finishResponse(const std::optional<std::string>& range,
                                             std::optional<net::HttpResponse> response);
 
-    // The server's handler over a document root.
-    static net::HttpServer::Handler handlerFor(std::string documentRoot);
+    // The server's handler over a document root; playlists come through the serving server's fetcher unless an
+    // upstream is given.
+    static net::HttpServer::Handler handlerFor(std::string documentRoot, Upstream upstream = {});
 
 private:
     struct File {
         std::string path; // canonical
-        std::string text;
+        std::shared_ptr<const std::string> text;
     };
     const File* fileFor(std::string_view path) const;
 

@@ -25,7 +25,9 @@ std::string effectiveHost(std::string_view host) {
     return std::string(host);
 }
 
-std::string effectiveVersion(std::string_view version) { return version.empty() ? "1" : std::string(version); }
+std::string effectiveVersion(std::string_view version) {
+    return version.empty() ? "1" : std::string(version);
+}
 
 // The URL as it may appear in the log: everything up to the key, and the key's length only.
 std::string loggable(const std::string& url) {
@@ -121,8 +123,8 @@ std::string TVPlayerSDK::getKey() const {
 
 std::string TVPlayerSDK::getLivePlayUrl(std::string_view host, std::string_view streamId, std::string_view version,
                                         std::string_view rate) const {
-    std::string url = "http://" + effectiveHost(host) + "/m3u8?id=" + std::string(streamId) +
-                      "&version=" + effectiveVersion(version);
+    std::string url =
+        "http://" + effectiveHost(host) + "/m3u8?id=" + std::string(streamId) + "&version=" + effectiveVersion(version);
     if (!rate.empty())
         url += "&rate=" + std::string(rate);
     url += "&key=" + getKey();
@@ -160,9 +162,13 @@ bool TVPlayerSDK::startServer() {
     auto server = std::make_unique<net::HttpServer>(MyHTTPConnection::handlerFor(root));
     net::HttpServer::Options options;
     options.port = settings.localPort;
-    // Each playlist request blocks its thread for the upstream fetch; several threads keep one slow fetch from
-    // holding up the others.
-    options.threads = 8;
+    // Playlists are fetched without holding a thread, so a few threads serve any number of waiting players.
+    options.threads = 4;
+    // Nothing asked of this server has a body, and a request head is a line and a few headers.
+    options.bodyLimit = 0;
+    options.headerLimit = 16 * 1024;
+    options.idleTimeout = settings.idleTimeout;
+    options.requestTimeout = settings.requestTimeout;
     std::string error;
     bool started = server->start(options, &error);
     std::lock_guard lock(slotMutex);

@@ -37,8 +37,10 @@ bool TVPlayerSDKSettings::install(const TVPlayerSDKSettings& settings, std::stri
         problem = "the stream port must not be 0";
     else if (!Alg::keepsDigitKeysPrintable(settings.table))
         problem = "the scramble table would put a zero or 8-bit byte into a key";
-    else if (!(settings.fetchTimeout > 0))
-        problem = "the fetch time-out must be positive";
+    else if (!(settings.fetchTimeout > 0) || !(settings.idleTimeout > 0) || !(settings.requestTimeout > 0))
+        problem = "the time-outs must be positive";
+    else if (settings.maxPlaylistBytes == 0)
+        problem = "the playlist size limit must not be 0";
     if (!problem.empty()) {
         if (error)
             *error = problem;
@@ -54,7 +56,9 @@ void TVPlayerSDKSettings::reset() {
     stored() = TVPlayerSDKSettings();
 }
 
-std::string TVPlayerSDKSettings::streamAuthority() const { return fmt::format("{}:{}", streamHost, streamPort); }
+std::string TVPlayerSDKSettings::streamAuthority() const {
+    return fmt::format("{}:{}", streamHost, streamPort);
+}
 
 std::string TVPlayerSDKSettings::webRoot() const {
     return documentRoot.empty() ? std::string(OMBRA_RESOURCE_DIR) + "/Web" : documentRoot;

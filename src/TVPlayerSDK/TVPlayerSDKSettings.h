@@ -2,6 +2,7 @@
 
 #include "TVPlayerSDK/Alg.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,9 +14,14 @@ struct TVPlayerSDKSettings {
     // Every byte lies in 0x40..0x45 or 0x50..0x6F, so keys of digits come out as letters and a few marks, never a
     // control character, '&', '=', '%' or '#'.
     Alg::Table table = {0x6B, 0x52, 0x67, 0x44, 0x5D, 0x61, 0x58, 0x6E};
-    uint16_t localPort = 12345;  // 0: the system picks (tests)
-    std::string documentRoot;    // empty: the "Web" folder of the application's resources
-    double fetchTimeout = 5.0;   // seconds for the playlist fetch from the stream service
+    uint16_t localPort = 12345; // 0: the system picks (tests)
+    std::string documentRoot;   // empty: the "Web" folder of the application's resources
+    double fetchTimeout = 5.0;  // seconds for the playlist fetch from the stream service
+    // A live playlist names a few segments; anything near this is not one.
+    size_t maxPlaylistBytes = size_t(2) << 20;
+    // Seconds a connection to the local server may sit idle between requests, and may take to send one request.
+    double idleTimeout = 30.0;
+    double requestTimeout = 10.0;
 
     static TVPlayerSDKSettings current();
     // Refuses a host that is not a bare host name or address, a zero stream port, or a table that breaks the key

@@ -11,10 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -22,6 +29,88 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kQuery = "?id=cctv1&version=3.0.0&rate=1000k&key=";
+
+using namespace std::chrono_literals;
+
+// A stream service that answers no playlist until told to.
+class SlowUpstream {
+public:
+    SlowUpstream() {
+        server_.setHandler([this](const net::HttpRequest&, std::shared_ptr<net::HttpResponder> responder) {
+            std::lock_guard lock(mutex_);
+            held_.push_back(std::move(responder));
+        });
+    }
+    uint16_t start() { return server_.start() ? server_.port() : 0; }
+    size_t held() {
+        std::lock_guard lock(mutex_);
+        return held_.size();
+    }
+    bool waitHeld(size_t count) {
+        for (int i = 0; i < 1000 && held() < count; ++i)
+            std::this_thread::sleep_for(5ms);
+        return held() == count;
+    }
+    void releaseAll() {
+        std::vector<std::shared_ptr<net::HttpResponder>> held;
+        {
+            std::lock_guard lock(mutex_);
+            held.swap(held_);
+        }
+        for (auto& responder : held)
+            responder->respond(200, {}, "#EXTM3U\n#EXT-X-TARGETDURATION:1\n");
+    }
+
+private:
+    net::HttpServer server_;
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<net::HttpResponder>> held_;
+};
+
+// A bare connection to the local server, for requests that no HTTP client would send.
+class RawConnection {
+public:
+    explicit RawConnection(uint16_t port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        port_ = port;
+    }
+    ~RawConnection() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool connect() {
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(port_);
+        inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+        return ::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    }
+    void send(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    int fd() const { return fd_; }
+    // Reads until the server closes; false when it was still open after the wait (the limit of a hung test, not a
+    // measure of anything).
+    bool readUntilClosed(std::string* received, int seconds = 10) {
+        timeval tv{seconds, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        char buffer[4096];
+        for (;;) {
+            ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n == 0)
+                return true;
+            if (n < 0)
+                return errno == ECONNRESET;
+            received->append(buffer, size_t(n));
+        }
+    }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
+
+std::string statusOf(const std::string& reply) {
+    return reply.substr(0, std::min<size_t>(12, reply.size()));
+}
 
 class LocalServerTest : public ::testing::Test {
 protected:
@@ -80,7 +169,8 @@ TEST_F(LocalServerTest, FFprobeFindsTheVideoThroughTheLocalServerWithFreshKeys) 
     std::string url = "http://" + TVPlayerSDKManage::localHost() + "/m3u8" + kQuery;
     std::string command = "timeout 30 ffprobe -v error -rw_timeout 5000000 -read_intervals %+3 -count_packets "
                           "-show_entries stream=codec_type,nb_read_packets "
-                          "-of csv=p=0 '" + url + "' 2>&1";
+                          "-of csv=p=0 '" +
+                          url + "' 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;
@@ -190,7 +280,8 @@ TEST_F(LocalServerTest, OnlyFilesInsideTheWebFolderAreAnswered) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);
         // Sent as written: no client-side clean-up of the dots.
-        std::string request = std::string("GET ") + c.target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+        std::string request =
+            std::string("GET ") + c.target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
         std::string reply = LoopbackClient::rawExchange(TVPlayerSDK::listeningPort(), request);
         EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 " + std::to_string(c.status));
         EXPECT_EQ(reply.find("not for clients"), std::string::npos);
@@ -234,7 +325,8 @@ TEST_F(LocalServerTest, UpstreamFailuresAreAnsweredWith502) {
         {"403", [&] { stream.setPlaylistStatus(403); }},
         {"500", [&] { stream.setPlaylistStatus(500); }},
         {"empty body", [&] { stream.setEmptyPlaylist(true); }},
-        {"not the key it expects", [&] {
+        {"not the key it expects",
+         [&] {
              // The stream service refuses keys scrambled with another table.
              useSettings([](TVPlayerSDKSettings& s) { s.table = {0x40, 0x41, 0x45, 0x50, 0x5F, 0x60, 0x6F, 0x61}; });
          }},
@@ -251,8 +343,9 @@ TEST_F(LocalServerTest, UpstreamFailuresAreAnsweredWith502) {
         EXPECT_EQ(reply.header("Content-Type"), "application/x-mpegURL");
         if (stream.port() != 0) {
             ASSERT_FALSE(stream.playlistHits().empty());
-            EXPECT_EQ(stream.playlistHits().back().status, std::string(c.name) == "not the key it expects" ? 403 : 
-                      std::string(c.name) == "empty body" ? 200 : std::stoi(c.name));
+            EXPECT_EQ(stream.playlistHits().back().status, std::string(c.name) == "not the key it expects" ? 403
+                                                           : std::string(c.name) == "empty body"           ? 200
+                                                                                                 : std::stoi(c.name));
         }
         stream.setPlaylistStatus(0);
         stream.setEmptyPlaylist(false);
@@ -288,6 +381,236 @@ TEST_F(LocalServerTest, RestartsRebindTheSamePortAndAFailedStartIsReported) {
     squatter.stop();
     EXPECT_TRUE(manager.startPlayWebServer());
     EXPECT_TRUE(TVPlayerSDK::lastStartError().empty());
+}
+
+} // namespace
+
+namespace {
+
+// How the local server holds up against slow stream services, idle or greedy clients, a full descriptor table and
+// pages on other origins. Each case starts its own server on short time-outs.
+TEST_F(LocalServerTest, RobustnessCases) {
+    useOwnWebFolder();
+    useSettings([](TVPlayerSDKSettings& s) {
+        s.idleTimeout = 0.3;
+        s.requestTimeout = 0.3;
+        s.fetchTimeout = 60; // a fetch never ends by itself while a case runs
+    });
+    const TVPlayerSDKSettings initial = TVPlayerSDKSettings::current();
+    auto& manager = TVPlayerSDKManage::sharedInstance();
+    auto port = [] { return TVPlayerSDK::listeningPort(); };
+    const std::string playlist = std::string("/m3u8") + kQuery;
+    auto pointAt = [&](SlowUpstream& slow) {
+        uint16_t slowPort = slow.start();
+        ASSERT_NE(slowPort, 0);
+        useSettings([&](TVPlayerSDKSettings& s) { s.streamPort = slowPort; });
+    };
+    auto exchange = [&](const std::string& head) { return LoopbackClient::rawExchange(port(), head); };
+
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"stop and restart during a slow fetch return at once",
+         [&] {
+             SlowUpstream slow;
+             pointAt(slow);
+             startLocal();
+             LoopbackClient::Reply reply;
+             std::thread client([&] { reply = LoopbackClient::fetch(local(playlist)); });
+             ASSERT_TRUE(slow.waitHeld(1));
+             auto stopped = std::async(std::launch::async, [&] {
+                 manager.startPlayWebServer();
+                 manager.stopPlayWebServer();
+             });
+             // The upstream never answers and the fetch would wait a minute: a stop that waited for it would not
+             // be back within this bound.
+             EXPECT_EQ(stopped.wait_for(10s), std::future_status::ready);
+             EXPECT_EQ(slow.held(), 1u) << "the stop came back before the upstream answered";
+             client.join();
+             EXPECT_NE(reply.status, 200);
+             slow.releaseAll();
+         }},
+        {"more slow fetches than threads leave an index page fast",
+         [&] {
+             SlowUpstream slow;
+             pointAt(slow);
+             startLocal();
+             constexpr int kSlow = 12; // the server runs four threads
+             std::atomic<int> served{0};
+             std::vector<std::thread> clients;
+             for (int i = 0; i < kSlow; ++i)
+                 clients.emplace_back([&] {
+                     auto reply = LoopbackClient::fetch(local(playlist));
+                     if (reply.status == 200 && reply.body.rfind("#EXTM3U", 0) == 0)
+                         ++served;
+                 });
+             ASSERT_TRUE(slow.waitHeld(kSlow));
+             auto index = LoopbackClient::fetch(local("/index.html"));
+             EXPECT_EQ(index.status, 200);
+             EXPECT_NE(index.body.find("QUACK"), std::string::npos);
+             EXPECT_EQ(slow.held(), size_t(kSlow)) << "every fetch was still waiting";
+             slow.releaseAll();
+             for (auto& c : clients)
+                 c.join();
+             EXPECT_EQ(served.load(), kSlow);
+         }},
+        {"idle and half-sent connections are closed by their time-outs",
+         [&] {
+             startLocal();
+             struct Row {
+                 const char* name;
+                 std::string bytes;
+                 const char* status; // of a reply before the close, or empty
+             } rows[] = {
+                 {"nothing sent", "", ""},
+                 {"half a head", "GET /index.html HTTP/1.1\r\nHo", ""},
+                 {"idle after a reply", "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 200"},
+             };
+             for (const auto& row : rows) {
+                 SCOPED_TRACE(row.name);
+                 RawConnection connection(port());
+                 ASSERT_TRUE(connection.connect());
+                 connection.send(row.bytes);
+                 std::string received;
+                 EXPECT_TRUE(connection.readUntilClosed(&received));
+                 EXPECT_EQ(statusOf(received), row.status);
+             }
+             // A head trickled a byte at a time, each well within the idle time-out, is cut off by the request
+             // time-out long before it is whole.
+             RawConnection trickle(port());
+             ASSERT_TRUE(trickle.connect());
+             const std::string head = "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: yes\r\n\r\n";
+             std::atomic<size_t> sent{0};
+             std::thread sender([&] {
+                 for (char c : head) {
+                     if (::send(trickle.fd(), &c, 1, MSG_NOSIGNAL) != 1)
+                         return;
+                     ++sent;
+                     std::this_thread::sleep_for(100ms);
+                 }
+             });
+             std::string received;
+             EXPECT_TRUE(trickle.readUntilClosed(&received));
+             sender.join();
+             EXPECT_LT(sent.load(), head.size());
+             EXPECT_EQ(received, "");
+         }},
+        {"descriptor exhaustion does not spin the accept loop",
+         [&] {
+             startLocal();
+             RawConnection connection(port()); // its descriptor is taken before the table fills
+             rlimit old{};
+             ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+             rlimit lowered = old;
+             lowered.rlim_cur = std::min<rlim_t>(old.rlim_cur, 1024);
+             ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+             std::vector<int> fillers;
+             for (int fd; (fd = ::dup(2)) >= 0;)
+                 fillers.push_back(fd);
+             rusage before{}, after{};
+             ::getrusage(RUSAGE_SELF, &before);
+             bool connected = connection.connect(); // queued by the system; the server cannot take it
+             std::this_thread::sleep_for(1s);
+             ::getrusage(RUSAGE_SELF, &after);
+             for (int fd : fillers)
+                 ::close(fd);
+             ::setrlimit(RLIMIT_NOFILE, &old);
+             ASSERT_TRUE(connected);
+             auto cpu = [](const rusage& u) {
+                 return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                        double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+             };
+             // A loop that retried at once would burn that second on a core, or most of it on a busy machine.
+             EXPECT_LT(cpu(after) - cpu(before), 0.1) << "the accept loop spun";
+             // Once descriptors are free again the waiting connection is served.
+             connection.send("GET /index.html HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+             std::string received;
+             EXPECT_TRUE(connection.readUntilClosed(&received));
+             EXPECT_EQ(statusOf(received), "HTTP/1.1 200");
+         }},
+        {"oversize bodies, heads and playlists are refused",
+         [&] {
+             useSettings([](TVPlayerSDKSettings& s) { s.maxPlaylistBytes = 64; });
+             startLocal();
+             const std::string host = "Host: 127.0.0.1\r\nConnection: close\r\n";
+             struct Row {
+                 std::string request;
+                 const char* status;
+             } rows[] = {
+                 {"POST /m3u8" + std::string(kQuery) + " HTTP/1.1\r\n" + host + "Content-Length: 1\r\n\r\nx",
+                  "HTTP/1.1 413"},
+                 {"GET /index.html HTTP/1.1\r\n" + host + "Content-Length: 100000000\r\n\r\n", "HTTP/1.1 413"},
+                 {"GET /index.html HTTP/1.1\r\n" + host + "X-Big: " + std::string(20000, 'b') + "\r\n\r\n",
+                  "HTTP/1.1 431"},
+                 // The stand-in's playlist is longer than the 64 bytes allowed here.
+                 {"GET " + playlist + " HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 502"},
+                 {"GET /index.html HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n", "HTTP/1.1 200"},
+             };
+             for (const auto& row : rows) {
+                 SCOPED_TRACE(row.request.substr(0, 60));
+                 EXPECT_EQ(statusOf(exchange(row.request)), row.status);
+             }
+             EXPECT_EQ(stream.playlistHits().size(), 1u) << "only the playlist row went upstream";
+         }},
+        {"the query arrives as it was sent",
+         [&] {
+             startLocal();
+             auto reply = LoopbackClient::fetch(local("/m3u8?id=a+b%2Bc&version=3.0.0&rate=1000k&key="));
+             EXPECT_EQ(reply.status, 200);
+             auto hits = stream.playlistHits();
+             ASSERT_EQ(hits.size(), 1u);
+             EXPECT_EQ(hits[0].query.rfind("id=a+b%2Bc&version=3.0.0&rate=1000k&key=", 0), 0u) << hits[0].query;
+             EXPECT_EQ(hits[0].id, "a b+c");
+             EXPECT_TRUE(hits[0].keyValid);
+             // A query that is not well formed goes nowhere.
+             for (const char* query : {"?id=%zz&key=", "?id=a%2", "?id=a\"b&key="}) {
+                 SCOPED_TRACE(query);
+                 std::string request =
+                     "GET /m3u8" + std::string(query) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+                 EXPECT_EQ(statusOf(exchange(request)), "HTTP/1.1 400");
+             }
+             EXPECT_EQ(stream.playlistHits().size(), 1u);
+         }},
+        {"a Host other than this server's loopback name gets 421",
+         [&] {
+             startLocal();
+             const std::string p = std::to_string(port());
+             const std::string other = std::to_string(port() == 1 ? 2 : 1);
+             struct Row {
+                 std::string headers;
+                 const char* status;
+             } rows[] = {
+                 {"Host: 127.0.0.1\r\n", "HTTP/1.1 200"},
+                 {"Host: localhost:" + p + "\r\n", "HTTP/1.1 200"},
+                 {"Host: [::1]:" + p + "\r\n", "HTTP/1.1 200"},
+                 {"Host: LocalHost\r\n", "HTTP/1.1 200"},
+                 {"Host: evil.example\r\n", "HTTP/1.1 421"},
+                 {"Host: evil.example:" + p + "\r\n", "HTTP/1.1 421"},
+                 {"Host: 127.0.0.1.evil.example\r\n", "HTTP/1.1 421"},
+                 {"Host: localhost:" + other + "\r\n", "HTTP/1.1 421"},
+                 {"Host: 127.0.0.1\r\nHost: evil.example\r\n", "HTTP/1.1 421"},
+                 {"", "HTTP/1.1 421"},
+             };
+             size_t accepted = 0;
+             for (const auto& row : rows) {
+                 SCOPED_TRACE(row.headers);
+                 std::string request = "GET " + playlist + " HTTP/1.1\r\n" + row.headers + "Connection: close\r\n\r\n";
+                 std::string reply = exchange(request);
+                 EXPECT_EQ(statusOf(reply), row.status);
+                 if (std::string(row.status) == "HTTP/1.1 200")
+                     ++accepted;
+             }
+             EXPECT_EQ(stream.playlistHits().size(), accepted) << "a refused request fetches nothing";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+        manager.stopPlayWebServer();
+        TVPlayerSDKSettings::install(initial);
+        stream.clearHits();
+    }
 }
 
 } // namespace

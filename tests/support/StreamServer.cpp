@@ -278,6 +278,11 @@ std::vector<StreamServer::PlaylistHit> StreamServer::playlistHits() const {
     return hits_;
 }
 
+void StreamServer::clearHits() {
+    std::lock_guard lock(mutex_);
+    hits_.clear();
+}
+
 int StreamServer::segmentRequests() const {
     std::lock_guard lock(mutex_);
     return segmentRequests_;

@@ -68,6 +68,7 @@ public:
     void setLogger(std::function<void(const std::string&)> logger);
 
     std::vector<PlaylistHit> playlistHits() const;
+    void clearHits();
     int segmentRequests() const;
 
 private:

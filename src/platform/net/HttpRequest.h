@@ -15,15 +15,16 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 // work from the decoded path and the query items, so nothing of the request line travels unchecked.
 struct HttpRequest {
     std::string method;
-    std::string target; // as received: path and query
-    std::string path;   // percent-decoded, without the query
-    std::string query;  // the raw text after '?', without a fragment
+    std::string target;                                          // as received: path and query
+    std::string path;                                            // percent-decoded, without the query
+    std::string query;                                           // the raw text after '?', without a fragment
     std::vector<std::pair<std::string, std::string>> queryItems; // decoded, in their order
     HttpHeaders headers;
     std::string body;
     int version = 11; // 10 or 11
     bool keepAlive = true;
     uint64_t connectionId = 0; // the same for every request on one connection
+    uint16_t localPort = 0;    // the server port the connection came in on
 
     // First header of that name (case-insensitive).
     std::optional<std::string> header(std::string_view name) const;

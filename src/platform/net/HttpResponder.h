@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace net {
+
+class HttpFetcher;
 
 // The answer side of one request. The handler may answer at once or keep the responder and answer later from
 // any thread. Only the first answer counts; a responder dropped without an answer closes its connection, so a
@@ -22,7 +25,8 @@ public:
     // Hands a reply to the connection; false when the connection is already gone.
     using Deliver = std::function<bool(Reply)>;
 
-    explicit HttpResponder(Deliver deliver) : deliver_(std::move(deliver)) {}
+    explicit HttpResponder(Deliver deliver, std::weak_ptr<HttpFetcher> fetcher = {})
+        : deliver_(std::move(deliver)), fetcher_(std::move(fetcher)) {}
     ~HttpResponder();
     HttpResponder(const HttpResponder&) = delete;
     HttpResponder& operator=(const HttpResponder&) = delete;
@@ -37,11 +41,17 @@ public:
 
     bool answered() const { return answered_.load(); }
 
+    // Fetches from another server on the serving server's own threads without holding one while it waits; the
+    // server ends such fetches when it stops. Nothing for a responder made outside a server or kept past its
+    // server's stop (held weakly: the fetcher lives no longer than the threads it runs on).
+    std::shared_ptr<HttpFetcher> fetcher() const { return fetcher_.lock(); }
+
 private:
     bool send(Reply reply);
 
     std::atomic<bool> answered_{false};
     Deliver deliver_;
+    std::weak_ptr<HttpFetcher> fetcher_;
 };
 
 } // namespace net

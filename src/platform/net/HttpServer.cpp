@@ -1,12 +1,15 @@
 #include "platform/net/HttpServer.h"
 
+#include "platform/net/HttpFetcher.h"
 #include "platform/rt/Log.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <strings.h>
@@ -25,6 +28,10 @@ namespace {
 
 class Session;
 
+std::chrono::steady_clock::duration seconds(double value) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(value));
+}
+
 bool isFramingHeader(std::string_view name) {
     for (std::string_view reserved : {"content-length", "transfer-encoding", "connection"})
         if (name.size() == reserved.size() && strncasecmp(name.data(), reserved.data(), name.size()) == 0)
@@ -34,20 +41,42 @@ bool isFramingHeader(std::string_view name) {
 
 } // namespace
 
-struct HttpServer::Core {
-    asio::io_context ioc;
+// One listening socket, with the pause it takes after failed accepts.
+struct Listener {
+    explicit Listener(asio::io_context& ioc) : acceptor(asio::make_strand(ioc)), retry(acceptor.get_executor()) {}
+    tcp::acceptor acceptor;
+    asio::steady_timer retry;
+    std::chrono::milliseconds backoff{0};
+};
+
+// One serving thread with an I/O context of its own. A connection stays on one worker for its life, and so do
+// the fetches it makes, so a request and its fetch pass between no threads.
+struct Worker {
+    asio::io_context ioc{1};
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
-    std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
-    std::vector<std::thread> threads;
+    // Closes this worker's connections that overran their time-out. One timer a worker looks over them now and
+    // then: arming and cancelling a timer for every read and write costs system calls on the way of each request.
+    asio::steady_timer sweep{ioc};
+    std::chrono::milliseconds sweepPeriod{100};
+    std::shared_ptr<HttpFetcher> fetcher; // declared after the context, so it goes first
+    std::thread thread;
+};
+
+struct HttpServer::Core {
+    std::vector<std::unique_ptr<Worker>> workers; // before the listeners, so they go after them
+    std::vector<std::unique_ptr<Listener>> listeners;
     Handler handler;
-    size_t bodyLimit = 0;
+    Options options;
+    std::atomic<size_t> nextWorker{0};
     std::atomic<uint64_t> nextConnectionId{1};
+    std::atomic<uint64_t> acceptFailures{0};
 
     std::mutex mutex;
     bool stopping = false;
     std::unordered_set<std::shared_ptr<Session>> sessions;
 
-    void accept(tcp::acceptor& acceptor, const std::shared_ptr<Core>& self);
+    void accept(Listener& listener, const std::shared_ptr<Core>& self);
+    void armSweep(Worker& worker, const std::shared_ptr<Core>& self);
     void remove(const std::shared_ptr<Session>& session) {
         std::lock_guard lock(mutex);
         sessions.erase(session);
@@ -60,11 +89,29 @@ namespace {
 // the next one while the connection stays alive. Every socket operation runs on the connection's strand.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(std::shared_ptr<HttpServer::Core> core, tcp::socket socket, uint64_t id)
-        : core_(std::move(core)), socket_(std::move(socket)), id_(id) {}
+    Session(std::shared_ptr<HttpServer::Core> core, tcp::socket socket, uint64_t id, const Worker* worker,
+            std::shared_ptr<HttpFetcher> fetcher)
+        : core_(std::move(core)), stream_(std::move(socket)), id_(id), worker_(worker), fetcher_(std::move(fetcher)) {
+        beast::error_code ignored;
+        localPort_ = stream_.socket().local_endpoint(ignored).port();
+    }
 
     void start() {
-        asio::dispatch(socket_.get_executor(), [self = shared_from_this()] { self->readHeader(); });
+        asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->readHeader(); });
+    }
+
+    const Worker* worker() const { return worker_; }
+
+    // From the worker's sweep: a connection past its deadline is closed, which ends whatever it waits for.
+    void closeIfOverdue(int64_t now) {
+        int64_t deadline = deadline_.load(std::memory_order_relaxed);
+        if (deadline == 0 || now < deadline)
+            return;
+        asio::post(stream_.get_executor(), [self = shared_from_this()] {
+            int64_t deadline = self->deadline_.load(std::memory_order_relaxed);
+            if (deadline != 0 && std::chrono::steady_clock::now().time_since_epoch().count() >= deadline)
+                self->closeSocket();
+        });
     }
 
     // From the server's stop: no reply is taken any more, and the socket closes on the strand.
@@ -73,14 +120,14 @@ public:
             std::lock_guard lock(mutex_);
             closed_ = true;
         }
-        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->closeSocket(); });
+        asio::post(stream_.get_executor(), [self = shared_from_this()] { self->closeSocket(); });
     }
 
     bool deliver(HttpResponder::Reply reply) {
         std::lock_guard lock(mutex_);
         if (closed_)
             return false;
-        asio::post(socket_.get_executor(),
+        asio::post(stream_.get_executor(),
                    [self = shared_from_this(), reply = std::move(reply)]() mutable { self->write(std::move(reply)); });
         return true;
     }
@@ -89,9 +136,26 @@ private:
     void readHeader() {
         head_ = false;
         parser_.emplace();
-        parser_->body_limit(core_->bodyLimit);
-        parser_->header_limit(64 * 1024);
-        http::async_read_header(socket_, buffer_, *parser_,
+        parser_->body_limit(core_->options.bodyLimit);
+        parser_->header_limit(core_->options.headerLimit);
+        if (buffer_.size() > 0)
+            return readRequest();
+        // Between requests the connection only waits for a first byte, on the idle time-out; from that byte on the
+        // whole request must arrive within the request time-out, so a client that trickles a head is cut off too.
+        expireIn(core_->options.idleTimeout);
+        stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, size_t n) {
+            if (ec) {
+                self->closeSocket();
+                return self->finish();
+            }
+            self->buffer_.commit(n);
+            self->readRequest();
+        });
+    }
+
+    void readRequest() {
+        expireIn(core_->options.requestTimeout);
+        http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
     }
 
@@ -100,11 +164,10 @@ private:
             return failRead(ec);
         auto& msg = parser_->get();
         auto expect = msg.find(http::field::expect);
-        if (expect != msg.end() && beast::iequals(expect->value(), "100-continue") &&
-            !parser_->is_done()) {
+        if (expect != msg.end() && beast::iequals(expect->value(), "100-continue") && !parser_->is_done()) {
             // Clients that wait for this before sending a body would otherwise stall for a second.
             static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-            asio::async_write(socket_, asio::buffer(kContinue),
+            asio::async_write(stream_, asio::buffer(kContinue),
                               [self = shared_from_this()](beast::error_code ec, size_t) {
                                   if (ec)
                                       return self->finish();
@@ -116,7 +179,7 @@ private:
     }
 
     void readBody() {
-        http::async_read(socket_, buffer_, *parser_,
+        http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
     }
 
@@ -140,12 +203,15 @@ private:
     void onRead(beast::error_code ec) {
         if (ec)
             return failRead(ec);
+        // The handler may take its time (a fetch from elsewhere has its own time-out).
+        deadline_.store(0, std::memory_order_relaxed);
         auto& msg = parser_->get();
         HttpRequest request;
         request.method = std::string(msg.method_string());
         request.version = int(msg.version());
         request.keepAlive = msg.keep_alive();
         request.connectionId = id_;
+        request.localPort = localPort_;
         for (const auto& field : msg)
             request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
         request.body = std::move(msg.body());
@@ -161,11 +227,12 @@ private:
             return writeResponse(std::move(response));
         }
 
-        auto responder =
-            std::make_shared<HttpResponder>([weak = weak_from_this()](HttpResponder::Reply reply) {
+        auto responder = std::make_shared<HttpResponder>(
+            [weak = weak_from_this()](HttpResponder::Reply reply) {
                 auto self = weak.lock();
                 return self && self->deliver(std::move(reply));
-            });
+            },
+            fetcher_);
         if (!core_->handler) {
             responder->respond(404);
             return;
@@ -187,7 +254,8 @@ private:
             return finish();
         case HttpResponder::Reply::Kind::Raw: {
             auto bytes = std::make_shared<std::string>(std::move(reply.raw));
-            asio::async_write(socket_, asio::buffer(*bytes),
+            expireIn(core_->options.idleTimeout);
+            asio::async_write(stream_, asio::buffer(*bytes),
                               [self = shared_from_this(), bytes](beast::error_code, size_t) {
                                   self->closeSocket();
                                   self->finish();
@@ -199,8 +267,7 @@ private:
         }
     }
 
-    template <class Body>
-    void fillHeader(http::response<Body>& res, const HttpResponse& response, size_t bodySize) {
+    template <class Body> void fillHeader(http::response<Body>& res, const HttpResponse& response, size_t bodySize) {
         res.result(unsigned(response.status));
         res.version(version_);
         if (response.chunked && version_ >= 11 && !head_)
@@ -214,11 +281,13 @@ private:
     }
 
     void writeResponse(HttpResponse response) {
+        // A client that does not read its reply is dropped like an idle one.
+        expireIn(core_->options.idleTimeout);
         if (head_) {
             // A reply to HEAD carries the length of the body it would have had, and no body.
             auto res = std::make_shared<http::response<http::empty_body>>();
             fillHeader(*res, response, response.body.size());
-            http::async_write(socket_, *res,
+            http::async_write(stream_, *res,
                               [self = shared_from_this(), res](beast::error_code ec, size_t) { self->afterWrite(ec); });
             return;
         }
@@ -226,7 +295,7 @@ private:
         size_t bodySize = response.body.size();
         res->body() = std::move(response.body);
         fillHeader(*res, response, bodySize);
-        http::async_write(socket_, *res,
+        http::async_write(stream_, *res,
                           [self = shared_from_this(), res](beast::error_code ec, size_t) { self->afterWrite(ec); });
     }
 
@@ -238,10 +307,15 @@ private:
         readHeader();
     }
 
+    void expireIn(double secondsFromNow) {
+        auto at = std::chrono::steady_clock::now() + seconds(secondsFromNow);
+        deadline_.store(at.time_since_epoch().count(), std::memory_order_relaxed);
+    }
+
     void closeSocket() {
         beast::error_code ignored;
-        socket_.shutdown(tcp::socket::shutdown_both, ignored);
-        socket_.close(ignored);
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.socket().close(ignored);
     }
 
     void finish() {
@@ -253,8 +327,12 @@ private:
     }
 
     std::shared_ptr<HttpServer::Core> core_;
-    tcp::socket socket_;
+    beast::tcp_stream stream_;
     uint64_t id_;
+    const Worker* worker_;
+    std::shared_ptr<HttpFetcher> fetcher_;
+    std::atomic<int64_t> deadline_{0}; // steady clock ticks; 0 while the handler works
+    uint16_t localPort_ = 0;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     unsigned version_ = 11;
@@ -267,31 +345,70 @@ private:
 
 } // namespace
 
-void HttpServer::Core::accept(tcp::acceptor& acceptor, const std::shared_ptr<Core>& self) {
+void HttpServer::Core::accept(Listener& listener, const std::shared_ptr<Core>& self) {
     // The handler holds the core weakly: a pending accept must not keep a stopped server's io context alive.
     std::weak_ptr<Core> weak = self;
-    acceptor.async_accept(asio::make_strand(ioc), [weak, &acceptor](beast::error_code ec, tcp::socket socket) {
+    Worker& worker = *workers[nextWorker++ % workers.size()];
+    listener.acceptor.async_accept(asio::make_strand(worker.ioc), [weak, &listener, &worker](beast::error_code ec,
+                                                                                             tcp::socket socket) {
         auto core = weak.lock();
-        if (!core || ec == asio::error::operation_aborted || !acceptor.is_open())
+        if (!core || ec == asio::error::operation_aborted || !listener.acceptor.is_open())
             return;
-        if (!ec) {
-            beast::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            std::shared_ptr<Session> session;
-            {
-                std::lock_guard lock(core->mutex);
-                if (core->stopping)
+        if (ec) {
+            // Out of descriptors (or memory) the pending connection stays queued and the next accept fails at once:
+            // wait, longer each time, instead of spinning until something is freed.
+            ++core->acceptFailures;
+            listener.backoff =
+                std::clamp(listener.backoff * 2, std::chrono::milliseconds(5), std::chrono::milliseconds(500));
+            OMBRA_LOG("accept failed ({}); next try in {} ms", ec.message(), listener.backoff.count());
+            listener.retry.expires_after(listener.backoff);
+            listener.retry.async_wait([weak, &listener](beast::error_code ec) {
+                auto core = weak.lock();
+                if (!core || ec || !listener.acceptor.is_open())
                     return;
-                session = std::make_shared<Session>(core, std::move(socket), core->nextConnectionId++);
-                core->sessions.insert(session);
-            }
-            session->start();
+                core->accept(listener, core);
+            });
+            return;
         }
-        core->accept(acceptor, core);
+        listener.backoff = std::chrono::milliseconds(0);
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        std::shared_ptr<Session> session;
+        {
+            std::lock_guard lock(core->mutex);
+            if (core->stopping)
+                return;
+            session =
+                std::make_shared<Session>(core, std::move(socket), core->nextConnectionId++, &worker, worker.fetcher);
+            core->sessions.insert(session);
+        }
+        session->start();
+        core->accept(listener, core);
     });
 }
 
-HttpServer::~HttpServer() { stop(); }
+void HttpServer::Core::armSweep(Worker& worker, const std::shared_ptr<Core>& self) {
+    worker.sweep.expires_after(worker.sweepPeriod);
+    worker.sweep.async_wait([weak = std::weak_ptr<Core>(self), &worker](beast::error_code ec) {
+        auto core = weak.lock();
+        if (!core || ec)
+            return;
+        int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+        {
+            std::lock_guard lock(core->mutex);
+            if (core->stopping)
+                return;
+            for (const auto& session : core->sessions)
+                if (session->worker() == &worker)
+                    session->closeIfOverdue(now);
+        }
+        core->armSweep(worker, core);
+    });
+}
+
+HttpServer::~HttpServer() {
+    stop();
+}
 
 bool HttpServer::start(uint16_t port, std::string* error) {
     Options options;
@@ -326,24 +443,39 @@ bool HttpServer::start(const Options& options, std::string* error) {
     stop();
     auto core = std::make_shared<Core>();
     core->handler = handler_;
-    core->bodyLimit = options.bodyLimit;
+    core->options = options;
+    for (int i = 0; i < std::max(1, options.threads); ++i) {
+        auto worker = std::make_unique<Worker>();
+        worker->fetcher = HttpFetcher::create(worker->ioc);
+        // A context sets up its descriptors with its first socket; doing that now means a connection handed to it
+        // later cannot fail that set-up when descriptors have run out.
+        tcp::socket probe(worker->ioc);
+        beast::error_code ec;
+        probe.open(tcp::v4(), ec);
+        if (ec) {
+            if (error)
+                *error = ec.message();
+            return false;
+        }
+        core->workers.push_back(std::move(worker));
+    }
 
     // With port 0 the IPv6 listener must take the port the IPv4 one got; on the rare clash, try another pair.
-    for (int attempt = 0; attempt < 5 && core->acceptors.empty(); ++attempt) {
+    for (int attempt = 0; attempt < 5 && core->listeners.empty(); ++attempt) {
         beast::error_code ec;
-        auto v4 = std::make_unique<tcp::acceptor>(asio::make_strand(core->ioc));
-        if (!openAcceptor(*v4, tcp::endpoint(asio::ip::address_v4::loopback(), options.port), ec)) {
+        auto v4 = std::make_unique<Listener>(core->workers[0]->ioc);
+        if (!openAcceptor(v4->acceptor, tcp::endpoint(asio::ip::address_v4::loopback(), options.port), ec)) {
             if (error)
                 *error = fmt::format("127.0.0.1:{}: {}", options.port, ec.message());
             return false;
         }
-        uint16_t bound = v4->local_endpoint(ec).port();
-        std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
-        acceptors.push_back(std::move(v4));
+        uint16_t bound = v4->acceptor.local_endpoint(ec).port();
+        std::vector<std::unique_ptr<Listener>> listeners;
+        listeners.push_back(std::move(v4));
         if (options.ipv6) {
-            auto v6 = std::make_unique<tcp::acceptor>(asio::make_strand(core->ioc));
-            if (openAcceptor(*v6, tcp::endpoint(asio::ip::address_v6::loopback(), bound), ec)) {
-                acceptors.push_back(std::move(v6));
+            auto v6 = std::make_unique<Listener>(core->workers[0]->ioc);
+            if (openAcceptor(v6->acceptor, tcp::endpoint(asio::ip::address_v6::loopback(), bound), ec)) {
+                listeners.push_back(std::move(v6));
             } else if (ec == asio::error::address_in_use) {
                 if (options.port != 0) {
                     if (error)
@@ -354,24 +486,30 @@ bool HttpServer::start(const Options& options, std::string* error) {
             }
             // Any other failure means the machine has no IPv6 loopback: IPv4 alone serves.
         }
-        core->acceptors = std::move(acceptors);
+        core->listeners = std::move(listeners);
         port_ = bound;
     }
-    if (core->acceptors.empty()) {
+    if (core->listeners.empty()) {
         if (error)
             *error = "no free port pair on 127.0.0.1 and ::1";
         return false;
     }
 
-    core->work.emplace(core->ioc.get_executor());
-    for (auto& acceptor : core->acceptors)
-        asio::dispatch(acceptor->get_executor(), [core, a = acceptor.get()] { core->accept(*a, core); });
-    int threads = std::max(1, options.threads);
-    for (int i = 0; i < threads; ++i)
-        core->threads.emplace_back([core] {
+    // A tenth of the shorter time-out, so a connection is closed at most a tenth late.
+    auto period = std::chrono::milliseconds(
+        std::clamp(int64_t(std::min(options.idleTimeout, options.requestTimeout) * 100), int64_t(5), int64_t(250)));
+    for (auto& worker : core->workers) {
+        worker->work.emplace(worker->ioc.get_executor());
+        worker->sweepPeriod = period;
+        core->armSweep(*worker, core);
+    }
+    for (auto& listener : core->listeners)
+        asio::dispatch(listener->acceptor.get_executor(), [core, l = listener.get()] { core->accept(*l, core); });
+    for (auto& worker : core->workers)
+        worker->thread = std::thread([core, w = worker.get()] {
             for (;;) {
                 try {
-                    core->ioc.run();
+                    w->ioc.run();
                     return;
                 } catch (const std::exception& e) {
                     OMBRA_LOG("server thread: {}", e.what());
@@ -380,6 +518,10 @@ bool HttpServer::start(const Options& options, std::string* error) {
         });
     core_ = std::move(core);
     return true;
+}
+
+uint64_t HttpServer::acceptFailures() const {
+    return core_ ? core_->acceptFailures.load() : 0;
 }
 
 void HttpServer::stop() {
@@ -394,23 +536,28 @@ void HttpServer::stop() {
         sessions.assign(core->sessions.begin(), core->sessions.end());
         core->sessions.clear();
     }
-    for (auto& acceptor : core->acceptors)
-        asio::post(acceptor->get_executor(), [a = acceptor.get()] {
+    for (auto& listener : core->listeners)
+        asio::post(listener->acceptor.get_executor(), [l = listener.get()] {
             beast::error_code ignored;
-            a->close(ignored);
+            l->acceptor.close(ignored);
+            l->retry.cancel();
         });
     for (auto& session : sessions)
         session->closeFromServer();
     sessions.clear();
-    core->work.reset();
-    // The threads leave once every socket has closed and its last handler has run.
-    for (auto& thread : core->threads) {
-        if (thread.get_id() == std::this_thread::get_id())
-            thread.detach();
-        else
-            thread.join();
+    // Fetches from elsewhere end now, whatever they wait for: a stop never waits for another server.
+    for (auto& worker : core->workers) {
+        worker->fetcher->shutdown();
+        asio::post(worker->ioc, [w = worker.get()] { w->sweep.cancel(); });
+        worker->work.reset();
     }
-    core->threads.clear();
+    // The threads leave once every socket has closed and its last handler has run; nothing of that waits.
+    for (auto& worker : core->workers) {
+        if (worker->thread.get_id() == std::this_thread::get_id())
+            worker->thread.detach();
+        else if (worker->thread.joinable())
+            worker->thread.join();
+    }
 }
 
 } // namespace net
