@@ -32,7 +32,7 @@ public:
     // A button sender (the dimmed background) makes the callback hear of the closing, with 0.
     void disappear(const ui::View* sender);
     // Any alpha collapses the list at once, without animation or callback.
-    void setAlpha(double alpha);
+    void setAlpha(double alpha) override;
 
     std::function<void(double)> epgBlcok;
     void setEpgBlcok(std::function<void(double)> block) { epgBlcok = std::move(block); }

@@ -78,6 +78,7 @@ void OrvPlayerBillLayer::setUp() {
         layer->pageIndex_ += 1;
         layer->getBillData(true);
     }));
+    footer_->setActivityIndicatorViewStyle(ui::ActivityIndicatorStyle::White);
     footer_->setHidden(true);
     lineTable_->setRefreshFooter(footer_);
 }

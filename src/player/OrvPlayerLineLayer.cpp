@@ -75,6 +75,7 @@ std::shared_ptr<ui::TableViewCell> OrvPlayerLineLayer::cellForRowAtIndexPath(ui:
     if (!cell) {
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, kCellIdentifier);
         cell->textLabel()->setTextColor(ui::Color::white());
+        cell->setTintColor(ui::Color::white()); // the check mark
         cell->setBackgroundColor(ui::Color::clear());
         cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     }

@@ -203,6 +203,7 @@ TEST_F(BillLayerTest, FirstShowLoadsTheFirstPageWithEachRowsStateAndScrollingLoa
     EXPECT_FALSE(server.lastRequest("epg_list")->params.contains("date"));
     ASSERT_EQ(bill->bills()->size(), 30u);
     EXPECT_FALSE(bill->footer()->isHidden()) << "31 entries: a second page follows";
+    EXPECT_EQ(bill->footer()->loadingView()->style(), ui::ActivityIndicatorStyle::White) << "on the dark panel";
 
     struct Expect {
         int row;

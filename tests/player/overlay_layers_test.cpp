@@ -7,6 +7,7 @@
 #include "platform/svc/FakeShareHandler.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TouchSimulator.h"
 #include "player/OrvPlayerBottomLayer.h"
@@ -310,6 +311,24 @@ TEST_F(RouteListTest, FailOverMovesDownTheListAndStopsAtTheLastRoute) {
     EXPECT_EQ(list->delegate.lock(), std::static_pointer_cast<OrvPlayerLineLayerDelegate>(root));
     EXPECT_FALSE(list->isVisible()) << "starts hidden";
     EXPECT_EQ(checks(*list), (std::vector<bool>{true, false, false}));
+    // The check mark is white, like the route names, on the dark panel.
+    auto checked = list->lineTable()->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(checked, nullptr);
+    EXPECT_EQ(checked->tintColor(), ui::Color::white());
+    auto picture = ui::renderImage(*checked, 1);
+    int white = 0, coloured = 0;
+    for (int y = 0; y < int(checked->height()); ++y)
+        for (int x = int(checked->width()) - 45; x < int(checked->width()); ++x) {
+            ui::Color c = picture->pixelAt(x, y);
+            if (c.a < 0.5)
+                continue;
+            if (c.r > 0.9 && c.g > 0.9 && c.b > 0.9)
+                ++white;
+            else if (c.b > c.r + 0.3)
+                ++coloured;
+        }
+    EXPECT_GT(white, 10);
+    EXPECT_EQ(coloured, 0);
     ASSERT_NE(list->lineTable()->cellForRowAtIndexPath({0, 1}), nullptr);
     EXPECT_EQ(list->lineTable()->cellForRowAtIndexPath({0, 1})->textLabel()->text(), "线路2");
 

@@ -7,10 +7,15 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 constexpr const char* kHideTextNotice = "hideTextHud";
 // The title's point size is the screen width over this: 15 points on a 320-point screen.
 constexpr double kTitleFontDivisor = 21.333;
+// Room left on each side of a widened title for the bar's buttons.
+constexpr double kTitleSideRoom = 60;
 } // namespace
 
 BaseViewController::BaseViewController() {
@@ -31,6 +36,12 @@ void BaseViewController::setNavigationTitle(const std::string& title) {
     label->setTextAlignment(ui::TextAlignment::Center);
     label->setFont(ui::Font::named(label->font().name, ui::Screen::bounds().width() / kTitleFontDivisor));
     label->setText(title);
+    // As on the phone, a title wider than the view widens it instead of being cut short, leaving the bar's sides
+    // to its buttons.
+    const double widest = ui::Screen::bounds().width() - 2 * kTitleSideRoom;
+    const double needed = std::ceil(label->intrinsicContentSize().width);
+    if (needed > 100)
+        label->setFrame(ui::Rect(0, 0, std::min(needed, widest), 44));
     navigationItem().setTitleView(label);
 }
 

@@ -12,6 +12,8 @@ TextAttributes TextAttributes::mergedWith(const TextAttributes& over) const {
         r.backgroundColor = over.backgroundColor;
     if (over.kern)
         r.kern = over.kern;
+    if (over.lineSpacing)
+        r.lineSpacing = over.lineSpacing;
     return r;
 }
 

@@ -19,6 +19,9 @@ struct TextAttributes {
     std::optional<Color> foregroundColor;
     std::optional<Color> backgroundColor;
     std::optional<double> kern;
+    // Paragraph style: extra points between the lines of the paragraphs the run is in. Lines are spaced
+    // per text, so the largest spacing of any run applies to the whole text.
+    std::optional<double> lineSpacing;
     friend bool operator==(const TextAttributes&, const TextAttributes&) = default;
 
     // These attributes with every attribute that `over` sets taking its place.

@@ -108,6 +108,17 @@ std::shared_ptr<Image> Image::solid(const Color& color, Size points, double scal
     return img;
 }
 
+std::shared_ptr<Image> Image::tinted(const Color& color) const {
+    std::shared_ptr<Image> img(new Image(width_, height_, scale_));
+    img->capInsets_ = capInsets_;
+    img->resizable_ = resizable_;
+    cairo_t* cr = cairo_create(img->surface_);
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    cairo_mask_surface(cr, surface_, 0, 0);
+    cairo_destroy(cr);
+    return img;
+}
+
 void Image::setResourceDirectory(const std::string& dir) {
     std::lock_guard lock(bundle().mutex);
     bundle().dir = dir;

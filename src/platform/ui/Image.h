@@ -36,6 +36,9 @@ public:
     static std::string resourceDirectory();
     static void clearNamedCache();
 
+    // The same shape in one colour: every pixel takes the colour, keeping its own opacity (a bar button's
+    // picture in its tint). The cap insets and scale stay.
+    std::shared_ptr<Image> tinted(const Color& color) const;
     // The same picture, drawn stretched with these edges (points) kept at their size: a bubble, a button face.
     std::shared_ptr<Image> resizableImage(const EdgeInsets& capInsets) const;
     const EdgeInsets& capInsets() const { return capInsets_; }

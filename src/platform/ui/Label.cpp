@@ -1,5 +1,6 @@
 #include "platform/ui/Label.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace ui {
@@ -31,6 +32,11 @@ void Label::setAttributedText(AttributedString text) {
 
 void Label::setFont(const Font& font) {
     font_ = font;
+    changed();
+}
+
+void Label::setLineSpacing(double spacing) {
+    lineSpacing_ = std::max(0.0, spacing);
     changed();
 }
 
@@ -69,6 +75,7 @@ TextLayout::Options Label::layoutOptions(double maxWidth) const {
     o.numberOfLines = numberOfLines_;
     o.lineBreakMode = lineBreakMode_;
     o.maxWidth = maxWidth;
+    o.lineSpacing = lineSpacing_;
     if (numberOfLines_ != 1 && (lineBreakMode_ == LineBreakMode::TruncateTail ||
                                 lineBreakMode_ == LineBreakMode::TruncateHead ||
                                 lineBreakMode_ == LineBreakMode::TruncateMiddle) && maxWidth <= 0)

@@ -29,6 +29,9 @@ public:
     LineBreakMode lineBreakMode() const { return lineBreakMode_; }
     void setLineBreakMode(LineBreakMode m);
     // The width multi-line text wraps at when the layout asks for its natural size; 0: none.
+    // Extra points between lines of a multi-line label (its paragraph style); attributed text may set its own.
+    double lineSpacing() const { return lineSpacing_; }
+    void setLineSpacing(double spacing);
     double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
     void setPreferredMaxLayoutWidth(double w);
 
@@ -45,6 +48,7 @@ private:
     void changed();
     std::string text_;
     std::optional<AttributedString> attributed_;
+    double lineSpacing_ = 0;
     Font font_ = Font::systemFont(17);
     Color textColor_ = Color::black();
     TextAlignment alignment_ = TextAlignment::Natural;

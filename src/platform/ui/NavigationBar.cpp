@@ -82,17 +82,19 @@ std::shared_ptr<View> NavigationBar::makeTitleLabel(const std::string& title) co
     return label;
 }
 
-std::shared_ptr<View> NavigationBar::barItemView(const std::shared_ptr<BarButtonItem>& item) {
+std::shared_ptr<View> NavigationBar::barItemView(const std::shared_ptr<BarButtonItem>& item) const {
     if (!item)
         return nullptr;
     if (item->customView)
         return item->customView;
     auto button = std::make_shared<Button>();
+    // Pictures and titles of bar items take the item's tint, else the bar's.
+    Color tint = item->tintColor.value_or(tintColor());
     if (item->image)
-        button->setImage(item->image);
+        button->setImage(item->image->tinted(tint));
     if (!item->title.empty()) {
         button->setTitle(item->title);
-        button->setTitleColor(item->tintColor.value_or(Color::rgb(0, 0.48, 1)));
+        button->setTitleColor(tint);
         button->titleLabel()->setFont(item->style == BarButtonItemStyle::Done ? Font::boldSystemFont(17)
                                                                               : Font::systemFont(17));
     }

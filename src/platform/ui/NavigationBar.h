@@ -50,12 +50,14 @@ public:
 
     void layoutSubviews() override;
     void draw(cairo_t* cr, const Rect& rect) override;
+    // Bar items take the bar's tint unless they have their own.
+    void tintColorDidChange() override { rebuild(); }
     Size sizeThatFits(Size size) const override { return {size.width, kHeight}; }
 
 private:
     void rebuild();
     std::shared_ptr<View> makeTitleLabel(const std::string& title) const;
-    static std::shared_ptr<View> barItemView(const std::shared_ptr<BarButtonItem>& item);
+    std::shared_ptr<View> barItemView(const std::shared_ptr<BarButtonItem>& item) const;
 
     bool translucent_ = true;
     std::shared_ptr<Image> backgroundImage_;

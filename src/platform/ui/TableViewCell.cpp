@@ -12,7 +12,7 @@
 namespace ui {
 
 namespace {
-// The built-in accessories: a chevron, a check mark, or an info ring with a chevron.
+// The built-in accessories: a chevron, a check mark (in the cell's tint), or an info ring with a chevron.
 class AccessoryGlyph : public View {
 public:
     explicit AccessoryGlyph(TableViewCellAccessory type) : View(Rect{0, 0, 20, 20}), type_(type) {
@@ -23,7 +23,7 @@ public:
         cairo_set_line_width(cr, 2);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         if (type_ == TableViewCellAccessory::Checkmark) {
-            setSourceColor(cr, Color::rgb(0, 0.48, 1));
+            setSourceColor(cr, tintColor());
             cairo_move_to(cr, 4, 10);
             cairo_line_to(cr, 8, 14);
             cairo_line_to(cr, 16, 5);
@@ -36,6 +36,8 @@ public:
         cairo_stroke(cr);
         cairo_restore(cr);
     }
+
+    void tintColorDidChange() override { setNeedsDisplay(); }
 
 private:
     TableViewCellAccessory type_;

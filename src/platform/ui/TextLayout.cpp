@@ -95,8 +95,11 @@ PangoLayout* makeLayout(PangoContext* ctx, const AttributedString& text, const T
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
 
-    if (o.lineSpacing > 0)
-        pango_layout_set_spacing(layout, static_cast<int>(o.lineSpacing * PANGO_SCALE));
+    double spacing = o.lineSpacing;
+    for (const auto& run : text.runs())
+        spacing = std::max(spacing, run.attributes.lineSpacing.value_or(0));
+    if (spacing > 0)
+        pango_layout_set_spacing(layout, static_cast<int>(spacing * PANGO_SCALE));
     switch (o.alignment) {
     case TextAlignment::Center:
         pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);

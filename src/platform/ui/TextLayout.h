@@ -23,7 +23,7 @@ public:
         int numberOfLines = 1;           // 0: as many as the text needs
         LineBreakMode lineBreakMode = LineBreakMode::TruncateTail;
         TextAlignment alignment = TextAlignment::Natural;
-        double lineSpacing = 0;          // extra points between lines
+        double lineSpacing = 0;          // extra points between lines (a run's paragraph spacing may add)
     };
 
     // The size the text takes, rounded up to whole points (as labels size on the phone).

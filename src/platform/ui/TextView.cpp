@@ -13,8 +13,17 @@ TextView::TextView(const Rect& frame) : View(frame) {}
 
 void TextView::setText(const std::string& text) {
     text_ = text;
+    attributed_.reset();
     setNeedsDisplay();
 }
+
+void TextView::setAttributedText(AttributedString text) {
+    text_ = text.string();
+    attributed_ = std::move(text);
+    setNeedsDisplay();
+}
+
+AttributedString TextView::displayedText() const { return attributed_ ? *attributed_ : AttributedString(text_); }
 
 void TextView::setFont(const Font& font) {
     font_ = font;
@@ -55,8 +64,10 @@ TextLayout::Options TextView::options(double width) const {
 double TextView::contentHeightForWidth(double width) const {
     double inner = width - containerInset_.left - containerInset_.right - contentInset_.left - contentInset_.right;
     // An empty text still takes one line, where the caret stands.
-    std::string measured = text_.empty() || text_.back() == '\n' ? text_ + "M" : text_;
-    double h = TextLayout::measure(AttributedString(measured), options(inner)).height;
+    AttributedString measured = displayedText();
+    if (text_.empty() || text_.back() == '\n')
+        measured.append("M");
+    double h = TextLayout::measure(measured, options(inner)).height;
     return h + containerInset_.top + containerInset_.bottom + contentInset_.top + contentInset_.bottom;
 }
 
@@ -100,6 +111,7 @@ bool TextView::replace(size_t location, size_t length, const std::string& replac
         return false;
     size_t from = byteOffsetOfCharacter(text_, location), to = byteOffsetOfCharacter(text_, location + length);
     text_ = text_.substr(0, from) + replacement + text_.substr(to);
+    attributed_.reset(); // typed text is plain
     setNeedsDisplay();
     if (auto d = delegate_.lock())
         d->textViewDidChange(*this);
@@ -121,7 +133,7 @@ void TextView::deleteBackward() {
 
 void TextView::draw(cairo_t* cr, const Rect&) {
     Rect r = bounds().inset(contentInset_).inset(containerInset_);
-    TextLayout::draw(cr, AttributedString(text_), r, options(r.width()), false);
+    TextLayout::draw(cr, displayedText(), r, options(r.width()), false);
 }
 
 } // namespace ui

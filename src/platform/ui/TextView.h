@@ -18,6 +18,10 @@ public:
 
     const std::string& text() const { return text_; }
     void setText(const std::string& text);
+    // Styled text (fonts, colours, line spacing per run) shown in place of the plain text; setting plain text
+    // or typing drops it. A non-editable view with attributed text is a styled, scrolling-free text block.
+    const std::optional<AttributedString>& attributedText() const { return attributed_; }
+    void setAttributedText(AttributedString text);
     Font font() const { return font_; }
     void setFont(const Font& font);
     Color textColor() const { return textColor_; }
@@ -60,8 +64,10 @@ protected:
 private:
     bool replace(size_t location, size_t length, const std::string& replacement);
     TextLayout::Options options(double width) const;
+    AttributedString displayedText() const;
 
     std::string text_;
+    std::optional<AttributedString> attributed_;
     Font font_ = Font::systemFont(12);
     Color textColor_ = Color::black();
     TextAlignment alignment_ = TextAlignment::Natural;

@@ -87,6 +87,31 @@ void View::applyAutoresizing(Size oldSize, Size newSize) {
     }
 }
 
+// Tint.
+
+Color View::tintColor() const {
+    for (const View* v = this; v; v = v->superview_)
+        if (v->tint_)
+            return *v->tint_;
+    return Color::rgb(0, 122 / 255.0, 1);
+}
+
+void View::setTintColor(std::optional<Color> color) {
+    Color before = tintColor();
+    tint_ = color;
+    if (tintColor() != before)
+        notifyTintChange();
+}
+
+// This view and the descendants that inherit its tint.
+void View::notifyTintChange() {
+    tintColorDidChange();
+    auto list = subviews_;
+    for (auto& v : list)
+        if (!v->tint_)
+            v->notifyTintChange();
+}
+
 // The tree.
 
 void View::addSubview(std::shared_ptr<View> view) { insertSubview(std::move(view), subviews_.size()); }
@@ -108,6 +133,7 @@ void View::insertSubview(std::shared_ptr<View> view, size_t index) {
     }
     auto oldWindow = view->window();
     auto newWindow = window();
+    Color oldTint = view->tintColor();
     view->willMoveToSuperview(this);
     if (oldWindow != newWindow)
         view->notifyWindowChange(true, newWindow.get());
@@ -119,6 +145,8 @@ void View::insertSubview(std::shared_ptr<View> view, size_t index) {
     view->didMoveToSuperview();
     if (oldWindow != newWindow)
         view->notifyWindowChange(false, newWindow.get());
+    if (!view->tint_ && view->tintColor() != oldTint)
+        view->notifyTintChange();
     didAddSubview(view.get());
     view->setNeedsLayout();
     setNeedsLayout();

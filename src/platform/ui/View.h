@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -49,7 +50,9 @@ public:
     ~View() override;
 
     std::shared_ptr<View> sharedView() { return std::static_pointer_cast<View>(shared_from_this()); }
-    std::shared_ptr<const View> sharedView() const { return std::static_pointer_cast<const View>(shared_from_this()); }
+    std::shared_ptr<const View> sharedView() const {
+        return std::static_pointer_cast<const View>(shared_from_this());
+    }
 
     // Geometry.
     Rect frame() const { return layer_->frame(); }
@@ -83,6 +86,12 @@ public:
     void setBorderColor(const Color& c) { layer_->setBorderColor(c); }
     bool clipsToBounds() const { return layer_->masksToBounds(); }
     void setClipsToBounds(bool on) { layer_->setMasksToBounds(on); }
+    // The colour that system glyphs and template pictures on this view take (a cell's check mark, a bar
+    // button's picture). Unset, a view takes its superview's; a root without one has the system blue.
+    Color tintColor() const;
+    void setTintColor(std::optional<Color> color);
+    // Told when the tint this view shows changes (its own, an ancestor's, or a move to another superview).
+    virtual void tintColorDidChange() {}
     ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode m) { contentMode_ = m; }
     const std::shared_ptr<Layer>& layer() const { return layer_; }
@@ -143,10 +152,7 @@ public:
     // Tells the layout that intrinsicContentSize or heightForWidth changed.
     void invalidateIntrinsicContentSize();
     // The height the content needs at a width (multi-line text); -1 for none. Defaults to the intrinsic height.
-    virtual double heightForWidth(double width) const {
-        (void)width;
-        return intrinsicContentSize().height;
-    }
+    virtual double heightForWidth(double width) const { (void)width; return intrinsicContentSize().height; }
     // A view whose content size comes from its subviews' constraints (a scroll view).
     virtual bool constraintsDefineContentSize() const { return false; }
     // Told the content extent that constraints to its end edges give; -1 on an axis that none gave.
@@ -216,6 +222,7 @@ private:
     void detachFromSuperview(bool notify);
     void notifyWindowChange(bool firstHalf, Window* newWindow);
     void applyAutoresizing(Size oldSize, Size newSize);
+    void notifyTintChange();
     Point toSuperview(Point p) const;
     Point fromSuperview(Point p) const;
 
@@ -228,6 +235,7 @@ private:
     View* superview_ = nullptr; // cleared by the superview when it lets go or is destroyed
     std::weak_ptr<Responder> controller_;
     ContentMode contentMode_ = ContentMode::ScaleToFill;
+    std::optional<Color> tint_;
     int tag_ = 0;
     unsigned autoresizingMask_ = AutoresizingNone;
     bool autoresizesSubviews_ = true;

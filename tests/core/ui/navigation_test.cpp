@@ -134,6 +134,30 @@ TEST_F(NavigationTest, TheTitleIsACentredDarkLabelSizedByTheScreenWidth) {
     }
 }
 
+TEST_F(NavigationTest, ATitleWiderThanItsViewWidensItWithinTheBar) {
+    ui::Screen::configure({375, 667}, 2);
+    struct Case {
+        const char* title;
+        bool widened;
+    };
+    for (Case c : {Case{"频道", false}, Case{"关于OmbraTV", true}, Case{"免费领取彩票", true},
+                   Case{"一个非常非常非常非常非常非常长的标题", true}}) {
+        auto screen = std::make_shared<BaseViewController>();
+        screen->setNavigationTitle(c.title);
+        auto title = std::dynamic_pointer_cast<BaseLabel>(screen->navigationItem().titleView());
+        ASSERT_NE(title, nullptr);
+        const double width = title->frame().width();
+        EXPECT_EQ(title->frame().height(), 44) << c.title;
+        if (!c.widened) {
+            EXPECT_EQ(width, 100) << c.title;
+            continue;
+        }
+        EXPECT_GT(width, 100) << c.title;
+        EXPECT_LE(width, 375 - 120) << c.title << ": the bar's sides stay free";
+        EXPECT_GE(width, std::min(255.0, title->intrinsicContentSize().width)) << c.title;
+    }
+}
+
 TEST_F(NavigationTest, EveryWayOfMakingAButtonGivesAHelveticaTitle) {
     std::vector<std::shared_ptr<BaseButton>> made = {
         BaseButton::create(),

@@ -6,15 +6,21 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GrowingTextView.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/RollingDigitsLabel.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
 
 namespace {
 
@@ -50,12 +56,7 @@ TEST_F(ControlsTest, ButtonStatesFallBackToNormal) {
     b->setTitleColor(ui::Color::fromHex("#050505"), ui::StateSelected);
     b->setTitleColor(ui::Color::gray(), ui::StateHighlighted);
 
-    struct Case {
-        bool selected, highlighted, enabled;
-        std::shared_ptr<ui::Image> image;
-        std::string title;
-        ui::Color color;
-    };
+    struct Case { bool selected, highlighted, enabled; std::shared_ptr<ui::Image> image; std::string title; ui::Color color; };
     const Case cases[] = {
         {false, false, true, play, "立即预约", ui::Color::white()},
         {true, false, true, pause, "取消预约", ui::Color::fromHex("#050505")},
@@ -152,6 +153,82 @@ TEST_F(ControlsTest, ButtonInsetsMoveTitleAndImageInsideTheContentRectangle) {
         EXPECT_TRUE(near(title, c.wantTitle)) << c.name << ": title at " << title.x() << "," << title.y() << " "
                                               << title.width() << "x" << title.height();
     }
+}
+
+class TintProbe : public ui::View {
+public:
+    void tintColorDidChange() override { ++told; }
+    int told = 0;
+};
+
+TEST_F(ControlsTest, TintIsInheritedAndColoursCheckMarksAndBarPictures) {
+    const ui::Color systemBlue = ui::Color::rgb(0, 122 / 255.0, 1);
+    auto root = std::make_shared<ui::View>();
+    auto mid = std::make_shared<ui::View>();
+    auto leaf = std::make_shared<TintProbe>();
+    root->addSubview(mid);
+    mid->addSubview(leaf);
+    EXPECT_EQ(leaf->tintColor(), systemBlue);
+    EXPECT_EQ(leaf->told, 0);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        ui::Color tint;
+        int told;
+    };
+    const Step steps[] = {
+        {"root tint", [&] { root->setTintColor(ui::Color::red()); }, ui::Color::red(), 1},
+        {"nearer tint wins", [&] { mid->setTintColor(ui::Color::green()); }, ui::Color::green(), 2},
+        {"hidden by the nearer", [&] { root->setTintColor(ui::Color::blue()); }, ui::Color::green(), 2},
+        {"moved under root", [&] { root->addSubview(leaf); }, ui::Color::blue(), 3},
+        {"same tint again", [&] { root->setTintColor(ui::Color::blue()); }, ui::Color::blue(), 3},
+        {"unset", [&] { root->setTintColor(std::nullopt); }, systemBlue, 4},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(leaf->tintColor(), step.tint) << step.what;
+        EXPECT_EQ(leaf->told, step.told) << step.what;
+    }
+
+    // A check mark is drawn in its cell's tint, and redrawn when it changes.
+    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "Cell");
+    cell->setFrame({0, 0, 320, 44});
+    cell->setBackgroundColor(ui::Color::black());
+    cell->setAccessoryType(ui::TableViewCellAccessory::Checkmark);
+    auto markColours = [&] {
+        auto picture = ui::renderImage(*cell, 1);
+        std::set<std::string> seen;
+        for (int y = 0; y < 44; ++y)
+            for (int x = 270; x < 320; ++x)
+                if (auto c = picture->pixelAt(x, y); c.a > 0.9 && (c.r > 0.9 || c.b > 0.9))
+                    seen.insert(c.r > 0.9 && c.g > 0.9 ? "white" : c.b > 0.9 && c.r < 0.1 ? "blue" : "other");
+        return seen;
+    };
+    EXPECT_EQ(markColours(), std::set<std::string>{"blue"});
+    cell->setTintColor(ui::Color::white());
+    EXPECT_EQ(markColours(), std::set<std::string>{"white"});
+
+    // A bar item's picture takes the item's tint, else the bar's.
+    auto bar = std::make_shared<ui::NavigationBar>();
+    bar->setFrame({0, 20, 375, 44});
+    ui::NavigationItem item;
+    auto shape = ui::Image::solid(ui::Color::red(), {20, 20});
+    auto tinted = ui::BarButtonItem::withImage(shape, ui::BarButtonItemStyle::Bordered);
+    tinted->tintColor = ui::Color::fromHex("#656565");
+    item.setRightBarButtonItem(tinted);
+    item.setLeftBarButtonItem(ui::BarButtonItem::withImage(shape));
+    bar->showItem(&item, false);
+    EXPECT_EQ(std::dynamic_pointer_cast<ui::Button>(bar->leftView())->currentImage()->pixelAt(10, 10).withAlpha(1),
+              systemBlue);
+    bar->setTintColor(ui::Color::white());
+    auto pictureOf = [](const std::shared_ptr<ui::View>& v) {
+        auto button = std::dynamic_pointer_cast<ui::Button>(v);
+        return button ? button->currentImage() : nullptr;
+    };
+    ASSERT_TRUE(pictureOf(bar->rightView()) && pictureOf(bar->leftView()));
+    EXPECT_EQ(pictureOf(bar->rightView())->pixelAt(10, 10).withAlpha(1), ui::Color::fromHex("#656565"));
+    EXPECT_EQ(pictureOf(bar->leftView())->pixelAt(10, 10), ui::Color::white());
 }
 
 class FieldDelegate : public ui::TextFieldDelegate {
@@ -353,7 +430,7 @@ TEST_F(ControlsTest, StretchablePicturesKeepTheirCorners) {
     auto img = ui::renderImage(*button, 1);
     EXPECT_EQ(img->pixelAt(1, 1), ui::Color::red());
     EXPECT_EQ(img->pixelAt(38, 18), ui::Color::red());
-    EXPECT_EQ(img->pixelAt(20, 1), ui::Color::red());   // the edge stays 2 points thick
+    EXPECT_EQ(img->pixelAt(20, 1), ui::Color::red());  // the edge stays 2 points thick
     EXPECT_EQ(img->pixelAt(20, 10), ui::Color::blue()); // the middle stretches
     EXPECT_EQ(img->pixelAt(3, 10), ui::Color::blue());
 }

@@ -1,10 +1,13 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/TextLayout.h"
+#include "platform/ui/TextView.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -61,6 +64,88 @@ TEST(AttributedStringTest, RunsSplitAndMerge) {
     EXPECT_FALSE(s.attributesAt(5).foregroundColor.has_value());
     s.addAttributes({ui::Font::systemFont(20)}, 4, 99); // past the end: cut to the text
     EXPECT_EQ(s.attributesAt(5).font, ui::Font::systemFont(20));
+}
+
+// Three lines of text: each case adds its spacing twice, once between each pair of lines.
+TEST(TextMeasureTest, ParagraphLineSpacingOpensTheLinesOfLabelsAndAttributedText) {
+    const std::string text = "第一行\n第二行\n第三行";
+    const ui::Font font = ui::Font::systemFont(15);
+    auto heightOf = [&](double labelSpacing, std::optional<double> runSpacing, int lines) {
+        auto label = std::make_shared<ui::Label>();
+        label->setFont(font);
+        label->setNumberOfLines(lines);
+        label->setLineSpacing(labelSpacing);
+        if (runSpacing) {
+            ui::AttributedString styled(text, ui::TextAttributes(font));
+            ui::TextAttributes paragraph;
+            paragraph.lineSpacing = *runSpacing;
+            styled.addAttributes(paragraph, 0, 3); // the first line only: spacing is the paragraph's
+            label->setAttributedText(styled);
+        } else {
+            label->setText(text);
+        }
+        return label->sizeThatFits({300, 1000}).height;
+    };
+    const double plain = heightOf(0, std::nullopt, 0);
+    struct Case {
+        const char* name;
+        double labelSpacing;
+        std::optional<double> runSpacing;
+        int lines;
+        double extra;
+    };
+    const Case cases[] = {
+        {"label spacing", 6, std::nullopt, 0, 12},
+        {"attributed spacing", 0, 10, 0, 20},
+        {"the larger of the two", 4, 10, 0, 20},
+        {"one line has no gaps", 6, std::nullopt, 1, -1},
+    };
+    for (const auto& c : cases) {
+        double h = heightOf(c.labelSpacing, c.runSpacing, c.lines);
+        if (c.extra < 0)
+            EXPECT_LT(h, plain / 2) << c.name;
+        else
+            EXPECT_NEAR(h, plain + c.extra, 1.0) << c.name;
+    }
+}
+
+TEST(TextMeasureTest, AReadOnlyTextViewShowsAttributedText) {
+    auto view = std::make_shared<ui::TextView>(ui::Rect{0, 0, 300, 200});
+    view->setEditable(false);
+    view->setBackgroundColor(ui::Color::white());
+    ui::AttributedString styled("活动规则", ui::TextAttributes(ui::Font::boldSystemFont(17), ui::Color::red()));
+    ui::TextAttributes body(ui::Font::systemFont(14), ui::Color::black());
+    ui::AttributedString tight = styled;
+    tight.append("\n一、每位用户每天可以抽奖一次。\n二、奖品以短信形式发放。", body);
+    body.lineSpacing = 8;
+    styled.append("\n一、每位用户每天可以抽奖一次。\n二、奖品以短信形式发放。", body);
+    view->setAttributedText(tight);
+    const double tightHeight = view->contentHeight();
+    view->setText(tight.string());
+    EXPECT_LT(view->contentHeight(), tightHeight) << "plain text is in the view's smaller font";
+    view->setAttributedText(styled);
+    EXPECT_EQ(view->text(), styled.string());
+    EXPECT_EQ(view->attributedText(), styled);
+    EXPECT_NEAR(view->contentHeight(), tightHeight + 16, 1) << "two gaps of 8";
+
+    // The heading is drawn in its own colour; the body in black.
+    auto picture = ui::renderImage(*view, 1);
+    int red = 0, dark = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            ui::Color c = picture->pixelAt(x, y);
+            red += c.r > 0.8 && c.g < 0.3 && c.b < 0.3;
+            dark += c.r < 0.3 && c.g < 0.3 && c.b < 0.3;
+        }
+    EXPECT_GT(red, 30);
+    EXPECT_GT(dark, 30);
+
+    // Not editable: a tap does not start editing. Plain text replaces the styling.
+    ui::Touch t{ui::TouchPhase::Ended, {10, 10}, {}, 1, 0, view};
+    view->touchesEnded(t);
+    EXPECT_FALSE(view->isEditing());
+    view->setText("纯文本");
+    EXPECT_FALSE(view->attributedText().has_value());
 }
 
 TEST(ImageTest, EveryBundlePictureTheScreensNameIsThere) {
