@@ -88,8 +88,11 @@ TEST_F(TourTest, WalksEveryStepAgainstTheDemoServersAndIndexesThePictures) {
     }
     ASSERT_FALSE(steps.empty()) << output;
     EXPECT_EQ(int(steps.size()), total);
-    for (const char* step : {"launch", "upgrade", "home", "channels", "lists", "personal", "play", "routes",
-                             "programmes", "reserve", "reminder"})
+    for (const char* step :
+         {"launch",     "upgrade",      "home",     "channels",      "lists",    "personal", "play",
+          "routes",     "programmes",   "reserve",  "reminder",      "detail",   "category", "guide-channels",
+          "guide-days", "reservations", "history",  "feedback",      "share",    "about",    "campaign",
+          "claim",      "ticket",       "messages", "ticket-detail", "cash-out", "map"})
         EXPECT_NE(std::find(steps.begin(), steps.end(), step), steps.end()) << step;
 
     // A picture per step, shown by the index in order.
