@@ -24,6 +24,10 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "disk", 1);
+        // The host draws into the window's own pixels and needs no GL; keeping the GL drivers out also keeps out
+        // their allocations, which the leak checker cannot attribute once they are unloaded.
+        setenv("SDL_VIDEO_EGL_DRIVER", "none", 1);
+        setenv("SDL_VIDEO_GL_DRIVER", "none", 1);
         rt::Clock::install(std::make_shared<rt::ManualClock>(1000.0));
         rt::MainLoop::instance().reset();
         ui::Screen::reset();
