@@ -190,9 +190,13 @@ TEST_F(ReserveDetailTest, AReservationSendsItsParametersWritesOneRowAndOneRemind
     server.setReply("get_programe_predate", programme());
     server.setReply("post_user_predate", accepted());
     open();
-    // Two quick taps: the second comes while the first is on its way.
+    // Two quick taps: the second comes while the first is on its way (held, so however fast the machine).
+    server.hold("post_user_predate");
     tapReserve();
+    ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 1; }, 5.0));
     tapReserve();
+    loop.runUntilIdle();
+    server.release("post_user_predate");
     settle();
 
     ASSERT_EQ(server.requestCount("post_user_predate"), 1u);
