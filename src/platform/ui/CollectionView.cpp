@@ -8,12 +8,10 @@
 namespace ui {
 
 CollectionView::CollectionView(const Rect& frame, std::shared_ptr<CollectionViewFlowLayout> layout)
-    : ScrollView(frame), layout_(layout ? std::move(layout) : std::make_shared<CollectionViewFlowLayout>()) {}
+    : ScrollView(frame), layout_(layout ? std::move(layout) : std::make_shared<CollectionViewFlowLayout>()),
+      list_(*this, listHooks()) {}
 
-CollectionView::~CollectionView() {
-    for (auto& [ip, cell] : visible_)
-        cell->collection_ = nullptr;
-}
+CollectionView::~CollectionView() = default;
 
 void CollectionView::setDelegate(std::weak_ptr<CollectionViewDelegate> d) {
     delegate_ = d;
@@ -32,55 +30,24 @@ void CollectionView::setCollectionViewLayout(std::shared_ptr<CollectionViewFlowL
 
 std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const std::string& identifier,
                                                                         const IndexPath&) {
-    auto& pool = pool_["cell/" + identifier];
-    if (!pool.empty()) {
-        auto cell = std::static_pointer_cast<CollectionViewCell>(pool.back());
-        pool.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
-    auto factory = cellFactories_.find(identifier);
-    if (factory == cellFactories_.end())
-        return nullptr;
-    auto cell = factory->second();
-    cell->setReuseIdentifier(identifier);
-    poolKeys_[cell.get()] = "cell/" + identifier;
-    return cell;
+    return list_.dequeueOrMake(identifier);
 }
 
 std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplementaryView(const std::string& kind,
                                                                                          const std::string& identifier,
                                                                                          const IndexPath&) {
-    std::string key = kind + "/" + identifier;
-    auto& pool = pool_[key];
-    if (!pool.empty()) {
-        auto v = pool.back();
-        pool.pop_back();
-        v->prepareForReuse();
-        return v;
+    return supplementaryPool_.takeOrMake(kind + "/" + identifier);
+}
+
+void CollectionView::recycleSupplementaryUnless(const std::function<bool(const Supplementary&)>& keep) {
+    for (auto it = visibleSupplementary_.begin(); it != visibleSupplementary_.end();) {
+        if (keep(it->first)) {
+            ++it;
+            continue;
+        }
+        supplementaryPool_.put(it->second, it->first.kind + "/");
+        it = visibleSupplementary_.erase(it);
     }
-    auto factory = supplementaryFactories_.find(key);
-    if (factory == supplementaryFactories_.end())
-        return nullptr;
-    auto v = factory->second();
-    v->setReuseIdentifier(identifier);
-    poolKeys_[v.get()] = key;
-    return v;
-}
-
-size_t CollectionView::reusePoolSize(const std::string& identifier) const {
-    auto it = pool_.find("cell/" + identifier);
-    return it == pool_.end() ? 0 : it->second.size();
-}
-
-void CollectionView::enqueue(const std::shared_ptr<CollectionReusableView>& view, const std::string& fallbackKey) {
-    view->removeFromSuperview();
-    auto key = poolKeys_.find(view.get());
-    std::string poolKey = key != poolKeys_.end() ? key->second : fallbackKey;
-    if (!view->reuseIdentifier().empty())
-        pool_[poolKey].push_back(view);
-    else
-        poolKeys_.erase(view.get());
 }
 
 // Layout.
@@ -121,43 +88,21 @@ void CollectionView::layoutVisible() {
                     a.indexPath.section}] = a.frame;
     }
 
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (cells.count(it->first)) {
-            ++it;
-            continue;
-        }
-        auto cell = it->second;
-        IndexPath ip = it->first;
-        it = visible_.erase(it);
-        cell->collection_ = nullptr;
-        enqueue(cell, "cell/" + cell->reuseIdentifier());
-        if (d)
-            d->didEndDisplayingCell(*this, *cell, ip);
-    }
-    for (auto it = visibleSupplementary_.begin(); it != visibleSupplementary_.end();) {
-        if (extras.count(it->first)) {
-            ++it;
-            continue;
-        }
-        enqueue(it->second, it->first.kind + "/" + it->second->reuseIdentifier());
-        it = visibleSupplementary_.erase(it);
-    }
+    list_.recycleUnless([&](const IndexPath& ip) { return cells.count(ip) > 0; });
+    recycleSupplementaryUnless([&](const Supplementary& key) { return extras.count(key) > 0; });
 
     for (auto& [ip, frame] : cells) {
-        auto found = visible_.find(ip);
-        if (found != visible_.end()) {
-            found->second->setFrame(frame);
+        if (auto shown = list_.cellAt(ip)) {
+            shown->setFrame(frame);
             continue;
         }
         auto cell = ds ? ds->cellForItemAtIndexPath(*this, ip) : nullptr;
         if (!cell)
             continue;
-        cell->collection_ = this;
         cell->setFrame(frame);
-        cell->setSelected(std::find(selected_.begin(), selected_.end(), ip) != selected_.end());
+        list_.show(ip, cell);
         if (cell->superview().get() != this)
             addSubview(cell);
-        visible_[ip] = cell;
         if (d)
             d->willDisplayCell(*this, *cell, ip);
         cell->layoutIfNeeded();
@@ -196,19 +141,8 @@ void CollectionView::contentOffsetDidChange() {
 }
 
 void CollectionView::reloadData() {
-    auto d = delegate_.lock();
-    auto cells = std::move(visible_);
-    visible_.clear();
-    for (auto& [ip, cell] : cells) {
-        cell->collection_ = nullptr;
-        enqueue(cell, "cell/" + cell->reuseIdentifier());
-        if (d)
-            d->didEndDisplayingCell(*this, *cell, ip);
-    }
-    for (auto& [key, view] : visibleSupplementary_)
-        enqueue(view, key.kind + "/" + view->reuseIdentifier());
-    visibleSupplementary_.clear();
-    selected_.clear();
+    list_.reloadAll();
+    recycleSupplementaryUnless([](const Supplementary&) { return false; });
     loaded_ = true;
     relayout();
     layoutVisible();
@@ -217,59 +151,28 @@ void CollectionView::reloadData() {
 void CollectionView::reloadSections(const std::vector<int>& sections) {
     relayout();
     for (int s : sections) {
-        std::erase_if(selected_, [s](const IndexPath& ip) { return ip.section == s; });
-        for (auto it = visible_.begin(); it != visible_.end();) {
-            if (it->first.section != s) {
-                ++it;
-                continue;
-            }
-            it->second->collection_ = nullptr;
-            enqueue(it->second, "cell/" + it->second->reuseIdentifier());
-            it = visible_.erase(it);
-        }
-        for (auto it = visibleSupplementary_.begin(); it != visibleSupplementary_.end();) {
-            if (it->first.section != s) {
-                ++it;
-                continue;
-            }
-            enqueue(it->second, it->first.kind + "/" + it->second->reuseIdentifier());
-            it = visibleSupplementary_.erase(it);
-        }
+        list_.reloadSection(s);
+        recycleSupplementaryUnless([s](const Supplementary& key) { return key.section != s; });
     }
     layoutVisible();
 }
 
 void CollectionView::reloadItemsAtIndexPaths(const std::vector<IndexPath>& indexPaths) {
     relayout();
-    for (auto& ip : indexPaths) {
-        std::erase(selected_, ip);
-        auto it = visible_.find(ip);
-        if (it == visible_.end())
-            continue;
-        it->second->collection_ = nullptr;
-        enqueue(it->second, "cell/" + it->second->reuseIdentifier());
-        visible_.erase(it);
-    }
+    list_.reloadItems(indexPaths);
     layoutVisible();
 }
 
 std::vector<std::shared_ptr<CollectionViewCell>> CollectionView::visibleCells() const {
-    std::vector<std::shared_ptr<CollectionViewCell>> out;
-    for (auto& [ip, cell] : visible_)
-        out.push_back(cell);
-    return out;
+    return list_.visibleCells();
 }
 
 std::vector<IndexPath> CollectionView::indexPathsForVisibleItems() const {
-    std::vector<IndexPath> out;
-    for (auto& [ip, cell] : visible_)
-        out.push_back(ip);
-    return out;
+    return list_.visibleIndexPaths();
 }
 
 std::shared_ptr<CollectionViewCell> CollectionView::cellForItemAtIndexPath(const IndexPath& ip) const {
-    auto it = visible_.find(ip);
-    return it == visible_.end() ? nullptr : it->second;
+    return list_.cellAt(ip);
 }
 
 std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewForElementKind(const std::string& kind,
@@ -279,10 +182,7 @@ std::shared_ptr<CollectionReusableView> CollectionView::supplementaryViewForElem
 }
 
 std::optional<IndexPath> CollectionView::indexPathForCell(const CollectionViewCell& cell) const {
-    for (auto& [ip, c] : visible_)
-        if (c.get() == &cell)
-            return ip;
-    return std::nullopt;
+    return list_.indexPathOf(cell);
 }
 
 std::optional<IndexPath> CollectionView::indexPathForItemAtPoint(Point p) const {
@@ -332,65 +232,45 @@ void CollectionView::scrollToItemAtIndexPath(const IndexPath& ip, CollectionScro
 // Selection.
 
 std::vector<IndexPath> CollectionView::indexPathsForSelectedItems() const {
-    auto out = selected_;
-    std::sort(out.begin(), out.end());
-    return out;
+    return list_.selectedIndexPaths();
 }
 
 void CollectionView::selectItemAtIndexPath(const IndexPath& ip, bool animated, CollectionScrollPosition position) {
-    if (ip.item() < 0 || ip.item() >= numberOfItemsInSection(ip.section))
-        return;
-    if (!allowsMultipleSelection_)
-        for (auto& other : std::vector<IndexPath>(selected_))
-            if (other != ip)
-                deselectItemAtIndexPath(other, animated);
-    if (std::find(selected_.begin(), selected_.end(), ip) == selected_.end())
-        selected_.push_back(ip);
-    if (auto cell = cellForItemAtIndexPath(ip))
-        cell->setSelected(true);
-    if (position != CollectionScrollPosition::None)
+    if (list_.select(ip, animated) && position != CollectionScrollPosition::None)
         scrollToItemAtIndexPath(ip, position, animated);
 }
 
-void CollectionView::deselectItemAtIndexPath(const IndexPath& ip, bool) {
-    std::erase(selected_, ip);
-    if (auto cell = cellForItemAtIndexPath(ip))
-        cell->setSelected(false);
+void CollectionView::deselectItemAtIndexPath(const IndexPath& ip, bool animated) {
+    list_.deselect(ip, animated);
 }
 
 void CollectionView::userSelectItemAtIndexPath(const IndexPath& ip) {
-    if (!allowsSelection_ || ip.item() < 0 || ip.item() >= numberOfItemsInSection(ip.section))
-        return;
-    auto d = delegate_.lock();
-    bool already = std::find(selected_.begin(), selected_.end(), ip) != selected_.end();
-    if (allowsMultipleSelection_ && already) {
-        deselectItemAtIndexPath(ip, false);
-        if (d)
-            d->didDeselectItemAtIndexPath(*this, ip);
-        return;
-    }
-    if (d && !d->shouldSelectItemAtIndexPath(*this, ip))
-        return;
-    if (!allowsMultipleSelection_) {
-        for (auto& other : std::vector<IndexPath>(selected_)) {
-            if (other == ip)
-                continue;
-            deselectItemAtIndexPath(other, false);
-            if (d)
-                d->didDeselectItemAtIndexPath(*this, other);
-        }
-    }
-    if (!already)
-        selected_.push_back(ip);
-    if (auto cell = cellForItemAtIndexPath(ip))
-        cell->setSelected(true);
-    if (d)
-        d->didSelectItemAtIndexPath(*this, ip);
+    list_.userSelect(ip);
 }
 
-void CollectionView::cellTapped(CollectionViewCell& cell) {
-    if (auto ip = indexPathForCell(cell))
-        userSelectItemAtIndexPath(*ip);
+ListCore<CollectionViewCell>::Hooks CollectionView::listHooks() {
+    return {
+        .exists =
+            [this](const IndexPath& ip) { return ip.item() >= 0 && ip.item() < numberOfItemsInSection(ip.section); },
+        .willSelect =
+            [this](const IndexPath& ip) {
+                auto d = delegate_.lock();
+                return !d || d->shouldSelectItemAtIndexPath(*this, ip) ? std::optional<IndexPath>(ip) : std::nullopt;
+            },
+        .didSelect = [this](const IndexPath& ip) { tell(&CollectionViewDelegate::didSelectItemAtIndexPath, ip); },
+        .didDeselect = [this](const IndexPath& ip) { tell(&CollectionViewDelegate::didDeselectItemAtIndexPath, ip); },
+        .didEndDisplaying =
+            [this](CollectionViewCell& cell, const IndexPath& ip) {
+                if (auto d = delegate_.lock())
+                    d->didEndDisplayingCell(*this, cell, ip);
+            },
+    };
+}
+
+void CollectionView::tell(void (CollectionViewDelegate::*event)(CollectionView&, const IndexPath&),
+                          const IndexPath& ip) {
+    if (auto d = delegate_.lock())
+        ((*d).*event)(*this, ip);
 }
 
 } // namespace ui

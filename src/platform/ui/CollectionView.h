@@ -3,6 +3,8 @@
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/ListCore.h"
+#include "platform/ui/ReusePool.h"
 #include "platform/ui/ScrollView.h"
 
 #include <functional>
@@ -71,16 +73,16 @@ public:
     std::shared_ptr<CollectionViewDelegate> delegate() const { return delegate_.lock(); }
 
     template <typename T> void registerCell(const std::string& identifier) {
-        cellFactories_[identifier] = [] { return std::make_shared<T>(); };
+        list_.registerCell(identifier, [identifier] { return made<T>(identifier); });
     }
     template <typename T> void registerSupplementaryView(const std::string& kind, const std::string& identifier) {
-        supplementaryFactories_[kind + "/" + identifier] = [] { return std::make_shared<T>(); };
+        supplementaryPool_.registerFactory(kind + "/" + identifier, [identifier] { return made<T>(identifier); });
     }
     // From the pool, else a new one of the registered class; nothing when the identifier was never registered.
     std::shared_ptr<CollectionViewCell> dequeueReusableCell(const std::string& identifier, const IndexPath& ip);
     std::shared_ptr<CollectionReusableView>
     dequeueReusableSupplementaryView(const std::string& kind, const std::string& identifier, const IndexPath& ip);
-    size_t reusePoolSize(const std::string& identifier) const;
+    size_t reusePoolSize(const std::string& identifier) const { return list_.poolSize(identifier); }
 
     void reloadData();
     void reloadSections(const std::vector<int>& sections);
@@ -97,10 +99,10 @@ public:
     Rect frameForItemAtIndexPath(const IndexPath& ip) const;
     void scrollToItemAtIndexPath(const IndexPath& ip, CollectionScrollPosition position, bool animated);
 
-    bool allowsSelection() const { return allowsSelection_; }
-    void setAllowsSelection(bool on) { allowsSelection_ = on; }
-    bool allowsMultipleSelection() const { return allowsMultipleSelection_; }
-    void setAllowsMultipleSelection(bool on) { allowsMultipleSelection_ = on; }
+    bool allowsSelection() const { return list_.allowsSelection(); }
+    void setAllowsSelection(bool on) { list_.setAllowsSelection(on); }
+    bool allowsMultipleSelection() const { return list_.allowsMultipleSelection(); }
+    void setAllowsMultipleSelection(bool on) { list_.setAllowsMultipleSelection(on); }
     std::vector<IndexPath> indexPathsForSelectedItems() const;
     void selectItemAtIndexPath(const IndexPath& ip, bool animated, CollectionScrollPosition position);
     void deselectItemAtIndexPath(const IndexPath& ip, bool animated);
@@ -114,30 +116,32 @@ protected:
     void contentOffsetDidChange() override;
 
 private:
-    friend class CollectionViewCell;
     struct Supplementary {
         std::string kind;
         int section;
         friend auto operator<=>(const Supplementary&, const Supplementary&) = default;
     };
-    void cellTapped(CollectionViewCell& cell);
+    // A new view of a registered class carries the identifier it was registered under.
+    template <typename T> static std::shared_ptr<T> made(const std::string& identifier) {
+        auto view = std::make_shared<T>();
+        view->setReuseIdentifier(identifier);
+        return view;
+    }
     void relayout();
     void layoutVisible();
-    void enqueue(const std::shared_ptr<CollectionReusableView>& view, const std::string& poolKey);
+    ListCore<CollectionViewCell>::Hooks listHooks();
+    void tell(void (CollectionViewDelegate::*event)(CollectionView&, const IndexPath&), const IndexPath& ip);
+    // Headers and footers that keep(key) refuses go back to their pool.
+    void recycleSupplementaryUnless(const std::function<bool(const Supplementary&)>& keep);
 
     std::shared_ptr<CollectionViewFlowLayout> layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
     std::weak_ptr<CollectionViewDelegate> delegate_;
-    std::map<std::string, std::function<std::shared_ptr<CollectionViewCell>()>> cellFactories_;
-    std::map<std::string, std::function<std::shared_ptr<CollectionReusableView>()>> supplementaryFactories_;
-    std::map<std::string, std::vector<std::shared_ptr<CollectionReusableView>>> pool_;
-    std::map<IndexPath, std::shared_ptr<CollectionViewCell>> visible_;
+    ListCore<CollectionViewCell> list_;
+    // Section headers and footers, kept by kind and identifier.
+    ReusePool<CollectionReusableView> supplementaryPool_;
     std::map<Supplementary, std::shared_ptr<CollectionReusableView>> visibleSupplementary_;
-    std::map<const CollectionReusableView*, std::string> poolKeys_;
     std::vector<int> itemCounts_;
-    std::vector<IndexPath> selected_;
-    bool allowsSelection_ = true;
-    bool allowsMultipleSelection_ = false;
     bool loaded_ = false;
     bool layingOut_ = false;
     double laidOutWidth_ = -1;

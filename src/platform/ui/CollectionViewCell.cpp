@@ -6,7 +6,7 @@ namespace ui {
 
 CollectionViewCell::CollectionViewCell() : CollectionViewCell(Rect{0, 0, 50, 50}) {}
 
-CollectionViewCell::CollectionViewCell(const Rect& frame) : CollectionReusableView(frame) {
+CollectionViewCell::CollectionViewCell(const Rect& frame) : ListCell<CollectionReusableView>(frame) {
     contentView_ = std::make_shared<View>(bounds());
     contentView_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
 }
@@ -26,7 +26,7 @@ void CollectionViewCell::attachParts() {
 }
 
 void CollectionViewCell::willMoveToSuperview(View* newSuperview) {
-    CollectionReusableView::willMoveToSuperview(newSuperview);
+    ListCell<CollectionReusableView>::willMoveToSuperview(newSuperview);
     attachParts();
 }
 
@@ -62,7 +62,12 @@ void CollectionViewCell::setHighlighted(bool highlighted) {
 void CollectionViewCell::prepareForReuse() {
     setSelected(false);
     setHighlighted(false);
-    tracking_ = false;
+    stopTouchTracking();
+}
+
+CollectionView* CollectionViewCell::collectionView() const {
+    auto host = listHost();
+    return host ? static_cast<CollectionView*>(host->listView()) : nullptr;
 }
 
 void CollectionViewCell::layoutSubviews() {
@@ -73,32 +78,6 @@ void CollectionViewCell::layoutSubviews() {
         backgroundView_->setFrame(b);
     if (selectedBackgroundView_)
         selectedBackgroundView_->setFrame(b);
-}
-
-void CollectionViewCell::touchesBegan(const Touch&) {
-    tracking_ = true;
-    if (collection_ && collection_->allowsSelection())
-        setHighlighted(true);
-}
-
-void CollectionViewCell::touchesMoved(const Touch& t) {
-    if (tracking_ && !pointInside(t.locationIn(this))) {
-        tracking_ = false;
-        setHighlighted(false);
-    }
-}
-
-void CollectionViewCell::touchesEnded(const Touch& t) {
-    bool tapped = tracking_ && pointInside(t.locationIn(this));
-    tracking_ = false;
-    setHighlighted(false);
-    if (tapped && collection_)
-        collection_->cellTapped(*this);
-}
-
-void CollectionViewCell::touchesCancelled(const Touch&) {
-    tracking_ = false;
-    setHighlighted(false);
 }
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/CollectionReusableView.h"
+#include "platform/ui/ListCell.h"
 
 #include <memory>
 #include <vector>
@@ -11,7 +12,7 @@ class CollectionView;
 
 // An item of a collection view. Its subviews go into contentView; a selected background view, when set, shows
 // behind it while the cell is selected or highlighted. A tap that no control or gesture takes selects the item.
-class CollectionViewCell : public CollectionReusableView {
+class CollectionViewCell : public ListCell<CollectionReusableView> {
 public:
     CollectionViewCell();
     explicit CollectionViewCell(const Rect& frame);
@@ -28,17 +29,16 @@ public:
     virtual void setHighlighted(bool highlighted);
 
     void prepareForReuse() override;
-    CollectionView* collectionView() const { return collection_; }
+    // The collection that shows the cell now.
+    CollectionView* collectionView() const;
 
     void layoutSubviews() override;
     void willMoveToSuperview(View* newSuperview) override;
-    void touchesBegan(const Touch& touch) override;
-    void touchesMoved(const Touch& touch) override;
-    void touchesEnded(const Touch& touch) override;
-    void touchesCancelled(const Touch& touch) override;
+
+protected:
+    void showTouchHighlight(bool on) override { setHighlighted(on); }
 
 private:
-    friend class CollectionView;
     void attachParts();
     void updateBackgrounds();
 
@@ -47,8 +47,6 @@ private:
     std::shared_ptr<View> selectedBackgroundView_;
     bool selected_ = false;
     bool highlighted_ = false;
-    bool tracking_ = false;
-    CollectionView* collection_ = nullptr;
 };
 
 } // namespace ui

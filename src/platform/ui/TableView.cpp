@@ -15,15 +15,13 @@ constexpr double kGroupedSpacing = 18;
 constexpr double kGroupedFooterSpacing = 10;
 } // namespace
 
-TableView::TableView(const Rect& frame, TableViewStyle style) : ScrollView(frame), style_(style) {
+TableView::TableView(const Rect& frame, TableViewStyle style)
+    : ScrollView(frame), style_(style), list_(*this, listHooks()) {
     setAlwaysBounceVertical(true);
     setBackgroundColor(style == TableViewStyle::Grouped ? Color::rgb255(239, 239, 244) : Color::white());
 }
 
-TableView::~TableView() {
-    for (auto& [ip, cell] : visible_)
-        cell->table_ = nullptr;
-}
+TableView::~TableView() = default;
 
 void TableView::setDelegate(std::weak_ptr<TableViewDelegate> delegate) {
     delegate_ = delegate;
@@ -159,34 +157,11 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) const {
 // Cells.
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier) {
-    auto it = pool_.find(identifier);
-    if (it == pool_.end() || it->second.empty())
-        return nullptr;
-    auto cell = it->second.back();
-    it->second.pop_back();
-    cell->prepareForReuse();
-    return cell;
+    return list_.dequeue(identifier);
 }
 
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier, const IndexPath&) {
-    if (auto cell = dequeueReusableCell(identifier))
-        return cell;
-    auto factory = factories_.find(identifier);
-    if (factory == factories_.end())
-        return nullptr;
-    return factory->second();
-}
-
-size_t TableView::reusePoolSize(const std::string& identifier) const {
-    auto it = pool_.find(identifier);
-    return it == pool_.end() ? 0 : it->second.size();
-}
-
-void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
-    cell->removeFromSuperview();
-    cell->table_ = nullptr;
-    if (!cell->reuseIdentifier().empty())
-        pool_[cell->reuseIdentifier()].push_back(cell);
+    return list_.dequeueOrMake(identifier);
 }
 
 void TableView::configureSeparators(TableViewCell& cell) const {
@@ -197,7 +172,7 @@ void TableView::configureSeparators(TableViewCell& cell) const {
 }
 
 void TableView::refreshCells() {
-    for (auto& [ip, cell] : visible_)
+    for (auto& [ip, cell] : list_.visible())
         configureSeparators(*cell);
 }
 
@@ -265,26 +240,11 @@ void TableView::layoutVisible() {
                 needed.insert({s, static_cast<int>(r)});
     }
 
-    // Rows that left the view go back to the pool first, so the rows coming in can reuse them.
-    for (auto it = visible_.begin(); it != visible_.end();) {
-        if (needed.count(it->first)) {
-            ++it;
-            continue;
-        }
-        auto cell = it->second;
-        IndexPath ip = it->first;
-        it = visible_.erase(it);
-        enqueue(cell);
-        if (d)
-            d->didEndDisplayingCell(*this, *cell, ip);
-    }
+    list_.recycleUnless([&](const IndexPath& ip) { return needed.count(ip) > 0; });
     for (auto& ip : needed) {
-        auto found = visible_.find(ip);
-        std::shared_ptr<TableViewCell> cell;
+        auto cell = list_.cellAt(ip);
         bool fresh = false;
-        if (found != visible_.end()) {
-            cell = found->second;
-        } else if (ds) {
+        if (!cell && ds) {
             cell = ds->cellForRowAtIndexPath(*this, ip);
             fresh = cell != nullptr;
         }
@@ -293,12 +253,10 @@ void TableView::layoutVisible() {
         cell->setFrame(rectForRowAtIndexPath(ip));
         if (!fresh)
             continue;
-        cell->table_ = this;
         configureSeparators(*cell);
-        cell->setSelected(std::find(selected_.begin(), selected_.end(), ip) != selected_.end());
+        list_.show(ip, cell);
         if (cell->superview().get() != this)
             insertSubview(cell, 0);
-        visible_[ip] = cell;
         if (d)
             d->willDisplayCell(*this, *cell, ip);
         cell->layoutIfNeeded();
@@ -350,20 +308,12 @@ void TableView::contentOffsetDidChange() {
 }
 
 void TableView::reloadData() {
-    auto d = delegate_.lock();
-    auto cells = std::move(visible_);
-    visible_.clear();
-    for (auto& [ip, cell] : cells) {
-        enqueue(cell);
-        if (d)
-            d->didEndDisplayingCell(*this, *cell, ip);
-    }
+    list_.reloadAll();
     for (auto* shown : {&headers_, &footers_}) {
         for (auto& [s, v] : *shown)
             v->removeFromSuperview();
         shown->clear();
     }
-    selected_.clear();
     loaded_ = true;
     reloadGeometry();
     layoutVisible();
@@ -371,31 +321,14 @@ void TableView::reloadData() {
 
 void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths) {
     reloadGeometry();
-    for (auto& ip : indexPaths) {
-        std::erase(selected_, ip);
-        auto it = visible_.find(ip);
-        if (it == visible_.end())
-            continue;
-        auto cell = it->second;
-        visible_.erase(it);
-        enqueue(cell);
-    }
+    list_.reloadItems(indexPaths);
     layoutVisible();
 }
 
 void TableView::reloadSections(const std::vector<int>& sections) {
     reloadGeometry();
     for (int s : sections) {
-        std::erase_if(selected_, [s](const IndexPath& ip) { return ip.section == s; });
-        for (auto it = visible_.begin(); it != visible_.end();) {
-            if (it->first.section != s) {
-                ++it;
-                continue;
-            }
-            auto cell = it->second;
-            it = visible_.erase(it);
-            enqueue(cell);
-        }
+        list_.reloadSection(s);
         for (auto* shown : {&headers_, &footers_}) {
             auto it = shown->find(s);
             if (it != shown->end()) {
@@ -408,29 +341,19 @@ void TableView::reloadSections(const std::vector<int>& sections) {
 }
 
 std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const {
-    std::vector<std::shared_ptr<TableViewCell>> out;
-    for (auto& [ip, cell] : visible_)
-        out.push_back(cell);
-    return out;
+    return list_.visibleCells();
 }
 
 std::vector<IndexPath> TableView::indexPathsForVisibleRows() const {
-    std::vector<IndexPath> out;
-    for (auto& [ip, cell] : visible_)
-        out.push_back(ip);
-    return out;
+    return list_.visibleIndexPaths();
 }
 
 std::shared_ptr<TableViewCell> TableView::cellForRowAtIndexPath(const IndexPath& ip) const {
-    auto it = visible_.find(ip);
-    return it == visible_.end() ? nullptr : it->second;
+    return list_.cellAt(ip);
 }
 
 std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) const {
-    for (auto& [ip, c] : visible_)
-        if (c.get() == &cell)
-            return ip;
-    return std::nullopt;
+    return list_.indexPathOf(cell);
 }
 
 std::shared_ptr<View> TableView::headerViewForSection(int section) const {
@@ -461,73 +384,50 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& ip, TableViewScrollPosit
 // Selection.
 
 std::optional<IndexPath> TableView::indexPathForSelectedRow() const {
-    if (selected_.empty())
+    auto selected = list_.selectedIndexPaths();
+    if (selected.empty())
         return std::nullopt;
-    return *std::min_element(selected_.begin(), selected_.end());
+    return selected.front();
 }
 
 std::vector<IndexPath> TableView::indexPathsForSelectedRows() const {
-    auto out = selected_;
-    std::sort(out.begin(), out.end());
-    return out;
+    return list_.selectedIndexPaths();
 }
 
 void TableView::selectRowAtIndexPath(const IndexPath& ip, bool animated, TableViewScrollPosition position) {
-    if (ip.row < 0 || ip.row >= numberOfRowsInSection(ip.section))
-        return;
-    if (!allowsMultipleSelection_) {
-        for (auto& other : std::vector<IndexPath>(selected_))
-            if (other != ip)
-                deselectRowAtIndexPath(other, animated);
-    }
-    if (std::find(selected_.begin(), selected_.end(), ip) == selected_.end())
-        selected_.push_back(ip);
-    if (auto cell = cellForRowAtIndexPath(ip))
-        cell->setSelected(true, animated);
-    if (position != TableViewScrollPosition::None)
+    if (list_.select(ip, animated) && position != TableViewScrollPosition::None)
         scrollToRowAtIndexPath(ip, position, animated);
 }
 
 void TableView::deselectRowAtIndexPath(const IndexPath& ip, bool animated) {
-    std::erase(selected_, ip);
-    if (auto cell = cellForRowAtIndexPath(ip))
-        cell->setSelected(false, animated);
+    list_.deselect(ip, animated);
 }
 
 void TableView::userSelectRowAtIndexPath(const IndexPath& ip) {
-    if (!allowsSelection_ || ip.row < 0 || ip.row >= numberOfRowsInSection(ip.section))
-        return;
-    auto d = delegate_.lock();
-    bool alreadySelected = std::find(selected_.begin(), selected_.end(), ip) != selected_.end();
-    if (allowsMultipleSelection_ && alreadySelected) {
-        deselectRowAtIndexPath(ip, false);
-        if (d)
-            d->didDeselectRowAtIndexPath(*this, ip);
-        return;
-    }
-    std::optional<IndexPath> target = d ? d->willSelectRowAtIndexPath(*this, ip) : ip;
-    if (!target || target->row < 0 || target->row >= numberOfRowsInSection(target->section))
-        return;
-    if (!allowsMultipleSelection_) {
-        for (auto& other : std::vector<IndexPath>(selected_)) {
-            if (other == *target)
-                continue;
-            deselectRowAtIndexPath(other, false);
-            if (d)
-                d->didDeselectRowAtIndexPath(*this, other);
-        }
-    }
-    if (std::find(selected_.begin(), selected_.end(), *target) == selected_.end())
-        selected_.push_back(*target);
-    if (auto cell = cellForRowAtIndexPath(*target))
-        cell->setSelected(true);
-    if (d)
-        d->didSelectRowAtIndexPath(*this, *target);
+    list_.userSelect(ip);
 }
 
-void TableView::cellTapped(TableViewCell& cell) {
-    if (auto ip = indexPathForCell(cell))
-        userSelectRowAtIndexPath(*ip);
+ListCore<TableViewCell>::Hooks TableView::listHooks() {
+    return {
+        .exists = [this](const IndexPath& ip) { return ip.row >= 0 && ip.row < numberOfRowsInSection(ip.section); },
+        .willSelect =
+            [this](const IndexPath& ip) {
+                auto d = delegate_.lock();
+                return d ? d->willSelectRowAtIndexPath(*this, ip) : std::optional<IndexPath>(ip);
+            },
+        .didSelect = [this](const IndexPath& ip) { tell(&TableViewDelegate::didSelectRowAtIndexPath, ip); },
+        .didDeselect = [this](const IndexPath& ip) { tell(&TableViewDelegate::didDeselectRowAtIndexPath, ip); },
+        .didEndDisplaying =
+            [this](TableViewCell& cell, const IndexPath& ip) {
+                if (auto d = delegate_.lock())
+                    d->didEndDisplayingCell(*this, cell, ip);
+            },
+    };
+}
+
+void TableView::tell(void (TableViewDelegate::*event)(TableView&, const IndexPath&), const IndexPath& ip) {
+    if (auto d = delegate_.lock())
+        ((*d).*event)(*this, ip);
 }
 
 } // namespace ui

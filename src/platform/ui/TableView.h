@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/ListCore.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
 
@@ -85,23 +86,24 @@ public:
     EdgeInsets separatorInset() const { return separatorInset_; }
     void setSeparatorInset(const EdgeInsets& inset) { separatorInset_ = inset, refreshCells(); }
 
-    bool allowsSelection() const { return allowsSelection_; }
-    void setAllowsSelection(bool on) { allowsSelection_ = on; }
-    bool allowsMultipleSelection() const { return allowsMultipleSelection_; }
-    void setAllowsMultipleSelection(bool on) { allowsMultipleSelection_ = on; }
+    bool allowsSelection() const { return list_.allowsSelection(); }
+    void setAllowsSelection(bool on) { list_.setAllowsSelection(on); }
+    bool allowsMultipleSelection() const { return list_.allowsMultipleSelection(); }
+    void setAllowsMultipleSelection(bool on) { list_.setAllowsMultipleSelection(on); }
 
     // Cells.
     template <typename T> void registerCell(const std::string& identifier) {
-        factories_[identifier] = [identifier] { return std::make_shared<T>(TableViewCellStyle::Default, identifier); };
+        list_.registerCell(identifier,
+                           [identifier] { return std::make_shared<T>(TableViewCellStyle::Default, identifier); });
     }
     void registerCell(const std::string& identifier, std::function<std::shared_ptr<TableViewCell>()> factory) {
-        factories_[identifier] = std::move(factory);
+        list_.registerCell(identifier, std::move(factory));
     }
     // A cell from the reuse pool, or nothing when the pool has none.
     std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& identifier);
     // The same, but makes a new cell from the registered class when the pool is empty.
     std::shared_ptr<TableViewCell> dequeueReusableCell(const std::string& identifier, const IndexPath& indexPath);
-    size_t reusePoolSize(const std::string& identifier) const;
+    size_t reusePoolSize(const std::string& identifier) const { return list_.poolSize(identifier); }
 
     void reloadData();
     void reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths);
@@ -143,11 +145,10 @@ private:
         double footerY = 0, footerHeight = 0;
         std::vector<double> rowY, rowHeight;
     };
-    friend class TableViewCell;
-    void cellTapped(TableViewCell& cell);
     void reloadGeometry();
     void layoutVisible();
-    void enqueue(const std::shared_ptr<TableViewCell>& cell);
+    ListCore<TableViewCell>::Hooks listHooks();
+    void tell(void (TableViewDelegate::*event)(TableView&, const IndexPath&), const IndexPath& ip);
     void configureSeparators(TableViewCell& cell) const;
     void refreshCells();
     Rect pinnedHeaderRect(int section) const;
@@ -166,17 +167,12 @@ private:
     TableViewSeparatorStyle separatorStyle_ = TableViewSeparatorStyle::SingleLine;
     Color separatorColor_ = Color::rgb255(200, 199, 204);
     EdgeInsets separatorInset_{0, 15, 0, 0};
-    bool allowsSelection_ = true;
-    bool allowsMultipleSelection_ = false;
 
     bool loaded_ = false;
     std::vector<SectionGeometry> sections_;
-    std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
+    ListCore<TableViewCell> list_;
     std::map<int, std::shared_ptr<View>> headers_;
     std::map<int, std::shared_ptr<View>> footers_;
-    std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> pool_;
-    std::map<std::string, std::function<std::shared_ptr<TableViewCell>()>> factories_;
-    std::vector<IndexPath> selected_;
     bool layingOut_ = false;
 };
 

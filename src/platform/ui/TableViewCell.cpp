@@ -48,7 +48,7 @@ constexpr double kAccessoryWidth = 33;
 } // namespace
 
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
-    : View(Rect{0, 0, 320, kDefaultHeight}), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
+    : ListCell<View>(Rect{0, 0, 320, kDefaultHeight}), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
     setBackgroundColor(Color::white());
     contentView_ = std::make_shared<View>(bounds());
     addPart(contentView_);
@@ -170,7 +170,12 @@ void TableViewCell::setHighlighted(bool highlighted, bool) {
 void TableViewCell::prepareForReuse() {
     setSelected(false);
     setHighlighted(false);
-    tracking_ = false;
+    stopTouchTracking();
+}
+
+TableView* TableViewCell::tableView() const {
+    auto host = listHost();
+    return host ? static_cast<TableView*>(host->listView()) : nullptr;
 }
 
 double TableViewCell::accessoryWidth() const {
@@ -259,32 +264,9 @@ void TableViewCell::draw(cairo_t* cr, const Rect&) {
     }
 }
 
-// A tap that reaches the cell (no control and no gesture took it) selects the row when the finger lifts
-// inside the cell.
-void TableViewCell::touchesBegan(const Touch&) {
-    tracking_ = true;
-    if (table_ && table_->allowsSelection() && selectionStyle_ != TableViewCellSelectionStyle::None)
-        setHighlighted(true);
-}
-
-void TableViewCell::touchesMoved(const Touch& touch) {
-    if (tracking_ && !pointInside(touch.locationIn(this))) {
-        tracking_ = false;
-        setHighlighted(false);
-    }
-}
-
-void TableViewCell::touchesEnded(const Touch& touch) {
-    bool tapped = tracking_ && pointInside(touch.locationIn(this));
-    tracking_ = false;
-    setHighlighted(false);
-    if (tapped && table_)
-        table_->cellTapped(*this);
-}
-
-void TableViewCell::touchesCancelled(const Touch&) {
-    tracking_ = false;
-    setHighlighted(false);
+// A row whose selection style is None shows nothing under a finger.
+bool TableViewCell::highlightsOnTouch() const {
+    return ListCell<View>::highlightsOnTouch() && selectionStyle_ != TableViewCellSelectionStyle::None;
 }
 
 } // namespace ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/ListCell.h"
 #include "platform/ui/View.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ enum class TableViewCellSelectionStyle { None, Blue, Gray, Default };
 // and placed by the style: Default (a text at the left), Value1 (text left, detail right), Value2 (a small
 // detail-coloured text, then the detail) and Subtitle (text over detail). An accessory sits at the right.
 // A tap on the row (one that no control or gesture takes) selects it through its table.
-class TableViewCell : public View {
+class TableViewCell : public ListCell<View> {
 public:
     static constexpr double kDefaultHeight = 44;
 
@@ -57,16 +58,15 @@ public:
     virtual void prepareForReuse();
 
     // The table that shows the cell now.
-    TableView* tableView() const { return table_; }
+    TableView* tableView() const;
 
     void layoutSubviews() override;
     void willMoveToSuperview(View* newSuperview) override;
     void draw(cairo_t* cr, const Rect& rect) override;
 
-    void touchesBegan(const Touch& touch) override;
-    void touchesMoved(const Touch& touch) override;
-    void touchesEnded(const Touch& touch) override;
-    void touchesCancelled(const Touch& touch) override;
+protected:
+    bool highlightsOnTouch() const override;
+    void showTouchHighlight(bool on) override { setHighlighted(on); }
 
 private:
     friend class TableView;
@@ -86,12 +86,10 @@ private:
     TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Default;
     bool selected_ = false;
     bool highlighted_ = false;
-    bool tracking_ = false;
     EdgeInsets separatorInset_{0, 15, 0, 0};
     EdgeInsets layoutMargins_{8, 15, 8, 15};
     bool showsSeparator_ = false;
     Color separatorColor_ = Color::rgb255(200, 199, 204);
-    TableView* table_ = nullptr;
     std::vector<std::shared_ptr<View>> pendingParts_;
 };
 
