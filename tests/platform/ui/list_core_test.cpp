@@ -198,8 +198,9 @@ private:
 
 enum class Kind { Table, Collection };
 
+// The cases' steps act on the fixture from outside, so its parts are public.
 class ListCoreTest : public UiTest, public ::testing::WithParamInterface<Kind> {
-protected:
+public:
     void SetUp() override {
         UiTest::SetUp();
         items = std::make_shared<Items>();
@@ -215,6 +216,7 @@ protected:
         UiTest::TearDown();
     }
 
+    const std::shared_ptr<ui::Window>& root() const { return window; }
     void scrollTo(double y) { list->view()->setContentOffset({0, y}); }
     // Rows first..last are on screen, each in its own cell of the right kind, filled for it, at its place and
     // inside the list; no other cell is left in the list.
@@ -235,9 +237,11 @@ protected:
             EXPECT_EQ(list->ownerOf(*cell), list->view().get()) << ip.text();
         }
         EXPECT_EQ(cells.size(), want.size()); // no cell shown for two items
-        for (auto& sub : list->view()->subviews())
-            if (dynamic_cast<Marks*>(sub.get()))
+        for (auto& sub : list->view()->subviews()) {
+            if (dynamic_cast<Marks*>(sub.get())) {
                 EXPECT_TRUE(cells.count(sub.get())) << "a recycled cell was left in the list";
+            }
+        }
     }
     // Each cell in view shows selected exactly when its item is.
     void expectCellsShowSelection() {
@@ -295,13 +299,12 @@ TEST_P(ListCoreTest, VisibleCellsFollowScrollsAndReloads) {
 
     // A cell that outlives its list no longer names it.
     auto kept = list->cellAt({0, 0});
+    auto* row = dynamic_cast<ui::TableViewCell*>(kept.get());
+    auto* item = dynamic_cast<ui::CollectionViewCell*>(kept.get());
     list.reset();
     window.reset();
-    EXPECT_EQ(dynamic_cast<ui::TableViewCell*>(kept.get()) ? dynamic_cast<ui::TableViewCell&>(*kept).tableView()
-                                                           : nullptr,
-              nullptr);
-    if (auto item = dynamic_cast<ui::CollectionViewCell*>(kept.get()))
-        EXPECT_EQ(item->collectionView(), nullptr);
+    ui::View* owner = row ? static_cast<ui::View*>(row->tableView()) : item->collectionView();
+    EXPECT_EQ(owner, nullptr);
 }
 
 TEST_P(ListCoreTest, DequeueHandsBackOnlyCellsOfTheSameIdentifierPreparedForReuse) {
@@ -358,7 +361,7 @@ TEST_P(ListCoreTest, SelectionRules) {
     };
     auto tap = [](int row) {
         return [row](ListCoreTest& t) {
-            ui::TouchSimulator finger(t.window);
+            ui::TouchSimulator finger(t.root());
             finger.tap(t.list->cellAt({0, row}));
         };
     };
@@ -483,7 +486,7 @@ TEST_P(ListCoreTest, TouchesHighlightWhileDownAndSelectOnceOnTheLift) {
         loop.advance(1);
         EXPECT_FALSE(list->isHighlighted(*cell));
         EXPECT_EQ(items->calls, c.calls);
-        EXPECT_EQ(list->selected(), c.calls.empty() ? std::vector<IndexPath>{} : std::vector<IndexPath>{{0, 2}});
+        EXPECT_EQ(list->selected(), (c.calls.empty() ? std::vector<IndexPath>{} : std::vector<IndexPath>{{0, 2}}));
     }
 }
 
