@@ -209,7 +209,7 @@ TEST_F(MapTest, TheUsersPositionIsDrawnAtItsFixWithItsAccuracyCircle) {
     // The mark sits under the viewers' markers and moves with the map.
     map->setShowsUserLocation(true);
     map->setShowsAccuracyCircle(true);
-    map->updateLocationData({fix, 150, rt::now()});
+    map->updateLocationData({fix, 800, rt::now()});
     map->addAnnotation(std::make_shared<Viewer>(fix.latitude + 0.002, fix.longitude, 1));
     map->panBy(-40, 25);
     map->layoutIfNeeded();
