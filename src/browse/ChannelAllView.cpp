@@ -3,9 +3,6 @@
 #include "browse/CategoryItemCell.h"
 #include "browse/CategoryTitleReusableView.h"
 #include "core/util/SafeIndex.h"
-#include "platform/rt/WeakCallback.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -22,17 +19,6 @@ std::shared_ptr<ChannelAllView> ChannelAllView::create() {
 
 void ChannelAllView::setUp() {
     auto self = std::static_pointer_cast<ChannelAllView>(sharedView());
-    View::setAlpha(0);
-    setBackgroundColor(ui::Color::black().withAlpha(0.5));
-
-    backgroundButton_ = ui::Button::create(ui::ButtonType::Custom);
-    backgroundButton_->setBackgroundColor(ui::Color::clear());
-    backgroundButton_->addTarget(
-        self, rt::weakCallback(self, [](auto view, ui::Control& sender) { view->disappear(&sender); }),
-        ui::TouchUpInside);
-    addSubview(backgroundButton_);
-    backgroundButton_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(self); });
-
     auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
     layout->scrollDirection = ui::ScrollDirection::Vertical;
     // The delegate gives the spacing; the layout's own is not used.
@@ -47,15 +33,7 @@ void ChannelAllView::setUp() {
                                                                           kTitleIdentifier);
     collectionView_->setDataSource(std::weak_ptr<ui::CollectionViewDataSource>(self));
     collectionView_->setDelegate(std::weak_ptr<ui::CollectionViewDelegate>(self));
-    addSubview(collectionView_);
-    collectionView_->makeConstraints([&](ui::ConstraintMaker& make) {
-        make.top().left().right().equalTo(self);
-        heightConstraint_ = make.height().equalTo(0.0).constraint();
-    });
-}
-
-double ChannelAllView::listHeight() const {
-    return screenWidth() / 1.032258064516129;
+    setUpDropDown(collectionView_);
 }
 
 void ChannelAllView::setCategoryData(std::vector<CategoryModel> categories) {
@@ -65,39 +43,9 @@ void ChannelAllView::setCategoryData(std::vector<CategoryModel> categories) {
         collectionView_->selectItemAtIndexPath({0, 0}, true, ui::CollectionScrollPosition::None);
 }
 
-void ChannelAllView::setAlpha(double alpha) {
-    View::setAlpha(alpha);
-    heightConstraint_->setConstant(0);
-    setNeedsLayout();
-    ui::View::performWithoutAnimation([&] { layoutIfNeeded(); });
-}
-
-void ChannelAllView::attach() {
-    if (alpha() != 0)
-        return;
-    setAlpha(1);
-    heightConstraint_->setConstant(listHeight());
-    setNeedsLayout();
-    ui::View::animate(kRollDuration, [&] { layoutIfNeeded(); });
-}
-
-void ChannelAllView::disappear(const ui::View* sender) {
-    if (alpha() == 0)
-        return;
-    bool fromBackground = dynamic_cast<const ui::Button*>(sender) != nullptr;
-    heightConstraint_->setConstant(0);
-    setNeedsLayout();
-    auto weak = std::weak_ptr<ChannelAllView>(std::static_pointer_cast<ChannelAllView>(sharedView()));
-    ui::View::animate(
-        kRollDuration, [&] { layoutIfNeeded(); },
-        [weak, fromBackground](bool) {
-            auto view = weak.lock();
-            if (!view)
-                return;
-            view->setAlpha(0);
-            if (fromBackground && view->channelBlcok)
-                view->channelBlcok(std::nullopt);
-        });
+void ChannelAllView::closedByBackground() {
+    if (channelBlcok)
+        channelBlcok(std::nullopt);
 }
 
 const ChannelModel* ChannelAllView::channelAt(const ui::IndexPath& path) const {

@@ -1,25 +1,19 @@
 #pragma once
 
 #include "browse/CategoryModel.h"
+#include "browse/DropDownPicker.h"
 #include "platform/ui/CollectionView.h"
-#include "platform/ui/View.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-namespace ui {
-class Button;
-class LayoutConstraint;
-} // namespace ui
-
 // The guide's channel picker: under the filter bar it dims the list and rolls down every channel, grouped by
 // category, three to a row. A tap on a channel hands it to the guide at once while the list rolls up; a tap on
 // the dimmed part closes it and hands nothing. Closed means alpha 0 and a list of no height.
-class ChannelAllView : public ui::View, public ui::CollectionViewDataSource, public ui::CollectionViewDelegate {
+class ChannelAllView : public DropDownPicker, public ui::CollectionViewDataSource, public ui::CollectionViewDelegate {
 public:
-    static constexpr double kRollDuration = 0.3;
     static constexpr const char* kItemIdentifier = "ItemCell";
     static constexpr const char* kTitleIdentifier = "TitleCell";
 
@@ -28,17 +22,10 @@ public:
     // Shows the categories and marks the first channel of the first one, when it has any.
     void setCategoryData(std::vector<CategoryModel> categories);
     const std::vector<CategoryModel>& categoryData() const { return categoryData_; }
-    void attach();
-    // A button sender (the dimmed background) makes the callback hear of the closing, with nothing.
-    void disappear(const ui::View* sender);
-    // Any alpha collapses the list at once, without animation or callback.
-    void setAlpha(double alpha) override;
 
     std::function<void(std::optional<ChannelModel>)> channelBlcok;
     void setChannelBlcok(std::function<void(std::optional<ChannelModel>)> block) { channelBlcok = std::move(block); }
     const std::shared_ptr<ui::CollectionView>& collectionView() const { return collectionView_; }
-    const std::shared_ptr<ui::Button>& backgroundButton() const { return backgroundButton_; }
-    double listHeight() const;
 
     int numberOfSectionsInCollectionView(ui::CollectionView&) override;
     int numberOfItemsInSection(ui::CollectionView&, int section) override;
@@ -56,12 +43,14 @@ public:
 
     ChannelAllView() = default;
 
+protected:
+    // The dimmed part was tapped: the guide hears of the closing, with nothing.
+    void closedByBackground() override;
+
 private:
     void setUp();
     const ChannelModel* channelAt(const ui::IndexPath& path) const;
 
     std::vector<CategoryModel> categoryData_;
-    std::shared_ptr<ui::Button> backgroundButton_;
     std::shared_ptr<ui::CollectionView> collectionView_;
-    std::shared_ptr<ui::LayoutConstraint> heightConstraint_;
 };

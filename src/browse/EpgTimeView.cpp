@@ -2,9 +2,6 @@
 
 #include "core/util/SafeIndex.h"
 #include "core/util/Utils.h"
-#include "platform/rt/WeakCallback.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 
@@ -26,17 +23,6 @@ rt::Json EpgTimeView::timeDataFrom(double now) {
 
 void EpgTimeView::setUp() {
     auto self = std::static_pointer_cast<EpgTimeView>(sharedView());
-    View::setAlpha(0);
-    setBackgroundColor(ui::Color::black().withAlpha(0.5));
-
-    backgroundButton_ = ui::Button::create(ui::ButtonType::Custom);
-    backgroundButton_->setBackgroundColor(ui::Color::clear());
-    backgroundButton_->addTarget(
-        self, rt::weakCallback(self, [](auto view, ui::Control& sender) { view->disappear(&sender); }),
-        ui::TouchUpInside);
-    addSubview(backgroundButton_);
-    backgroundButton_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(self); });
-
     tableView_ = std::make_shared<ui::TableView>(ui::Rect{0, 0, ui::Screen::bounds().width(), 0});
     tableView_->setBackgroundColor(ui::Color::white());
     tableView_->setShowsVerticalScrollIndicator(false);
@@ -44,11 +30,7 @@ void EpgTimeView::setUp() {
     tableView_->setSeparatorInset({});
     tableView_->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
     tableView_->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
-    addSubview(tableView_);
-    tableView_->makeConstraints([&](ui::ConstraintMaker& make) {
-        make.top().left().right().equalTo(self);
-        heightConstraint_ = make.height().equalTo(0.0).constraint();
-    });
+    setUpDropDown(tableView_);
 
     timeData_ = timeDataFrom(Utils::currentTime());
 }
@@ -58,43 +40,9 @@ void EpgTimeView::setTimeData(rt::Json data) {
     tableView_->reloadData();
 }
 
-double EpgTimeView::listHeight() const {
-    return ui::Screen::bounds().width() / 1.032258064516129;
-}
-
-void EpgTimeView::setAlpha(double alpha) {
-    View::setAlpha(alpha);
-    heightConstraint_->setConstant(0);
-    setNeedsLayout();
-    ui::View::performWithoutAnimation([&] { layoutIfNeeded(); });
-}
-
-void EpgTimeView::attach() {
-    if (alpha() != 0)
-        return;
-    setAlpha(1);
-    heightConstraint_->setConstant(listHeight());
-    setNeedsLayout();
-    ui::View::animate(kRollDuration, [&] { layoutIfNeeded(); });
-}
-
-void EpgTimeView::disappear(const ui::View* sender) {
-    if (alpha() == 0)
-        return;
-    bool fromBackground = dynamic_cast<const ui::Button*>(sender) != nullptr;
-    heightConstraint_->setConstant(0);
-    setNeedsLayout();
-    auto weak = std::weak_ptr<EpgTimeView>(std::static_pointer_cast<EpgTimeView>(sharedView()));
-    ui::View::animate(
-        kRollDuration, [&] { layoutIfNeeded(); },
-        [weak, fromBackground](bool) {
-            auto view = weak.lock();
-            if (!view)
-                return;
-            view->setAlpha(0);
-            if (fromBackground && view->epgBlcok)
-                view->epgBlcok(0);
-        });
+void EpgTimeView::closedByBackground() {
+    if (epgBlcok)
+        epgBlcok(0);
 }
 
 int EpgTimeView::numberOfRowsInSection(ui::TableView&, int) {

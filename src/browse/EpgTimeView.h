@@ -1,25 +1,19 @@
 #pragma once
 
+#include "browse/DropDownPicker.h"
 #include "platform/rt/Json.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/View.h"
 
 #include <functional>
 #include <memory>
 
-namespace ui {
-class Button;
-class LayoutConstraint;
-} // namespace ui
-
 // The guide's day picker: under the filter bar it dims the list and rolls down seven days, today and the six
 // after it. A tap on another day closes it and hands that day's time to the guide; a tap on the dimmed part
 // closes it and hands 0. Closed means alpha 0 and a list of no height.
-class EpgTimeView : public ui::View, public ui::TableViewDataSource, public ui::TableViewDelegate {
+class EpgTimeView : public DropDownPicker, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
     static constexpr int kDayCount = 7;
     static constexpr double kDaySeconds = 86400;
-    static constexpr double kRollDuration = 0.3;
     static constexpr const char* kCellIdentifier = "TimeCell";
     static constexpr const char* kToday = "今天";
 
@@ -28,20 +22,12 @@ public:
     // The days from a moment: {"date": whole seconds, "title": "今天" or "MM月dd日"}, 24-hour steps.
     static rt::Json timeDataFrom(double now);
 
-    void attach();
-    // A button sender (the dimmed background) makes the callback hear of the closing, with 0.
-    void disappear(const ui::View* sender);
-    // Any alpha collapses the list at once, without animation or callback.
-    void setAlpha(double alpha) override;
-
     std::function<void(double)> epgBlcok;
     void setEpgBlcok(std::function<void(double)> block) { epgBlcok = std::move(block); }
     const rt::Json& timeData() const { return timeData_; }
     void setTimeData(rt::Json data);
     int64_t selectedIndex() const { return selectedIndex_; }
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-    const std::shared_ptr<ui::Button>& backgroundButton() const { return backgroundButton_; }
-    double listHeight() const;
 
     int numberOfRowsInSection(ui::TableView&, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& path) override;
@@ -51,12 +37,14 @@ public:
 
     EpgTimeView() = default;
 
+protected:
+    // The dimmed part was tapped: the guide hears of the closing, with 0.
+    void closedByBackground() override;
+
 private:
     void setUp();
 
     rt::Json timeData_ = rt::Json::array();
     int64_t selectedIndex_ = 0;
-    std::shared_ptr<ui::Button> backgroundButton_;
     std::shared_ptr<ui::TableView> tableView_;
-    std::shared_ptr<ui::LayoutConstraint> heightConstraint_;
 };

@@ -1,5 +1,6 @@
 #include "browse/HomeLivePlayCell.h"
 
+#include "browse/HomeCellPicture.h"
 #include "browse/MediaModel.h"
 #include "core/ui/BaseLabel.h"
 #include "core/util/Utils.h"
@@ -10,17 +11,14 @@
 #include "platform/rt/DelayedCalls.h"
 #include "platform/rt/NotificationCenter.h"
 #include "platform/svc/Application.h"
-#include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/VideoLayer.h"
-#include "platform/ui/WebImage.h"
 
 #include <cmath>
 
 namespace {
-constexpr const char* kFont = "Helvetica";
 constexpr const char* kStopAction = "removePlayView";
 // The network type of every connection that is not none, 2G, 3G or 4G: the only one a preview runs on.
 constexpr int64_t kPreviewNetType = 4;
@@ -31,36 +29,15 @@ HomeLivePlayCell::HomeLivePlayCell() {
     setBackgroundColor(ui::Color::white());
     const auto& content = contentView();
 
-    nameLabel_ = BaseLabel::create();
-    nameLabel_->setFont(ui::Font::named(kFont, 12 * u));
-    nameLabel_->setTextColor(ui::Color::fromHex("#050505"));
-    content->addSubview(nameLabel_);
-    nameLabel_->makeConstraints([&](ui::ConstraintMaker& make) {
-        make.left().right().equalTo(content);
-        make.bottom().equalTo(content).offset(-5 * u);
-        make.height().equalTo(std::floor(30 * u));
-    });
-
-    picImageView_ = std::make_shared<ui::ImageView>();
-    picImageView_->setBackgroundColor(ui::Color::fromHex("#eeeeee"));
+    nameLabel_ =
+        HomeCellPicture::addTitle(*content, content->anchor(ui::LayoutAttribute::Bottom), 5 * u, std::floor(30 * u));
+    picImageView_ = HomeCellPicture::addPicture(*content, nameLabel_, 0);
+    // The preview plays inside the picture and must not spill over the title.
     picImageView_->setClipsToBounds(true);
-    content->addSubview(picImageView_);
-    picImageView_->makeConstraints([&](ui::ConstraintMaker& make) {
-        make.top().left().right().equalTo(content);
-        make.bottom().equalTo(nameLabel_, ui::LayoutAttribute::Top);
-    });
-
-    liveLabel_ = BaseLabel::create();
-    liveLabel_->setFont(ui::Font::named(kFont, 11 * u));
-    liveLabel_->setTextAlignment(ui::TextAlignment::Center);
+    liveLabel_ = HomeCellPicture::addBadge(*picImageView_);
     liveLabel_->setText(kLiveText);
     liveLabel_->setTextColor(ui::Color::white());
     liveLabel_->setBackgroundColor(ui::Color::fromHex("#2f90e6", 0.8));
-    picImageView_->addSubview(liveLabel_);
-    liveLabel_->makeConstraints([&](ui::ConstraintMaker& make) {
-        make.top().right().equalTo(picImageView_);
-        make.size().equalTo(ui::Size{43 * u, 20 * u});
-    });
 }
 
 HomeLivePlayCell::~HomeLivePlayCell() {
@@ -70,7 +47,7 @@ HomeLivePlayCell::~HomeLivePlayCell() {
 
 void HomeLivePlayCell::setMediaData(const MediaModel& model, bool isLocalData) {
     nameLabel_->setText(model.pr_name);
-    ui::WebImage::setImage(picImageView_, model.pr_picurl, ui::Image::named("placeholderImage"));
+    HomeCellPicture::setPicture(picImageView_, model.pr_picurl);
 
     if (model.route.empty() || Utils::netType() != kPreviewNetType) {
         removePlayView();

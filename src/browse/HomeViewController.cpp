@@ -10,10 +10,10 @@
 #include "core/ui/BaseLabel.h"
 #include "core/ui/OrvHeaderRefresh.h"
 #include "core/ui/PelDataStatusView.h"
+#include "core/ui/ProgrammeOpener.h"
 #include "core/ui/WixLoopView.h"
 #include "core/util/SafeIndex.h"
 #include "core/util/Utils.h"
-#include "mine/ReserveDetailViewController.h"
 #include "nearby/NearbyViewController.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/Timer.h"
@@ -357,32 +357,12 @@ void HomeViewController::openItem(const ui::IndexPath& ip) {
     const double start = media ? media->pr_playtime : bill->pg_playtime;
     const double end = media ? media->pr_endtime : bill->pg_endtime;
 
-    showProgressHud();
+    const int section = ip.section;
     std::weak_ptr<HomeViewController> weak = self();
-    rt::postToGlobal([=] {
-        const int64_t state = Utils::computeBillState(channelId, start, end);
-        rt::postToMain([=] {
-            auto screen = weak.lock();
-            if (!screen)
-                return;
-            screen->hideProgressHud();
-            screen->restyle(ip, state);
-            switch (state) {
-            case BillStateLive:
-                screen->presentViewController(PlayViewController::create(channelId, pgId), false);
-                break;
-            case BillStateEnded:
-                screen->showTextHudString(kEndedNotice);
-                break;
-            case BillStateReservable:
-            case BillStateReserved:
-                screen->openReserveDetail(bill, media, ip.section);
-                break;
-            default:
-                break;
-            }
-        });
-    });
+    ProgrammeOpener::tap(
+        self(), {channelId, pgId, start, end, 2},
+        [ip](HomeViewController& screen, int64_t state) { screen.restyle(ip, state); },
+        [weak, bill, media, section](int64_t state) { reservationChanged(weak, bill, media, section, state); });
 }
 
 std::shared_ptr<ui::CollectionViewCell> HomeViewController::programmeCell(ui::CollectionView& view,
@@ -412,38 +392,30 @@ void HomeViewController::restyle(const ui::IndexPath& ip, int64_t state) {
         match->billView()->setReserveStatus(state);
 }
 
-void HomeViewController::openReserveDetail(std::shared_ptr<BillModel> bill, std::shared_ptr<MediaModel> media,
-                                           int section) {
-    const int64_t channelId = media ? media->channel_id : bill->channel_id;
-    const int64_t pgId = media ? media->pg_id : bill->pg_id;
-    auto detail = ReserveDetailViewController::create(channelId, pgId, 2);
-    std::weak_ptr<HomeViewController> weak = self();
+void HomeViewController::reservationChanged(const std::weak_ptr<HomeViewController>& weak,
+                                            const std::shared_ptr<BillModel>& bill,
+                                            const std::shared_ptr<MediaModel>& media, int section, int64_t state) {
     // The item itself takes the new state, and its cell only where the page still shows that item: the lists
     // may have been replaced by a refresh while the detail page was open.
-    detail->setDidBlock([weak, bill, media, section](bool reserved) {
-        const int64_t state = reserved ? BillStateReserved : BillStateReservable;
-        if (media)
-            media->channel_state = state;
-        if (bill)
-            bill->channel_state = state;
-        auto screen = weak.lock();
-        if (!screen)
-            return;
-        std::optional<size_t> index;
-        int offset = 0;
-        if (section == HomeLayout::Live) {
-            index = indexOf(screen->data_.channelArray, media.get());
-            offset = screen->data_.playBillModel ? 1 : 0;
-        } else if (section == HomeLayout::Reserve) {
-            index = indexOf(screen->data_.channelbillArray, bill.get());
-        } else {
-            index = indexOf(screen->data_.billArray, bill.get());
-        }
-        if (index)
-            screen->restyle(ui::IndexPath::forItem(int(*index) + offset, section), state);
-    });
-    if (auto nav = navigationController())
-        nav->pushViewController(detail, true);
+    if (media)
+        media->channel_state = state;
+    if (bill)
+        bill->channel_state = state;
+    auto screen = weak.lock();
+    if (!screen)
+        return;
+    std::optional<size_t> index;
+    int offset = 0;
+    if (section == HomeLayout::Live) {
+        index = indexOf(screen->data_.channelArray, media.get());
+        offset = screen->data_.playBillModel ? 1 : 0;
+    } else if (section == HomeLayout::Reserve) {
+        index = indexOf(screen->data_.channelbillArray, bill.get());
+    } else {
+        index = indexOf(screen->data_.billArray, bill.get());
+    }
+    if (index)
+        screen->restyle(ui::IndexPath::forItem(int(*index) + offset, section), state);
 }
 
 int64_t HomeViewController::countOfImageForWixLoopView(WixLoopView&) {

@@ -26,7 +26,6 @@ class HomeViewController : public BaseViewController,
 public:
     static constexpr const char* kTitle = "OmbraTV";
     static constexpr const char* kCacheFile = "ombra_cache_01.do";
-    static constexpr const char* kEndedNotice = "已结束";
     static constexpr int kBannerTag = 1;
     // Tabs of the shell this page switches to.
     static constexpr size_t kChannelsTab = 1;
@@ -83,7 +82,9 @@ private:
     void openItem(const ui::IndexPath& ip);
     void restyle(const ui::IndexPath& ip, int64_t state);
     std::shared_ptr<ui::CollectionViewCell> programmeCell(ui::CollectionView& view, const ui::IndexPath& ip);
-    void openReserveDetail(std::shared_ptr<BillModel> bill, std::shared_ptr<MediaModel> media, int section);
+    static void reservationChanged(const std::weak_ptr<HomeViewController>& weak,
+                                   const std::shared_ptr<BillModel>& bill, const std::shared_ptr<MediaModel>& media,
+                                   int section, int64_t state);
 
     HomeData data_;
     bool isLocalData_ = false;

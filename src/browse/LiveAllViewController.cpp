@@ -9,16 +9,14 @@
 #include "core/net/OrvRequestService.h"
 #include "core/ui/OrvHeaderRefresh.h"
 #include "core/ui/PelDataStatusView.h"
+#include "core/ui/ProgrammeOpener.h"
 #include "core/util/SafeIndex.h"
 #include "core/util/Utils.h"
-#include "mine/ReserveDetailViewController.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/WeakCallback.h"
 #include "platform/ui/ConstraintMaker.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshAutoFooter.h"
 #include "platform/ui/Screen.h"
-#include "player/PlayViewController.h"
 
 namespace {
 
@@ -373,39 +371,16 @@ void LiveAllViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::In
     if (!found)
         return;
     std::shared_ptr<EPGModel> entry = *found;
-    showProgressHud();
     auto weak = std::weak_ptr<LiveAllViewController>(self());
-    int64_t channelId = entry->channel_id;
-    double start = entry->epg_playtime, end = entry->epg_endtime;
-    // The state may have moved on since the page came; it is read again, off the main thread.
-    rt::postToGlobal([weak, entry, channelId, start, end] {
-        int64_t state = Utils::computeBillState(channelId, start, end);
-        rt::postToMain([weak, entry, state] {
-            if (auto guide = weak.lock())
-                guide->tappedEntry(entry, state);
-        });
-    });
-}
-
-void LiveAllViewController::tappedEntry(const std::shared_ptr<EPGModel>& entry, int64_t state) {
-    hideProgressHud();
-    showState(entry, state);
-    if (state == BillStateLive) {
-        presentViewController(PlayViewController::create(entry->channel_id, entry->epg_id), false);
-    } else if (state == BillStateReservable || state == BillStateReserved) {
-        auto detail = ReserveDetailViewController::create(entry->channel_id, entry->epg_id, 1);
-        auto weak = std::weak_ptr<LiveAllViewController>(self());
-        detail->setDidBlock([weak, entry](bool reserved) {
+    ProgrammeOpener::tap(
+        self(), {entry->channel_id, entry->epg_id, entry->epg_playtime, entry->epg_endtime, 1},
+        [entry](LiveAllViewController& guide, int64_t state) { guide.showState(entry, state); },
+        [weak, entry](int64_t state) {
             // The entry itself learns its state; the list shows it only if it still holds that entry.
-            entry->channel_state = reserved ? BillStateReserved : BillStateReservable;
+            entry->channel_state = state;
             if (auto guide = weak.lock())
-                guide->showState(entry, entry->channel_state);
+                guide->showState(entry, state);
         });
-        if (auto nav = navigationController())
-            nav->pushViewController(detail, true);
-    } else {
-        showTextHudString(kEnded);
-    }
 }
 
 void LiveAllViewController::showState(const std::shared_ptr<EPGModel>& entry, int64_t state) {

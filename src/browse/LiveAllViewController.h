@@ -80,7 +80,6 @@ private:
     void didPickDay(double day);
     // Page 1 again for the channel and day now chosen, through the header as a pull would.
     void reloadFirstPage();
-    void tappedEntry(const std::shared_ptr<EPGModel>& entry, int64_t state);
     // Shows the entry's state on its row, when the list still holds it and the row is in view.
     void showState(const std::shared_ptr<EPGModel>& entry, int64_t state);
 

@@ -8,21 +8,19 @@
 #include "core/ui/BaseLabel.h"
 #include "core/ui/OrvHeaderRefresh.h"
 #include "core/ui/PelDataStatusView.h"
+#include "core/ui/ProgrammeOpener.h"
 #include "core/ui/WixLoopView.h"
 #include "core/util/SafeIndex.h"
 #include "core/util/Utils.h"
-#include "mine/ReserveDetailViewController.h"
 #include "platform/net/HttpTask.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/Timer.h"
 #include "platform/rt/WeakCallback.h"
 #include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshAutoFooter.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/WebImage.h"
-#include "player/PlayViewController.h"
 
 namespace {
 
@@ -351,39 +349,16 @@ void LiveDataViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::I
     if (!found)
         return;
     std::shared_ptr<BillModel> programme = *found;
-    showProgressHud();
     auto weak = std::weak_ptr<LiveDataViewController>(self());
-    int64_t channelId = programme->channel_id;
-    double start = programme->pg_playtime, end = programme->pg_endtime;
-    // The state may have moved on since the page came; it is read again, off the main thread.
-    rt::postToGlobal([weak, programme, channelId, start, end] {
-        int64_t state = Utils::computeBillState(channelId, start, end);
-        rt::postToMain([weak, programme, state] {
-            if (auto list = weak.lock())
-                list->tappedProgramme(programme, state);
-        });
-    });
-}
-
-void LiveDataViewController::tappedProgramme(const std::shared_ptr<BillModel>& programme, int64_t state) {
-    hideProgressHud();
-    showState(programme, state);
-    if (state == BillStateLive) {
-        presentViewController(PlayViewController::create(programme->channel_id, programme->pg_id), false);
-    } else if (state == BillStateReservable || state == BillStateReserved) {
-        auto detail = ReserveDetailViewController::create(programme->channel_id, programme->pg_id, 2);
-        auto weak = std::weak_ptr<LiveDataViewController>(self());
-        detail->setDidBlock([weak, programme](bool reserved) {
+    ProgrammeOpener::tap(
+        self(), {programme->channel_id, programme->pg_id, programme->pg_playtime, programme->pg_endtime, 2},
+        [programme](LiveDataViewController& list, int64_t state) { list.showState(programme, state); },
+        [weak, programme](int64_t state) {
             // The programme itself learns its state; the list shows it only if it still holds that programme.
-            programme->channel_state = reserved ? BillStateReserved : BillStateReservable;
+            programme->channel_state = state;
             if (auto list = weak.lock())
-                list->showState(programme, programme->channel_state);
+                list->showState(programme, state);
         });
-        if (auto nav = navigationController())
-            nav->pushViewController(detail, true);
-    } else {
-        showTextHudString(kEnded);
-    }
 }
 
 void LiveDataViewController::showState(const std::shared_ptr<BillModel>& programme, int64_t state) {

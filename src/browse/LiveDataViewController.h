@@ -88,7 +88,6 @@ private:
     void applyPage(Page page, bool more);
     bool isCurrent(uint64_t serial, int64_t page, bool more) const;
     void endRefreshing();
-    void tappedProgramme(const std::shared_ptr<BillModel>& programme, int64_t state);
     void showState(const std::shared_ptr<BillModel>& programme, int64_t state);
 
     int64_t pc_id_ = 0;

@@ -1,14 +1,13 @@
 #include "browse/MediaCell.h"
 
+#include "browse/HomeCellPicture.h"
 #include "browse/MediaModel.h"
 #include "core/model/BillModel.h"
 #include "core/ui/BaseLabel.h"
 #include "core/util/Utils.h"
 #include "platform/ui/ConstraintMaker.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/WebImage.h"
 
 #include <cmath>
 
@@ -32,32 +31,10 @@ MediaCell::MediaCell() {
         make.height().equalTo(std::floor(10 * u));
     });
 
-    nameLabel_ = BaseLabel::create();
-    nameLabel_->setFont(ui::Font::named(kFont, 12 * u));
-    nameLabel_->setTextColor(ui::Color::fromHex("#050505"));
-    content->addSubview(nameLabel_);
-    nameLabel_->makeConstraints([&](ui::ConstraintMaker& make) {
-        make.left().right().equalTo(content);
-        make.bottom().equalTo(descLabel_, ui::LayoutAttribute::Top).offset(-5 * u);
-        make.height().equalTo(std::floor(12 * u));
-    });
-
-    picImageView_ = std::make_shared<ui::ImageView>();
-    picImageView_->setBackgroundColor(ui::Color::fromHex("#eeeeee"));
-    content->addSubview(picImageView_);
-    picImageView_->makeConstraints([&](ui::ConstraintMaker& make) {
-        make.top().left().right().equalTo(content);
-        make.bottom().equalTo(nameLabel_, ui::LayoutAttribute::Top).offset(-7 * u);
-    });
-
-    statusLabel_ = BaseLabel::create();
-    statusLabel_->setFont(ui::Font::named(kFont, 11 * u));
-    statusLabel_->setTextAlignment(ui::TextAlignment::Center);
-    picImageView_->addSubview(statusLabel_);
-    statusLabel_->makeConstraints([&](ui::ConstraintMaker& make) {
-        make.top().right().equalTo(picImageView_);
-        make.size().equalTo(ui::Size{43 * u, 20 * u});
-    });
+    nameLabel_ =
+        HomeCellPicture::addTitle(*content, descLabel_->anchor(ui::LayoutAttribute::Top), 5 * u, std::floor(12 * u));
+    picImageView_ = HomeCellPicture::addPicture(*content, nameLabel_, 7 * u);
+    statusLabel_ = HomeCellPicture::addBadge(*picImageView_);
 }
 
 void MediaCell::fill(const std::string& name, const std::string& desc, const std::string& picture, int64_t state) {
@@ -66,7 +43,7 @@ void MediaCell::fill(const std::string& name, const std::string& desc, const std
     statusLabel_->setBackgroundColor(ui::Color::clear());
     nameLabel_->setText(name);
     descLabel_->setText(desc);
-    ui::WebImage::setImage(picImageView_, picture, ui::Image::named("placeholderImage"));
+    HomeCellPicture::setPicture(picImageView_, picture);
     setMediaState(state);
 }
 

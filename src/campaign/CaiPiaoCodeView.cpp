@@ -65,14 +65,15 @@ void CaiPiaoCodeView::build() {
         make.height().equalTo(1);
     });
 
-    auto steps = std::make_shared<ui::Label>();
-    steps->setText(kSteps);
-    steps->setTextColor(ui::Color::fromHex("#1b1b1b"));
-    steps->setTextAlignment(ui::TextAlignment::Left);
-    steps->setNumberOfLines(0);
-    steps->setFont(ui::Font::named("Helvetica", W / 22.857142857142858));
-    addSubview(steps);
-    steps->makeConstraints([&](ui::ConstraintMaker& make) {
+    stepsLabel_ = std::make_shared<ui::Label>();
+    stepsLabel_->setText(kSteps);
+    stepsLabel_->setTextColor(ui::Color::fromHex("#1b1b1b"));
+    stepsLabel_->setTextAlignment(ui::TextAlignment::Left);
+    stepsLabel_->setNumberOfLines(0);
+    stepsLabel_->setLineSpacing(kLineSpacing);
+    stepsLabel_->setFont(ui::Font::named("Helvetica", W / 22.857142857142858));
+    addSubview(stepsLabel_);
+    stepsLabel_->makeConstraints([&](ui::ConstraintMaker& make) {
         make.top().equalTo(topLine, ui::LayoutAttribute::Bottom);
         make.left().equalTo(self).offset(15);
         make.right().equalTo(self);
@@ -95,7 +96,7 @@ void CaiPiaoCodeView::build() {
     addSubview(codeBtn_);
     const double side = W / 1.7777777777777777;
     codeBtn_->makeConstraints([&](ui::ConstraintMaker& make) {
-        make.top().equalTo(steps, ui::LayoutAttribute::Bottom);
+        make.top().equalTo(stepsLabel_, ui::LayoutAttribute::Bottom);
         make.centerX().equalTo(self);
         make.size().equalTo(ui::Size{side, side});
     });

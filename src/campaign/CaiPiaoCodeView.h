@@ -11,6 +11,7 @@ class ActivityIndicatorView;
 class Button;
 class GestureRecognizer;
 class Image;
+class Label;
 class LongPressGestureRecognizer;
 } // namespace ui
 
@@ -29,6 +30,8 @@ public:
     // Opens the WeChat client straight on its scanner.
     static constexpr const char* kScannerURL = "weixin://scanqrcode";
     static constexpr double kPressSeconds = 0.8;
+    // Paragraph line spacing of the steps.
+    static constexpr double kLineSpacing = 5;
 
     static std::shared_ptr<CaiPiaoCodeView> initWithCodeUrl(const std::string& codeUrl);
     CaiPiaoCodeView();
@@ -39,6 +42,7 @@ public:
     const std::shared_ptr<ui::Button>& codeBtn() const { return codeBtn_; }
     const std::shared_ptr<ui::ActivityIndicatorView>& indicatorView() const { return indicatorView_; }
     const std::shared_ptr<ui::Button>& cancelButton() const { return cancelButton_; }
+    const std::shared_ptr<ui::Label>& stepsLabel() const { return stepsLabel_; }
 
     void loadCodesImage();
     void btnLong(ui::GestureRecognizer& recognizer);
@@ -55,5 +59,6 @@ private:
     std::shared_ptr<ui::Button> codeBtn_;
     std::shared_ptr<ui::ActivityIndicatorView> indicatorView_;
     std::shared_ptr<ui::Button> cancelButton_;
+    std::shared_ptr<ui::Label> stepsLabel_;
     std::shared_ptr<ui::LongPressGestureRecognizer> longPress_;
 };

@@ -168,6 +168,7 @@ void CaiPiaoDetailViewController::loadContentView(int64_t code) {
 
     ticketLabel_ = centredLabel(ticketText(*messagedata_, lotermodel_.get(), code), "#1b1b1b", W / 22.06896551724138);
     ticketLabel_->setNumberOfLines(0);
+    ticketLabel_->setLineSpacing(kLineSpacing);
     content->addSubview(ticketLabel_);
     ticketLabel_->makeConstraints([&](ui::ConstraintMaker& make) {
         make.top().equalTo(date, ui::LayoutAttribute::Bottom).offset(20);

@@ -25,6 +25,8 @@ class View;
 class CaiPiaoDetailViewController : public BaseViewController {
 public:
     static constexpr const char* kCashOut = "立即体现";
+    // Paragraph line spacing of the ticket text.
+    static constexpr double kLineSpacing = 5;
 
     static std::shared_ptr<CaiPiaoDetailViewController> initWithMessageData(std::shared_ptr<MessageModel> message);
     CaiPiaoDetailViewController();

@@ -6,6 +6,7 @@
 #include "mine/AboutLinks.h"
 #include "platform/svc/Application.h"
 #include "platform/svc/WXApi.h"
+#include "platform/ui/AttributedString.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/Image.h"
@@ -130,7 +131,9 @@ void AboutViewController::viewDidLoad() {
     textView_->showsHorizontalScrollIndicator = false;
     textView_->setTextColor(ui::Color::fromHex("#626262"));
     textView_->setFont(ui::Font::named("Helvetica", W / kTextFontDivisor));
-    textView_->setText(kAboutText);
+    ui::TextAttributes about(textView_->font());
+    about.lineSpacing = aboutLineSpacing();
+    textView_->setAttributedText(ui::AttributedString(kAboutText, about));
     root->addSubview(textView_);
     textView_->makeConstraints([&](ui::ConstraintMaker& make) {
         make.top().equalTo(logo, ui::LayoutAttribute::Bottom).offset(50);

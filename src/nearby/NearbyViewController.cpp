@@ -90,8 +90,8 @@ void NearbyViewController::viewDidLoad() {
     locService_->start();
     showUserFollowing();
     mapView_->setZoomLevel(zoomLevel_);
-    mapView_->userLocationImageName = "user_header";
-    mapView_->showsAccuracyCircle = false;
+    mapView_->setUserLocationImageName("user_header");
+    mapView_->setShowsAccuracyCircle(false);
 }
 
 void NearbyViewController::showUserFollowing() {

@@ -4,6 +4,7 @@
 #include "core/db/DBHelper.h"
 #include "core/net/OrvRequestService.h"
 #include "core/ui/PelDataStatusView.h"
+#include "core/ui/ProgrammeOpener.h"
 #include "core/util/SafeIndex.h"
 #include "core/util/Utils.h"
 #include "platform/net/HttpTask.h"
@@ -210,16 +211,11 @@ void OrvPlayerBillLayer::didSelectRowAtIndexPath(ui::TableView&, const ui::Index
     indicatorView_->startAnimating();
     // The state may have changed since the page came (the programme started, or was reserved elsewhere); the
     // database is read off the main thread.
-    int64_t channelId = model->channel_id;
-    double start = model->epg_playtime, end = model->epg_endtime;
-    auto weak = std::weak_ptr<OrvPlayerBillLayer>(std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this()));
-    rt::postToGlobal([weak, model, row, channelId, start, end] {
-        int64_t state = Utils::computeBillState(channelId, start, end);
-        rt::postToMain([weak, model, row, state] {
-            if (auto layer = weak.lock())
-                layer->tappedEntry(model, state, row);
-        });
-    });
+    ProgrammeOpener::readState(std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this()), model->channel_id,
+                               model->epg_playtime, model->epg_endtime,
+                               [model, row](const std::shared_ptr<OrvPlayerBillLayer>& layer, int64_t state) {
+                                   layer->tappedEntry(model, state, row);
+                               });
 }
 
 void OrvPlayerBillLayer::tappedEntry(const std::shared_ptr<EPGModel>& model, int64_t state, int64_t row) {

@@ -138,6 +138,10 @@ TEST_F(MessagesTest, TheTicketShowsEachOutcome) {
                   std::string("恭喜您获得2023131期彩票一注\r\n彩票号码：01 02 03 04 05 06 07\r\n") + c.result)
             << c.name;
         EXPECT_EQ(bool(detail->cashOutButton()), c.cashOut) << c.name;
+        // Spaced 5 apart over the whole text, and all three lines still fit their box.
+        auto ticket = detail->ticketLabel();
+        EXPECT_DOUBLE_EQ(ticket->lineSpacing(), 5) << c.name;
+        EXPECT_LE(ticket->sizeThatFits({ticket->bounds().width(), 1e6}).height, ticket->bounds().height()) << c.name;
         renderToFile(*window, std::string("campaign/ticket_") + c.name);
         nav->popViewController(false);
     }
@@ -215,6 +219,11 @@ TEST_F(CashOutTest, TheWinningTicketsButtonShowsTheCodeFromItsAddress) {
     EXPECT_EQ(view->codeBtn()->backgroundImageForState(ui::StateNormal), view->codeImage());
     EXPECT_EQ(view->codeImage()->pixelAt(30, 30), ui::Color::fromHex("#112233"));
     window->layoutIfNeeded();
+    // The steps are spaced 5 apart and still fit their box.
+    auto steps = view->stepsLabel();
+    EXPECT_DOUBLE_EQ(steps->lineSpacing(), CaiPiaoCodeView::kLineSpacing);
+    EXPECT_DOUBLE_EQ(steps->lineSpacing(), 5);
+    EXPECT_LE(steps->sizeThatFits({steps->bounds().width(), 1e6}).height, steps->bounds().height());
     renderToFile(*window, "campaign/cash_out");
 }
 

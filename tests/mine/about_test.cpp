@@ -106,6 +106,31 @@ TEST_F(AboutTest, LineSpacingFollowsTheScreensPixelWidth) {
     }
 }
 
+TEST_F(AboutTest, TheParagraphIsDrawnWithItsLineSpacingOverItsWholeLength) {
+    for (auto [points, scale] : {std::pair{ui::Size{320, 568}, 2.0}, std::pair{ui::Size{375, 667}, 2.0}}) {
+        SCOPED_TRACE(points.width);
+        useScreen(points, scale);
+        open();
+        const double spacing = AboutViewController::aboutLineSpacing();
+        const auto& styled = page->textView()->attributedText();
+        ASSERT_TRUE(styled);
+        EXPECT_EQ(styled->string(), page->textView()->text());
+        for (const auto& run : styled->runs())
+            EXPECT_EQ(run.attributes.lineSpacing, std::optional<double>(spacing)) << "run at " << run.start;
+        ASSERT_FALSE(styled->runs().empty());
+        EXPECT_EQ(styled->runs().front().start, 0u);
+        EXPECT_EQ(styled->runs().back().start + styled->runs().back().length, styled->string().size());
+
+        // The same paragraph without spacing is shorter by the spacing between each pair of its lines.
+        ui::TextView plain(page->textView()->frame());
+        plain.setFont(page->textView()->font());
+        plain.setText(page->textView()->text());
+        const double width = page->textView()->bounds().width();
+        EXPECT_GT(page->textView()->contentHeightForWidth(width), plain.contentHeightForWidth(width) + 2 * spacing);
+        renderToFile(*window, "about_spaced_" + std::to_string(int(points.width)));
+    }
+}
+
 TEST_F(AboutTest, WithoutWeChatTheMessagingButtonOnlyTellsTheUser) {
     open();
     touch().tap(page->weixinButton());

@@ -103,6 +103,21 @@ TEST_F(NearbyTest, FixAsksTheServerAndShowsMarkersWithBalloons) {
     ASSERT_TRUE(bare);
     EXPECT_NEAR(bare->frame().width(), s, 1e-6);
     ASSERT_EQ(bare->subviews().size(), 1u);
+
+    // The user's own position: the "user_header" picture at the fix, which the map follows, and no circle.
+    auto map = screen->mapView();
+    map->layoutIfNeeded();
+    auto me = map->userLocationView();
+    ASSERT_TRUE(me);
+    EXPECT_FALSE(me->isHidden());
+    EXPECT_EQ(me->superview(), map);
+    ASSERT_TRUE(me->image());
+    EXPECT_EQ(me->image()->name(), "user_header");
+    ui::Point fix = map->pointForCoordinate({39.9, 116.4});
+    EXPECT_NEAR(me->center().x, fix.x, 1e-6);
+    EXPECT_NEAR(me->center().y, fix.y, 1e-6);
+    EXPECT_NEAR(fix.x, map->bounds().width() / 2, 1e-6);
+    EXPECT_TRUE(map->accuracyCircleView()->isHidden());
     renderToFile(*window, "nearby/map_markers");
 
     // A tap plays the viewer's channel; a viewer without one opens nothing, and stays tappable.

@@ -6,17 +6,14 @@
 #include "campaign/CaiPiaoViewController.h"
 #include "campaign/CheckPhoneViewController.h"
 #include "core/model/BannerModel.h"
+#include "core/ui/ProgrammeOpener.h"
 #include "core/ui/WebViewController.h"
-#include "core/util/Utils.h"
-#include "mine/ReserveDetailViewController.h"
-#include "platform/rt/MainLoop.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Popup.h"
 #include "player/PlayViewController.h"
 
 namespace {
 
-constexpr const char* kEnded = "已结束";
 constexpr double kPopupMaskAlpha = 0.8;
 
 std::optional<std::string> campaignLink(const BannerModel& banner) {
@@ -39,37 +36,10 @@ void BaseViewController::showBannerView(std::shared_ptr<BannerModel> banner, std
         if (auto nav = navigationController())
             nav->pushViewController(WebViewController::initWithBannerModel(banner), true);
         break;
-    case 5: {
-        showProgressHud();
-        int64_t channelId = banner->channel_id;
-        int64_t pgId = banner->pg_id;
-        double start = banner->pg_playtime, end = banner->pg_endtime;
-        std::weak_ptr<BaseViewController> weak = self;
-        // The state reads the database: off the main thread.
-        rt::postToGlobal([weak, channelId, pgId, start, end] {
-            int64_t state = Utils::computeBillState(channelId, start, end);
-            rt::postToMain([weak, channelId, pgId, state] {
-                auto screen = weak.lock();
-                if (!screen)
-                    return;
-                screen->hideProgressHud();
-                switch (state) {
-                case BillStateLive:
-                    screen->presentViewController(PlayViewController::create(channelId, pgId), false);
-                    break;
-                case BillStateReservable:
-                case BillStateReserved:
-                    if (auto nav = screen->navigationController())
-                        nav->pushViewController(ReserveDetailViewController::create(channelId, pgId, 2), true);
-                    break;
-                default:
-                    screen->showTextHudString(kEnded);
-                    break;
-                }
-            });
-        });
+    case 5:
+        ProgrammeOpener::tap(self, {banner->channel_id, banner->pg_id, banner->pg_playtime, banner->pg_endtime, 2},
+                             [](BaseViewController&, int64_t) {});
         break;
-    }
     case 6: {
         auto link = campaignLink(*banner);
         if (banner->received) {

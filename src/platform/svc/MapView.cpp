@@ -2,6 +2,8 @@
 
 #include "platform/rt/MainLoop.h"
 #include "platform/ui/ConditionalPanGestureRecognizer.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +12,8 @@ namespace svc {
 
 namespace {
 constexpr double kMaxLatitude = 85.05112878;
+constexpr double kEarthCircumference = 40075016.686; // metres at the equator
+constexpr double kDotSize = 16;                      // the plain mark when there is no image
 
 double worldSize(double zoom) {
     return 256.0 * std::pow(2.0, zoom);
@@ -34,6 +38,16 @@ Coordinate unproject(ui::Point p, double zoom) {
 MapView::MapView(const ui::Rect& frame) : ui::View(frame) {
     setClipsToBounds(true);
     setBackgroundColor(ui::Color::rgb255(233, 229, 220));
+
+    accuracyCircle_ = std::make_shared<ui::View>();
+    accuracyCircle_->setBackgroundColor(ui::Color::rgb255(47, 144, 230).withAlpha(0.15));
+    accuracyCircle_->setBorderColor(ui::Color::rgb255(47, 144, 230).withAlpha(0.5));
+    accuracyCircle_->setBorderWidth(1);
+    accuracyCircle_->setUserInteractionEnabled(false);
+    accuracyCircle_->setHidden(true);
+    userMark_ = std::make_shared<ui::ImageView>();
+    userMark_->setUserInteractionEnabled(false);
+    userMark_->setHidden(true);
 }
 
 MapView::~MapView() {
@@ -124,6 +138,8 @@ void MapView::followPan(ui::PanGestureRecognizer& pan) {
     };
     switch (pan.state()) {
     case ui::GestureState::Began:
+        // A finger that moves the map takes it off the user's position.
+        tracking_ = UserTrackingMode::None;
         panStart_ = center_;
         regionWillChange(false);
         center_ = moved();
@@ -272,7 +288,60 @@ void MapView::updateLocationData(const Location& location) {
     setNeedsLayout();
 }
 
+void MapView::setUserLocationImageName(std::string name) {
+    userLocationImageName = std::move(name);
+    setNeedsLayout();
+}
+
+void MapView::setShowsAccuracyCircle(bool on) {
+    showsAccuracyCircle = on;
+    setNeedsLayout();
+}
+
+double MapView::pointsForMeters(double meters, double latitude) const {
+    double lat = std::clamp(latitude, -kMaxLatitude, kMaxLatitude) * M_PI / 180;
+    double metersPerPoint = kEarthCircumference * std::cos(lat) / worldSize(zoom_);
+    return meters / metersPerPoint;
+}
+
+void MapView::placeUserLocation() {
+    const bool shown = showsUser_ && userLocation_;
+    userMark_->setHidden(!shown);
+    accuracyCircle_->setHidden(!shown || !showsAccuracyCircle || userLocation_->horizontalAccuracy <= 0);
+    if (!shown)
+        return;
+    // Under the annotations: the viewers' markers stay tappable over the user's own.
+    if (accuracyCircle_->superview().get() != this)
+        insertSubview(accuracyCircle_, 0);
+    if (userMark_->superview().get() != this)
+        insertSubviewAbove(userMark_, accuracyCircle_.get());
+
+    const ui::Point at = pointForCoordinate(userLocation_->coordinate);
+    if (shownImageName_ != userLocationImageName || !userMark_->image()) {
+        shownImageName_ = userLocationImageName;
+        auto image = userLocationImageName.empty() ? nullptr : ui::Image::named(userLocationImageName);
+        userMark_->setImage(image);
+        if (image) {
+            userMark_->setSize(image->size());
+            userMark_->setBackgroundColor(ui::Color::clear());
+            userMark_->setCornerRadius(0);
+            userMark_->setBorderWidth(0);
+        } else {
+            userMark_->setSize({kDotSize, kDotSize});
+            userMark_->setBackgroundColor(ui::Color::rgb255(47, 144, 230));
+            userMark_->setCornerRadius(kDotSize / 2);
+            userMark_->setBorderColor(ui::Color::white());
+            userMark_->setBorderWidth(2);
+        }
+    }
+    userMark_->setCenter(at);
+    const double r = pointsForMeters(userLocation_->horizontalAccuracy, userLocation_->coordinate.latitude);
+    accuracyCircle_->setFrame({at.x - r, at.y - r, 2 * r, 2 * r});
+    accuracyCircle_->setCornerRadius(r);
+}
+
 void MapView::layoutSubviews() {
+    placeUserLocation();
     for (auto& [a, v] : views_) {
         if (v->superview().get() != this)
             addSubview(v);

@@ -13,6 +13,7 @@
 
 namespace ui {
 class ConditionalPanGestureRecognizer;
+class ImageView;
 class PanGestureRecognizer;
 } // namespace ui
 
@@ -79,12 +80,20 @@ public:
     void setShowsUserLocation(bool on);
     UserTrackingMode userTrackingMode() const { return tracking_; }
     void setUserTrackingMode(UserTrackingMode mode);
-    // How the user's position is drawn.
+    // How the user's position is drawn: the named image (a blue dot when there is none), with a circle of the
+    // fix's accuracy around it when the circle is on.
     std::string userLocationImageName;
     bool showsAccuracyCircle = true;
+    void setUserLocationImageName(std::string name);
+    void setShowsAccuracyCircle(bool on);
     // A fix to show; in follow mode the map centres on it.
     void updateLocationData(const Location& location);
     const std::optional<Location>& userLocation() const { return userLocation_; }
+    // The views that draw the user's position; hidden while the position is hidden or there is no fix yet.
+    const std::shared_ptr<ui::ImageView>& userLocationView() const { return userMark_; }
+    const std::shared_ptr<ui::View>& accuracyCircleView() const { return accuracyCircle_; }
+    // Points on the map for a distance on the ground at a latitude, at the current zoom level.
+    double pointsForMeters(double meters, double latitude) const;
 
     // The screen's appear and disappear, which the map follows (it stops reacting while away).
     void viewWillAppear() { active_ = true; }
@@ -106,6 +115,7 @@ private:
     void regionDidChange(bool animated);
     void placeView(MapAnnotationView& view) const;
     void installPan();
+    void placeUserLocation();
     void followPan(ui::PanGestureRecognizer& pan);
 
     std::weak_ptr<MapViewDelegate> delegate_;
@@ -118,6 +128,9 @@ private:
     bool showsUser_ = false;
     UserTrackingMode tracking_ = UserTrackingMode::None;
     std::optional<Location> userLocation_;
+    std::shared_ptr<ui::View> accuracyCircle_;
+    std::shared_ptr<ui::ImageView> userMark_;
+    std::string shownImageName_;
     bool active_ = true;
     std::shared_ptr<ui::ConditionalPanGestureRecognizer> pan_;
     Coordinate panStart_;

@@ -1,4 +1,4 @@
-#include "WidgetTest.h"
+#include "StackTest.h"
 
 #include "campaign/CaiPiaoView.h"
 #include "campaign/CaiPiaoViewController.h"
@@ -51,13 +51,10 @@ const char* name(Opens o) {
     return "?";
 }
 
-class BannerActionsTest : public WidgetTest {
+class BannerActionsTest : public StackTest {
 protected:
     void SetUp() override {
-        WidgetTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(server.start(0, &error)) << error;
-        server.installSettings();
+        StackTest::SetUp();
         svc::ShareService::shared().registerApp("key",
                                                 {svc::SharePlatform::SinaWeibo, svc::SharePlatform::WeChatSession,
                                                  svc::SharePlatform::WeChatTimeline, svc::SharePlatform::QQFriend},
@@ -65,35 +62,14 @@ protected:
         share = std::make_shared<svc::FakeShareHandler>();
         svc::ShareService::shared().setHandler(share);
         svc::ClientApps::setInstalled(svc::ClientApp::WeChat, true);
-        root = std::make_shared<BaseViewController>();
-        nav = KuvNavigationController::create(root);
-        window->setRootViewController(nav);
-        window->layoutIfNeeded();
     }
     void TearDown() override {
         svc::ShareService::shared().setHandler(nullptr);
         ui::Popup::dismissAllPopups();
-        if (nav && nav->presentedViewController())
-            nav->dismissViewController(false);
-        window->setRootViewController(nullptr);
-        nav.reset();
-        root.reset();
-        server.stop();
-        loop.runUntil([] { return net::HttpTask::runningCount() == 0; }, 5.0);
-        loop.runUntilIdle();
-        OrvServerSettings::reset();
-        WidgetTest::TearDown();
+        StackTest::TearDown();
     }
 
-    void settle() {
-        ASSERT_TRUE(loop.runUntil([] { return !rt::GlobalQueue::instance().busy(); }, 5.0));
-        loop.runUntilIdle();
-    }
-
-    TestAppServer server;
     std::shared_ptr<svc::FakeShareHandler> share;
-    std::shared_ptr<BaseViewController> root;
-    std::shared_ptr<KuvNavigationController> nav;
 };
 
 TEST_F(BannerActionsTest, EachSlideTypeOpensItsScreenWithItsArguments) {

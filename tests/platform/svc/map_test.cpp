@@ -2,11 +2,17 @@
 
 #include "platform/svc/MapManager.h"
 #include "platform/svc/MapView.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -140,6 +146,119 @@ TEST_F(MapTest, RegionChangesAreAnnouncedForCodeTheFixAndTheFinger) {
     EXPECT_FALSE(manager.start("", &error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(manager.start("map-key"));
+}
+
+TEST_F(MapTest, TheUsersPositionIsDrawnAtItsFixWithItsAccuracyCircle) {
+    // A bundle of our own with one picture for the mark.
+    const std::string bundle = ui::Image::resourceDirectory();
+    auto dir = std::filesystem::path(testing::TempDir()) / "map_bundle";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(ui::Image::solid(ui::Color::rgb255(200, 40, 40), {24, 24})->writePng((dir / "me.png").string()));
+    ui::Image::setResourceDirectory(dir.string());
+    ui::Image::clearNamedCache();
+
+    auto me = map->userLocationView();
+    auto circle = map->accuracyCircleView();
+    map->setUserLocationImageName("me");
+    map->setShowsUserLocation(true);
+    map->layoutIfNeeded();
+    EXPECT_TRUE(me->isHidden()) << "nothing to draw before the first fix";
+
+    const Coordinate fix{31.205, 121.495};
+    struct Case {
+        bool shows;
+        bool circleOn;
+        double accuracy;
+        bool markShown;
+        bool circleShown;
+    } cases[] = {
+        {true, true, 150, true, true},
+        {true, false, 150, true, false},
+        {true, true, 0, true, false}, // no accuracy, no circle
+        {false, true, 150, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shows) + std::to_string(c.circleOn) + std::to_string(c.accuracy));
+        map->setShowsUserLocation(c.shows);
+        map->setShowsAccuracyCircle(c.circleOn);
+        map->updateLocationData({fix, c.accuracy, rt::now()});
+        map->layoutIfNeeded();
+        EXPECT_EQ(!me->isHidden(), c.markShown);
+        EXPECT_EQ(!circle->isHidden(), c.circleShown);
+        if (!c.markShown)
+            continue;
+        ui::Point at = map->pointForCoordinate(fix);
+        EXPECT_NEAR(me->center().x, at.x, 1e-6);
+        EXPECT_NEAR(me->center().y, at.y, 1e-6);
+        ASSERT_TRUE(me->image());
+        EXPECT_EQ(me->image()->name(), "me");
+        EXPECT_NEAR(me->frame().width(), 24, 1e-9);
+        if (c.circleShown) {
+            const double r = map->pointsForMeters(c.accuracy, fix.latitude);
+            EXPECT_GT(r, 5);
+            EXPECT_NEAR(circle->frame().width(), 2 * r, 1e-6);
+            EXPECT_NEAR(circle->center().x, at.x, 1e-6);
+            EXPECT_NEAR(circle->center().y, at.y, 1e-6);
+        }
+    }
+
+    // Ground distance: at the equator one point is the circumference over the world's width in points.
+    EXPECT_NEAR(map->pointsForMeters(40075016.686 / (256 * std::pow(2.0, 13.3)), 0), 1, 1e-9);
+    EXPECT_NEAR(map->pointsForMeters(100, 60), 2 * map->pointsForMeters(100, 0), 1e-9);
+
+    // The mark sits under the viewers' markers and moves with the map.
+    map->setShowsUserLocation(true);
+    map->setShowsAccuracyCircle(true);
+    map->updateLocationData({fix, 800, rt::now()});
+    map->addAnnotation(std::make_shared<Viewer>(fix.latitude + 0.002, fix.longitude, 1));
+    map->panBy(-40, 25);
+    map->layoutIfNeeded();
+    const auto& order = map->subviews();
+    auto indexOf = [&](const ui::View* v) {
+        return std::find_if(order.begin(), order.end(), [&](const auto& s) { return s.get() == v; }) - order.begin();
+    };
+    EXPECT_LT(indexOf(circle.get()), indexOf(me.get()));
+    EXPECT_LT(indexOf(me.get()), indexOf(map->viewForAnnotation(map->annotations()[0].get()).get()));
+    EXPECT_NEAR(me->center().x, map->pointForCoordinate(fix).x, 1e-6);
+    EXPECT_NEAR(me->center().y, map->pointForCoordinate(fix).y, 1e-6);
+    const char* out = std::getenv("OMBRA_TEST_BINARY_DIR");
+    EXPECT_TRUE(
+        ui::render(*map, (std::filesystem::path(out ? out : ".") / "renders" / "map_user_position.png").string()));
+
+    // A name the bundle does not have: a plain dot, still at the fix.
+    map->setUserLocationImageName("no_such_picture");
+    map->layoutIfNeeded();
+    EXPECT_FALSE(me->image());
+    EXPECT_FALSE(me->isHidden());
+    EXPECT_NEAR(me->frame().width(), 16, 1e-9);
+    EXPECT_NEAR(me->center().x, map->pointForCoordinate(fix).x, 1e-6);
+
+    ui::Image::setResourceDirectory(bundle);
+    ui::Image::clearNamedCache();
+}
+
+TEST_F(MapTest, FollowModeKeepsTheMapOnEachFixUntilAFingerMovesIt) {
+    map->setShowsUserLocation(true);
+    map->setUserTrackingMode(svc::UserTrackingMode::Follow);
+    for (Coordinate fix : {Coordinate{30.0, 120.0}, Coordinate{30.01, 120.02}}) {
+        map->updateLocationData({fix, 10, rt::now()});
+        loop.runUntilIdle();
+        EXPECT_EQ(map->centerCoordinate(), fix);
+    }
+
+    ui::TouchSimulator finger(window);
+    finger.pan({200, 400}, {100, 300});
+    loop.runUntilIdle();
+    EXPECT_EQ(map->userTrackingMode(), svc::UserTrackingMode::None);
+    const Coordinate moved = map->centerCoordinate();
+    map->updateLocationData({{30.05, 120.05}, 10, rt::now()});
+    loop.runUntilIdle();
+    EXPECT_EQ(map->centerCoordinate(), moved) << "the map stays where the finger left it";
+
+    // Following again goes back to the last fix.
+    map->setUserTrackingMode(svc::UserTrackingMode::Follow);
+    loop.runUntilIdle();
+    EXPECT_EQ(map->centerCoordinate(), (Coordinate{30.05, 120.05}));
 }
 
 } // namespace
