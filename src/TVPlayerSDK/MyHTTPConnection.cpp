@@ -166,6 +166,14 @@ std::string MyHTTPConnection::getKey() {
 const MyHTTPConnection::File* MyHTTPConnection::fileFor(std::string_view path) const {
     if (root_.empty() || path.find('\0') != std::string_view::npos)
         return nullptr;
+    // A plain path (no "." or empty segment) is already in its normal form: looked up as it is, the way of every
+    // playlist request, without building a path object.
+    if (path.size() > 1 && path[0] == '/' && path.back() != '/' && path.find("//") == std::string_view::npos &&
+        path.find("/.") == std::string_view::npos) {
+        auto found = files_.find(path);
+        if (found != files_.end())
+            return &found->second;
+    }
     // ".." is resolved on the text: a path that climbs above the folder names nothing.
     std::string rooted = "/";
     rooted.append(path);
@@ -306,7 +314,10 @@ std::optional<std::string> MyHTTPConnection::upstreamUrl(const net::HttpRequest&
         std::string_view name = member.substr(0, member.find('='));
         if (at > 0)
             url += '&';
-        if (!keySet && net::HttpRequest::percentDecode(name, true) == std::optional<std::string>("key")) {
+        bool isKey = name.find_first_of("%+") == std::string_view::npos
+                         ? name == "key"
+                         : net::HttpRequest::percentDecode(name, true) == std::optional<std::string>("key");
+        if (!keySet && isKey) {
             url += key;
             keySet = true;
         } else {

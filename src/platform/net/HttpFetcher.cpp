@@ -185,7 +185,7 @@ class Fetch : public std::enable_shared_from_this<Fetch> {
 public:
     Fetch(std::shared_ptr<HttpFetcher::Impl> owner, Url url, HttpFetcher::Limits limits,
           HttpFetcher::Completion completion)
-        : owner_(std::move(owner)), strand_(asio::make_strand(owner_->ioc)), resolver_(strand_),
+        : owner_(std::move(owner)), strand_(asio::make_strand(owner_->ioc)),
           deadline_(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                            std::chrono::duration<double>(limits.timeout))),
           url_(std::move(url)), limits_(limits), completion_(std::move(completion)) {}
@@ -223,7 +223,9 @@ private:
                 endpoint_, onStrand([self = shared_from_this()](beast::error_code ec) { self->onConnect(ec); }));
             return;
         }
-        resolver_.async_resolve(
+        // Made only for a name: most fetches go to an address and need none.
+        resolver_.emplace(strand_);
+        resolver_->async_resolve(
             url_.host, std::to_string(url_.port),
             onStrand([self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
                 if (self->finished_)
@@ -247,8 +249,22 @@ private:
     }
 
     void send() {
-        request_ = fmt::format("GET {} HTTP/1.1\r\nHost: {}\r\nAccept: */*\r\n\r\n", url_.target, url_.authority);
-        asio::async_write(*socket_, asio::buffer(request_),
+        request_.clear();
+        request_.append("GET ").append(url_.target).append(" HTTP/1.1\r\nHost: ").append(url_.authority);
+        request_.append("\r\nAccept: */*\r\n\r\n");
+        // A request this small nearly always fits the socket's send buffer: written at once, the read starts on
+        // this turn instead of after another pass through the context. What does not fit goes the usual way.
+        beast::error_code ec;
+        size_t sent = 0;
+        if (!socket_->non_blocking())
+            socket_->non_blocking(true, ec);
+        if (!ec)
+            sent = socket_->write_some(asio::buffer(request_), ec);
+        if (!ec && sent == request_.size())
+            return onWrite(ec);
+        if (ec && ec != asio::error::would_block && ec != asio::error::try_again)
+            return onWrite(ec);
+        asio::async_write(*socket_, asio::buffer(request_.data() + sent, request_.size() - sent),
                           onStrand([self = shared_from_this()](beast::error_code ec, size_t) { self->onWrite(ec); }));
     }
 
@@ -337,7 +353,8 @@ private:
         if (finished_)
             return;
         finished_ = true;
-        resolver_.cancel();
+        if (resolver_)
+            resolver_->cancel();
         closeSocket();
         owner_->forget(this);
         auto completion = std::move(completion_);
@@ -348,7 +365,7 @@ private:
 
     std::shared_ptr<HttpFetcher::Impl> owner_;
     asio::strand<asio::io_context::executor_type> strand_;
-    tcp::resolver resolver_;
+    std::optional<tcp::resolver> resolver_;
     const std::chrono::steady_clock::time_point deadline_;
     std::optional<tcp::socket> socket_;
     tcp::endpoint endpoint_;

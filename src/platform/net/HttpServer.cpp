@@ -28,6 +28,8 @@ namespace {
 
 class Session;
 
+constexpr size_t kReadChunk = 4096;
+
 std::chrono::steady_clock::duration seconds(double value) {
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(value));
 }
@@ -86,7 +88,8 @@ struct HttpServer::Core {
 namespace {
 
 // One connection: reads a request, hands it to the handler, waits for the responder's reply, writes it, and reads
-// the next one while the connection stays alive. Every socket operation runs on the connection's strand.
+// the next one while the connection stays alive. Every socket operation runs on the connection's worker, whose one
+// thread keeps them in order without a strand.
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(std::shared_ptr<HttpServer::Core> core, tcp::socket socket, uint64_t id, const Worker* worker,
@@ -114,7 +117,7 @@ public:
         });
     }
 
-    // From the server's stop: no reply is taken any more, and the socket closes on the strand.
+    // From the server's stop: no reply is taken any more, and the socket closes on the worker's thread.
     void closeFromServer() {
         {
             std::lock_guard lock(mutex_);
@@ -124,11 +127,17 @@ public:
     }
 
     bool deliver(HttpResponder::Reply reply) {
-        std::lock_guard lock(mutex_);
-        if (closed_)
-            return false;
-        asio::post(stream_.get_executor(),
-                   [self = shared_from_this(), reply = std::move(reply)]() mutable { self->write(std::move(reply)); });
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_)
+                return false;
+        }
+        // A reply made on the connection's own thread (the handler's, or its fetch's completion) is written at once;
+        // one from elsewhere is queued to the connection. A close from the server that slips in between only makes
+        // this write fail.
+        asio::dispatch(stream_.get_executor(), [self = shared_from_this(), reply = std::move(reply)]() mutable {
+            self->write(std::move(reply));
+        });
         return true;
     }
 
@@ -143,44 +152,72 @@ private:
         // Between requests the connection only waits for a first byte, on the idle time-out; from that byte on the
         // whole request must arrive within the request time-out, so a client that trickles a head is cut off too.
         expireIn(core_->options.idleTimeout);
-        stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, size_t n) {
-            if (ec) {
-                self->closeSocket();
-                return self->finish();
-            }
-            self->buffer_.commit(n);
-            self->readRequest();
-        });
+        stream_.async_read_some(buffer_.prepare(kReadChunk),
+                                [self = shared_from_this()](beast::error_code ec, size_t n) {
+                                    if (ec) {
+                                        self->closeSocket();
+                                        return self->finish();
+                                    }
+                                    self->buffer_.commit(n);
+                                    self->readRequest();
+                                });
     }
 
     void readRequest() {
         expireIn(core_->options.requestTimeout);
-        http::async_read_header(stream_, buffer_, *parser_,
-                                [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+        parser_->eager(true);
+        parseBuffered();
     }
 
-    void onHeader(beast::error_code ec) {
-        if (ec)
-            return failRead(ec);
+    // Feeds the parser what has arrived and reads more only while the request is not whole. The request that came
+    // in one read (nearly every one) goes to the handler on this turn instead of after two more passes through the
+    // context, which a composed read costs when the bytes are already here.
+    void parseBuffered() {
+        beast::error_code ec;
+        while (buffer_.size() > 0 && !parser_->is_done()) {
+            bool hadHeader = parser_->is_header_done();
+            size_t used = parser_->put(buffer_.data(), ec);
+            buffer_.consume(used);
+            if (ec == http::error::need_more) {
+                ec = {};
+                break;
+            }
+            if (ec)
+                return failRead(ec);
+            if (!hadHeader && parser_->is_header_done() && !parser_->is_done() && wantsContinue())
+                return sendContinue();
+            if (used == 0)
+                break;
+        }
+        if (parser_->is_done())
+            return onRead({});
+        stream_.async_read_some(buffer_.prepare(kReadChunk),
+                                [self = shared_from_this()](beast::error_code ec, size_t n) {
+                                    if (ec) {
+                                        self->closeSocket();
+                                        return self->finish();
+                                    }
+                                    self->buffer_.commit(n);
+                                    self->parseBuffered();
+                                });
+    }
+
+    bool wantsContinue() {
         auto& msg = parser_->get();
         auto expect = msg.find(http::field::expect);
-        if (expect != msg.end() && beast::iequals(expect->value(), "100-continue") && !parser_->is_done()) {
-            // Clients that wait for this before sending a body would otherwise stall for a second.
-            static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-            asio::async_write(stream_, asio::buffer(kContinue),
-                              [self = shared_from_this()](beast::error_code ec, size_t) {
-                                  if (ec)
-                                      return self->finish();
-                                  self->readBody();
-                              });
-            return;
-        }
-        readBody();
+        return expect != msg.end() && beast::iequals(expect->value(), "100-continue");
     }
 
-    void readBody() {
-        http::async_read(stream_, buffer_, *parser_,
-                         [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
+    // Clients that wait for this before sending a body would otherwise stall for a second.
+    void sendContinue() {
+        static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+        asio::async_write(stream_, asio::buffer(kContinue), [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec) {
+                self->closeSocket();
+                return self->finish();
+            }
+            self->parseBuffered();
+        });
     }
 
     void failRead(beast::error_code ec) {
@@ -349,8 +386,7 @@ void HttpServer::Core::accept(Listener& listener, const std::shared_ptr<Core>& s
     // The handler holds the core weakly: a pending accept must not keep a stopped server's io context alive.
     std::weak_ptr<Core> weak = self;
     Worker& worker = *workers[nextWorker++ % workers.size()];
-    listener.acceptor.async_accept(asio::make_strand(worker.ioc), [weak, &listener, &worker](beast::error_code ec,
-                                                                                             tcp::socket socket) {
+    listener.acceptor.async_accept(worker.ioc, [weak, &listener, &worker](beast::error_code ec, tcp::socket socket) {
         auto core = weak.lock();
         if (!core || ec == asio::error::operation_aborted || !listener.acceptor.is_open())
             return;

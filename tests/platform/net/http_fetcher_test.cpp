@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -141,6 +142,90 @@ TEST_F(HttpFetcherTest, KeepsConnectionsAliveAndRetriesOneTheServerClosedMeanwhi
     EXPECT_EQ(upstream.connections[1], upstream.connections[0]);
     EXPECT_EQ(upstream.connections[2], upstream.connections[0]);
     EXPECT_NE(upstream.connections[3], upstream.connections[0]);
+}
+
+// A kept connection that fails is never handed out again, and a request the upstream drops on a kept connection
+// is sent once more on a fresh one, and only once: each case ends with a reply or an error, never a wait.
+TEST_F(HttpFetcherTest, KeptConnectionsThatFailAreRetriedOnceOrDropped) {
+    // Answers "/ok" on a connection's first request; what it does with later requests on the same connection, and
+    // with every request once "dropAll" is set, is the case's choice.
+    struct Flaky {
+        net::HttpServer server;
+        std::mutex mutex;
+        std::vector<uint64_t> connections;
+        std::unordered_map<uint64_t, int> seen;
+        bool dropLater = false; // later requests on a connection are read and the connection closed unanswered
+        bool dropAll = false;
+    } flaky;
+    flaky.server.setHandler([&flaky](const net::HttpRequest& request, std::shared_ptr<net::HttpResponder> responder) {
+        std::unique_lock lock(flaky.mutex);
+        flaky.connections.push_back(request.connectionId);
+        int nth = ++flaky.seen[request.connectionId];
+        bool drop = flaky.dropAll || (flaky.dropLater && nth > 1);
+        lock.unlock();
+        if (drop)
+            return (void)responder->close();
+        if (request.path == "/cut")
+            return (void)responder->sendRaw("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nhalf");
+        if (request.path == "/big")
+            return (void)responder->respond(200, {}, std::string(5000, 'b'));
+        if (request.path == "/close")
+            return (void)responder->sendRaw("HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nlast");
+        responder->respond(200, {}, "body of " + request.target);
+    });
+    ASSERT_TRUE(flaky.server.start());
+    const std::string base = "http://127.0.0.1:" + std::to_string(flaky.server.port());
+    net::HttpFetcher::Limits limits;
+    limits.timeout = 2;
+    limits.maxBodyBytes = 4096;
+
+    struct Case {
+        const char* name;
+        bool dropLater, dropAll;
+        const char* first; // path fetched first, on a fresh or kept connection
+        bool firstOk;
+        bool secondOk;       // the fetch of "/ok" that follows
+        size_t requests;     // the upstream saw this many in all
+        bool sameConnection; // the last request went on the first request's connection
+    } cases[] = {
+        // The upstream drops the second request on the kept connection: one more try on a new one succeeds.
+        {"dropped on a kept connection", true, false, "/ok", true, true, 3, false},
+        // It drops every request from then on: the single retry fails too, and the fetch ends with an error.
+        {"dropped again on the fresh one", false, false, "/ok", true, false, 3, false},
+        // After a reply cut short, too large, or ending the connection, the next fetch opens a new connection.
+        {"after a reply cut short", false, false, "/cut", false, true, 2, false},
+        {"after a reply past the limit", false, false, "/big", false, true, 2, false},
+        {"after Connection: close", false, false, "/close", true, true, 2, false},
+        {"a clean reply is reused", false, false, "/ok", true, true, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh fetcher each case, so no kept connection crosses from one case to the next.
+        fetcher->shutdown();
+        fetcher = net::HttpFetcher::create(context);
+        {
+            std::lock_guard lock(flaky.mutex);
+            flaky.connections.clear();
+            flaky.seen.clear();
+            flaky.dropLater = c.dropLater;
+            flaky.dropAll = false;
+        }
+        auto first = fetch(base + c.first, limits);
+        EXPECT_EQ(first.ok(), c.firstOk) << first.error;
+        if (!c.dropLater && !c.secondOk) {
+            std::lock_guard lock(flaky.mutex);
+            flaky.dropAll = true;
+        }
+        auto second = fetch(base + "/ok", limits);
+        EXPECT_EQ(second.ok(), c.secondOk) << second.error;
+        EXPECT_EQ(second.error.empty(), c.secondOk);
+        if (c.secondOk)
+            EXPECT_EQ(second.body, "body of /ok");
+        EXPECT_EQ(fetcher->inFlight(), 0u);
+        std::lock_guard lock(flaky.mutex);
+        ASSERT_EQ(flaky.connections.size(), c.requests);
+        EXPECT_EQ(flaky.connections.back() == flaky.connections.front(), c.sameConnection);
+    }
 }
 
 TEST_F(HttpFetcherTest, ShutdownEndsFetchesInFlightAtOnceAndRefusesLaterOnes) {
