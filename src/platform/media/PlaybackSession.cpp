@@ -12,7 +12,6 @@ extern "C" {
 #include <libavutil/avutil.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -600,9 +599,11 @@ bool PlaybackSession::configureResampler(const AVFrame* frame, double rate) {
                                 AVSampleFormat(frame->format), std::max(1, inRate), 0, nullptr);
     av_channel_layout_uninit(&outLayout);
     av_channel_layout_uninit(&inLayout);
-    // A single channel is the centre: both speakers play it at its full level, not the usual 3 dB lower.
-    if (r >= 0 && frame->ch_layout.nb_channels == 1)
-        av_opt_set_double(resampler_, "center_mix_level", 1.0, 0);
+    // A single channel plays on every speaker at its full level, not the usual 3 dB lower.
+    if (r >= 0 && frame->ch_layout.nb_channels == 1) {
+        std::vector<double> matrix(size_t(out.channels), 1.0);
+        r = swr_set_matrix(resampler_, matrix.data(), 1);
+    }
     if (r < 0 || swr_init(resampler_) < 0) {
         swr_free(&resampler_);
         return false;
