@@ -59,6 +59,10 @@ void AudioSession::setHeadphonesConnected(bool connected) {
     announce(connected ? RouteChangeReason::NewDeviceAvailable : RouteChangeReason::OldDeviceUnavailable);
 }
 
+void AudioSession::routeDidChange(RouteChangeReason reason) {
+    announce(reason);
+}
+
 void AudioSession::simulateRouteChange(RouteChangeReason reason) {
     announce(reason);
 }

@@ -36,6 +36,9 @@ public:
 
     bool headphonesConnected() const;
 
+    // The device layer's report that the output changed (a device came or went).
+    void routeDidChange(RouteChangeReason reason);
+
     static constexpr const char* kRouteChangeNotification = "media.audioSessionRouteChange";
     static constexpr const char* kRouteChangeReasonKey = "reason";
 

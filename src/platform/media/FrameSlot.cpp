@@ -36,7 +36,7 @@ uint64_t FrameSlot::beginGeneration() {
     return generation;
 }
 
-void FrameSlot::publish(uint64_t generation, const AVFrame* frame) {
+void FrameSlot::publish(uint64_t generation, const AVFrame* frame, double time) {
     if (!frame || frame->width <= 0 || frame->height <= 0)
         return;
     AVFrame* ref = av_frame_clone(frame);
@@ -47,6 +47,7 @@ void FrameSlot::publish(uint64_t generation, const AVFrame* frame) {
         if (generation == generation_) {
             std::swap(ref, frame_);
             ++serial_;
+            time_ = time;
             publishedAnywhere.fetch_add(1, std::memory_order_relaxed);
         }
     }
@@ -56,6 +57,11 @@ void FrameSlot::publish(uint64_t generation, const AVFrame* frame) {
 bool FrameSlot::hasFrame() const {
     std::lock_guard lock(mutex_);
     return frame_ != nullptr;
+}
+
+double FrameSlot::latestTime() const {
+    std::lock_guard lock(mutex_);
+    return time_;
 }
 
 uint64_t FrameSlot::serial() const {

@@ -24,13 +24,16 @@ public:
     // A new item takes over: the old picture goes, and only the returned generation may publish from now on.
     uint64_t beginGeneration();
 
-    // Any thread. Keeps a reference to frame when generation is still the current one.
-    void publish(uint64_t generation, const AVFrame* frame);
+    // Any thread. Keeps a reference to frame when generation is still the current one; `time` is where the
+    // picture stands on its stream's time line, in seconds.
+    void publish(uint64_t generation, const AVFrame* frame, double time = 0);
 
     // The newest picture in RGBA, or nothing before the first one.
     std::optional<VideoFrame> latest();
     bool hasFrame() const;
     uint64_t serial() const;
+    // The stream time of the newest picture.
+    double latestTime() const;
     // Pictures published by every slot so far: a screen host draws again when it moves.
     static uint64_t publishedCount();
 
@@ -39,6 +42,7 @@ private:
     uint64_t generation_ = 0;
     AVFrame* frame_ = nullptr;
     uint64_t serial_ = 0;
+    double time_ = 0;
 
     std::mutex convertMutex_; // conversion happens outside mutex_ so publishing never waits for it
     SwsContext* sws_ = nullptr;

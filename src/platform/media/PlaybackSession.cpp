@@ -1,5 +1,7 @@
 #include "platform/media/PlaybackSession.h"
 
+#include "platform/media/AudioFeed.h"
+#include "platform/media/AudioOutput.h"
 #include "platform/media/FrameSlot.h"
 #include "platform/media/ThreadReaper.h"
 #include "platform/rt/Log.h"
@@ -10,6 +12,7 @@ extern "C" {
 #include <libavutil/avutil.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libswresample/swresample.h>
 }
 
 #include <algorithm>
@@ -37,6 +40,10 @@ constexpr int kMaxDecodeErrors = 50;
 constexpr auto kEdgeGrace = std::chrono::milliseconds(500);
 // Packets queued at most, whatever their times say.
 constexpr size_t kMaxQueuedPackets = 4096;
+// Sound is decoded this far ahead of the clock, enough to ride out a late wake-up without the device running dry.
+constexpr double kSoundAhead = 0.3;
+// With sound, the clock thread looks at the device's clock at least this often.
+constexpr auto kSoundPoll = std::chrono::milliseconds(20);
 
 void setUpLibraries() {
     static std::once_flag once;
@@ -69,12 +76,21 @@ int64_t steadyNanos() {
 PlaybackSession::PlaybackSession(std::string url, PlayerItemOptions options, std::shared_ptr<FrameSlot> slot,
                                  uint64_t slotGeneration, double rate, Emit emit)
     : url_(std::move(url)), options_(options), slot_(std::move(slot)), slotGeneration_(slotGeneration),
-      emit_(std::move(emit)), rate_(rate) {}
+      emit_(std::move(emit)), feed_(AudioOutput::installed()->openFeed()), rate_(rate) {
+    if (feed_)
+        feed_->setPaused(rate <= 0);
+}
 
 PlaybackSession::~PlaybackSession() {
+    if (feed_)
+        feed_->close();
     for (auto& q : queue_)
         av_packet_free(&q.packet);
+    for (auto& q : soundQueue_)
+        av_packet_free(&q.packet);
     avcodec_free_context(&decoder_);
+    avcodec_free_context(&soundDecoder_);
+    swr_free(&resampler_);
     avformat_close_input(&format_);
 }
 
@@ -100,6 +116,8 @@ bool PlaybackSession::start() {
 }
 
 void PlaybackSession::stop() {
+    if (feed_)
+        feed_->close(); // silent at once, whatever the threads are doing
     {
         std::lock_guard lock(mutex_);
         abort_ = true;
@@ -114,8 +132,15 @@ void PlaybackSession::setRate(double rate) {
             return;
         rate_ = rate;
         reanchor_ = true;
+        if (feed_)
+            feed_->setPaused(rate <= 0); // a pause is heard at once, not when the clock thread next wakes
     }
     wake_.notify_all();
+}
+
+void PlaybackSession::setMuted(bool muted) {
+    if (feed_)
+        feed_->setMuted(muted);
 }
 
 void PlaybackSession::emit(SessionEvent::Kind kind, bool value, std::string error) {
@@ -154,7 +179,11 @@ void PlaybackSession::run() {
     avformat_close_input(&format_);
     wake_.notify_all();
     clock.join();
+    if (feed_)
+        feed_->close();
     avcodec_free_context(&decoder_);
+    avcodec_free_context(&soundDecoder_);
+    swr_free(&resampler_);
 }
 
 bool PlaybackSession::open(std::string& error) {
@@ -200,9 +229,13 @@ bool PlaybackSession::open(std::string& error) {
         return false;
     }
     streamIndex_ = index;
-    // No audio device here: every other stream is dropped by the demuxer before it costs anything.
+    const AVCodec* soundCodec = isVideo_ ? nullptr : codec;
+    int soundIndex = isVideo_ ? -1 : index;
+    if (feed_ && isVideo_)
+        soundIndex = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, index, &soundCodec, 0);
+    // Every stream that is neither seen nor heard is dropped by the demuxer before it costs anything.
     for (unsigned i = 0; i < format_->nb_streams; ++i)
-        if (int(i) != index)
+        if (int(i) != index && int(i) != soundIndex)
             format_->streams[i]->discard = AVDISCARD_ALL;
 
     AVStream* stream = format_->streams[index];
@@ -218,6 +251,13 @@ bool PlaybackSession::open(std::string& error) {
     if ((r = avcodec_open2(decoder_, codec, nullptr)) < 0)
         return failed(r);
 
+    if (feed_ && soundIndex >= 0 && !openSound(soundIndex, soundCodec)) {
+        format_->streams[soundIndex]->discard = soundIndex == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        soundIndex_ = -1;
+    }
+    if (feed_ && soundIndex_ < 0)
+        feed_->close(); // nothing to hear: the pictures keep to the wall clock
+
     // A playlist that is still growing has no duration; that is what makes a stream live.
     live_ = format_->duration == AV_NOPTS_VALUE || format_->duration <= 0;
     openDeadline_ = 0;
@@ -231,7 +271,26 @@ double PlaybackSession::bufferedLocked() const {
 }
 
 bool PlaybackSession::fullLocked() const {
-    return queue_.size() >= kMaxQueuedPackets || bufferedLocked() >= options_.maxBufferSeconds;
+    return queue_.size() + soundQueue_.size() >= kMaxQueuedPackets || bufferedLocked() >= options_.maxBufferSeconds;
+}
+
+bool PlaybackSession::openSound(int index, const AVCodec* codec) {
+    if (index == streamIndex_) {
+        // Sound only: the main decoder is the sound's.
+        soundIndex_ = index;
+        soundTimeBase_ = timeBase_;
+        return true;
+    }
+    AVStream* stream = format_->streams[index];
+    soundDecoder_ = avcodec_alloc_context3(codec);
+    if (!soundDecoder_ || avcodec_parameters_to_context(soundDecoder_, stream->codecpar) < 0 ||
+        avcodec_open2(soundDecoder_, codec, nullptr) < 0) {
+        avcodec_free_context(&soundDecoder_);
+        return false;
+    }
+    soundIndex_ = index;
+    soundTimeBase_ = av_q2d(stream->time_base);
+    return true;
 }
 
 void PlaybackSession::readLoop() {
@@ -265,14 +324,17 @@ void PlaybackSession::readLoop() {
             break;
         }
         badData = 0;
-        if (packet->stream_index != streamIndex_) {
+        bool main = packet->stream_index == streamIndex_;
+        if (!main && (packet->stream_index != soundIndex_ || soundIndex_ < 0)) {
             av_packet_unref(packet);
             continue;
         }
+        double base = main ? timeBase_ : soundTimeBase_;
+        double& last = main ? lastTime_ : soundLastTime_;
         int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
-        double time = stamp != AV_NOPTS_VALUE ? double(stamp) * timeBase_ : lastTime_;
-        double duration = packet->duration > 0 ? double(packet->duration) * timeBase_ : 0.0;
-        lastTime_ = time;
+        double time = stamp != AV_NOPTS_VALUE ? double(stamp) * base : last;
+        double duration = packet->duration > 0 ? double(packet->duration) * base : 0.0;
+        last = time;
         QueuedPacket queued{av_packet_alloc(), time, time + duration};
         if (!queued.packet) {
             av_packet_unref(packet);
@@ -281,7 +343,7 @@ void PlaybackSession::readLoop() {
         av_packet_move_ref(queued.packet, packet);
         {
             std::lock_guard lock(mutex_);
-            queue_.push_back(queued);
+            (main ? queue_ : soundQueue_).push_back(queued);
             lastPacketAt_ = std::chrono::steady_clock::now();
         }
         wake_.notify_all();
@@ -296,6 +358,7 @@ void PlaybackSession::clockLoop() {
     bool running = false;
     SteadyTime wallAnchor;
     double mediaAnchor = 0;
+    const bool hearing = feed_ && soundIndex_ >= 0;
 
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -317,6 +380,11 @@ void PlaybackSession::clockLoop() {
         if (queue_.empty()) {
             running = false;
             if (ended) {
+                if (hearing && end_ == End::Eof && rate_ > 0) {
+                    playOutSound(lock);
+                    if (abort_)
+                        return;
+                }
                 if (end_ == End::Error)
                     emit(SessionEvent::Kind::FailedToPlayToEnd, false, endError_);
                 else if (live_)
@@ -351,26 +419,66 @@ void PlaybackSession::clockLoop() {
             wake_.wait(lock);
             continue;
         }
-        const QueuedPacket& front = queue_.front();
+        const double frontTime = queue_.front().time;
         auto wallNow = std::chrono::steady_clock::now();
         if (!running) {
             running = true;
             wallAnchor = wallNow;
-            mediaAnchor = front.time;
+            mediaAnchor = frontTime;
         }
         double mediaNow = mediaAnchor + std::chrono::duration<double>(wallNow - wallAnchor).count() * rate_;
-        if (std::fabs(front.time - mediaNow) > kDiscontinuity) {
-            wallAnchor = wallNow;
-            mediaAnchor = front.time;
-            mediaNow = front.time;
+        // While sound flows, its clock is the time; the wall clock carries on from it when the sound stops.
+        if (hearing) {
+            auto heard = feed_->clock(wallNow);
+            if (heard && std::fabs(*heard - frontTime) <= kDiscontinuity) {
+                mediaNow = *heard;
+                wallAnchor = wallNow;
+                mediaAnchor = mediaNow;
+            }
         }
-        if (front.time > mediaNow) {
-            auto due = wallAnchor + std::chrono::duration_cast<SteadyTime::duration>(
-                                        std::chrono::duration<double>((front.time - mediaAnchor) / rate_));
+        if (std::fabs(frontTime - mediaNow) > kDiscontinuity) {
+            wallAnchor = wallNow;
+            mediaAnchor = frontTime;
+            mediaNow = frontTime;
+        }
+        auto wallAt = [&](double mediaTime) {
+            return wallAnchor + std::chrono::duration_cast<SteadyTime::duration>(
+                                    std::chrono::duration<double>((mediaTime - mediaAnchor) / rate_));
+        };
+        if (hearing) {
+            // Keep the device's feed a little ahead of the clock; sound far off the clock is a jump in the
+            // stream and goes in at once, so it cannot hold up the queue.
+            auto& sound = soundQueueLocked();
+            bool decoded = false;
+            while (!abort_ && !sound.empty() &&
+                   (sound.front().time < mediaNow + kSoundAhead ||
+                    std::fabs(sound.front().time - mediaNow) > kDiscontinuity)) {
+                AVPacket* packet = sound.front().packet;
+                sound.pop_front();
+                double rate = rate_;
+                lock.unlock();
+                wake_.notify_all();
+                decodeSound(packet, rate);
+                av_packet_free(&packet);
+                lock.lock();
+                decoded = true;
+            }
+            if (decoded)
+                continue; // the state may have moved on meanwhile
+            if (!isVideo_) {
+                auto due = std::min(wallAt(queue_.front().time - kSoundAhead), wallNow + kSoundPoll);
+                wake_.wait_until(lock, due);
+                continue;
+            }
+        }
+        if (frontTime > mediaNow) {
+            auto due = wallAt(frontTime);
+            if (hearing)
+                due = std::min(due, wallNow + kSoundPoll);
             wake_.wait_until(lock, due);
             continue;
         }
-        AVPacket* packet = front.packet;
+        AVPacket* packet = queue_.front().packet;
         queue_.pop_front();
         lock.unlock();
         wake_.notify_all(); // room for the reader
@@ -389,6 +497,22 @@ void PlaybackSession::clockLoop() {
     }
 }
 
+void PlaybackSession::playOutSound(std::unique_lock<std::mutex>& lock) {
+    // The pictures are all shown; what is left of the sound goes to the device, and the end is reported once it
+    // has been heard (or the device stopped taking it, or the player paused).
+    while (!abort_ && rate_ > 0 && !soundQueue_.empty()) {
+        AVPacket* packet = soundQueue_.front().packet;
+        soundQueue_.pop_front();
+        double rate = rate_;
+        lock.unlock();
+        decodeSound(packet, rate);
+        av_packet_free(&packet);
+        lock.lock();
+    }
+    while (!abort_ && rate_ > 0 && feed_->buffered() > 0 && feed_->clock(std::chrono::steady_clock::now()))
+        wake_.wait_for(lock, kSoundPoll);
+}
+
 void PlaybackSession::decode(AVPacket* packet) {
     if (avcodec_send_packet(decoder_, packet) < 0) {
         ++decodeErrors_;
@@ -405,13 +529,90 @@ void PlaybackSession::decode(AVPacket* packet) {
             break;
         }
         any = true;
-        if (isVideo_)
-            slot_->publish(slotGeneration_, frame);
+        if (isVideo_) {
+            int64_t stamp = frame->best_effort_timestamp;
+            slot_->publish(slotGeneration_, frame, stamp != AV_NOPTS_VALUE ? double(stamp) * timeBase_ : lastTime_);
+        }
         av_frame_unref(frame);
     }
     if (any)
         decodeErrors_ = 0;
     av_frame_free(&frame);
+}
+
+void PlaybackSession::decodeSound(AVPacket* packet, double rate) {
+    AVCodecContext* decoder = isVideo_ ? soundDecoder_ : decoder_;
+    // Broken sound under a good picture only goes quiet; a stream that is nothing but sound fails as a whole.
+    if (avcodec_send_packet(decoder, packet) < 0) {
+        if (!isVideo_)
+            ++decodeErrors_;
+        return;
+    }
+    AVFrame* frame = av_frame_alloc();
+    bool any = false;
+    for (;;) {
+        int r = avcodec_receive_frame(decoder, frame);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            break;
+        if (r < 0) {
+            if (!isVideo_)
+                ++decodeErrors_;
+            break;
+        }
+        any = true;
+        int64_t stamp = frame->best_effort_timestamp;
+        double time = stamp != AV_NOPTS_VALUE ? double(stamp) * soundTimeBase_ : soundNext_;
+        double duration = frame->sample_rate > 0 ? double(frame->nb_samples) / frame->sample_rate : 0.0;
+        soundNext_ = time + duration;
+        if (duration > 0 && configureResampler(frame, rate)) {
+            const int channels = feed_->format().channels;
+            int room = swr_get_out_samples(resampler_, frame->nb_samples);
+            if (room > 0) {
+                soundBuffer_.resize(size_t(room) * size_t(channels));
+                auto* out = reinterpret_cast<uint8_t*>(soundBuffer_.data());
+                int got = swr_convert(resampler_, &out, room, const_cast<const uint8_t**>(frame->extended_data),
+                                      frame->nb_samples);
+                if (got > 0)
+                    feed_->push(soundBuffer_.data(), got, time, duration);
+            }
+        }
+        av_frame_unref(frame);
+    }
+    if (any && !isVideo_)
+        decodeErrors_ = 0;
+    av_frame_free(&frame);
+}
+
+bool PlaybackSession::configureResampler(const AVFrame* frame, double rate) {
+    // Faster or slower play is the sound taken as if it had been recorded at a higher or lower rate.
+    if (resampler_ && resamplerInRate_ == frame->sample_rate && resamplerInFormat_ == frame->format &&
+        resamplerInChannels_ == frame->ch_layout.nb_channels && resamplerSpeed_ == rate)
+        return true;
+    swr_free(&resampler_);
+    const AudioFormat& out = feed_->format();
+    AVChannelLayout outLayout;
+    av_channel_layout_default(&outLayout, out.channels);
+    AVChannelLayout inLayout{};
+    av_channel_layout_copy(&inLayout, &frame->ch_layout);
+    int inRate = int(std::lround(frame->sample_rate * rate));
+    int r = swr_alloc_set_opts2(&resampler_, &outLayout, AV_SAMPLE_FMT_FLT, out.sampleRate, &inLayout,
+                                AVSampleFormat(frame->format), std::max(1, inRate), 0, nullptr);
+    av_channel_layout_uninit(&outLayout);
+    av_channel_layout_uninit(&inLayout);
+    // A single channel plays on every speaker at its full level, not the usual 3 dB lower.
+    if (r >= 0 && frame->ch_layout.nb_channels == 1) {
+        std::vector<double> matrix(size_t(out.channels), 1.0);
+        r = swr_set_matrix(resampler_, matrix.data(), 1);
+    }
+    if (r < 0 || swr_init(resampler_) < 0) {
+        swr_free(&resampler_);
+        return false;
+    }
+    resamplerInRate_ = frame->sample_rate;
+    resamplerInFormat_ = frame->format;
+    resamplerInChannels_ = frame->ch_layout.nb_channels;
+    resamplerSpeed_ = rate;
+    return true;
 }
 
 } // namespace media

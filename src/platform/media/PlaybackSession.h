@@ -12,13 +12,18 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+struct AVCodec;
 struct AVCodecContext;
 struct AVFormatContext;
+struct AVFrame;
 struct AVPacket;
+struct SwrContext;
 
 namespace media {
 
+class AudioFeed;
 class FrameSlot;
 
 // What a playback reports to its item. Raised on the playback's threads; the item carries it to main.
@@ -30,8 +35,10 @@ struct SessionEvent {
 };
 
 // One playback of one URL on two threads of its own: a reader that opens the stream and queues the packets of
-// its main stream (video, else audio), and a clock that decodes them in real time at the player's rate and
-// publishes the pictures. stop() only raises a flag that the network layer polls, so it never blocks.
+// its main stream (video, else audio) and, when there is an audio device, of its sound; and a clock that decodes
+// them in real time at the player's rate, publishes the pictures and keeps the device's feed a little ahead.
+// With sound, the pictures follow the sound's clock; without, the wall clock. stop() only raises a flag that
+// the network layer polls (and silences the sound), so it never blocks.
 class PlaybackSession : public std::enable_shared_from_this<PlaybackSession> {
 public:
     using Emit = std::function<void(SessionEvent)>;
@@ -46,6 +53,7 @@ public:
     bool start();
     void stop();
     void setRate(double rate);
+    void setMuted(bool muted);
 
     // Playbacks whose threads are still running, process-wide.
     static int runningCount();
@@ -64,6 +72,11 @@ private:
     void readLoop();
     void clockLoop();
     void decode(AVPacket* packet);
+    bool openSound(int index, const AVCodec* codec);
+    void decodeSound(AVPacket* packet, double rate);
+    bool configureResampler(const AVFrame* frame, double rate);
+    void playOutSound(std::unique_lock<std::mutex>& lock);
+    std::deque<QueuedPacket>& soundQueueLocked() { return isVideo_ ? soundQueue_ : queue_; }
     void emit(SessionEvent::Kind kind, bool value = false, std::string error = {});
     double bufferedLocked() const;
     bool fullLocked() const;
@@ -74,6 +87,7 @@ private:
     const std::shared_ptr<FrameSlot> slot_;
     const uint64_t slotGeneration_;
     const Emit emit_;
+    const std::shared_ptr<AudioFeed> feed_; // nothing without an audio device
 
     std::atomic<bool> abort_{false};
     std::atomic<int64_t> openDeadline_{0}; // steady-clock nanoseconds; 0 once open is done
@@ -83,16 +97,28 @@ private:
     int streamIndex_ = -1;
     double timeBase_ = 0;
     double lastTime_ = 0;
+    int soundIndex_ = -1; // the stream heard, -1 when none
+    double soundTimeBase_ = 0;
+    double soundLastTime_ = 0;
 
     // Handed from the reader to the clock before the clock starts.
     AVCodecContext* decoder_ = nullptr;
     bool isVideo_ = false;
     bool live_ = false;
     int decodeErrors_ = 0;
+    AVCodecContext* soundDecoder_ = nullptr; // the sound's own decoder when the main stream is video
+    SwrContext* resampler_ = nullptr;
+    int resamplerInRate_ = 0;
+    int resamplerInFormat_ = -1;
+    int resamplerInChannels_ = 0;
+    double resamplerSpeed_ = 0;
+    double soundNext_ = 0; // the stream time right after the last decoded sound
+    std::vector<float> soundBuffer_;
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<QueuedPacket> queue_;
+    std::deque<QueuedPacket> soundQueue_; // the sound's packets when the main stream is video
     End end_ = End::None;
     std::string endError_;
     double rate_ = 0;

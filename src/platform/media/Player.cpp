@@ -34,8 +34,14 @@ bool Player::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
     auto old = std::move(item_);
     item_ = std::move(item);
     if (item_)
-        item_->attach(frames_, generation, rate_);
+        item_->attach(frames_, generation, rate_, muted_);
     return true;
+}
+
+void Player::setMuted(bool muted) {
+    muted_ = muted;
+    if (item_)
+        item_->setMuted(muted);
 }
 
 void Player::setRate(double rate) {

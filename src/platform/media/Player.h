@@ -26,9 +26,9 @@ public:
     double rate() const { return rate_; }
     void setRate(double rate);
 
-    // There is no audio device; the flag is kept for those who ask.
+    // A muted player's items are seen but not heard; the flag carries over to the next item.
     bool isMuted() const { return muted_; }
-    void setMuted(bool muted) { muted_ = muted; }
+    void setMuted(bool muted);
 
     // The pictures of the current item, for the player layer.
     const std::shared_ptr<FrameSlot>& frames() const { return frames_; }

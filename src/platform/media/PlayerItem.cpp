@@ -88,7 +88,7 @@ void PlayerItem::removeObservers() {
     onPlayedToEnd = nullptr;
 }
 
-void PlayerItem::attach(std::shared_ptr<FrameSlot> slot, uint64_t slotGeneration, double rate) {
+void PlayerItem::attach(std::shared_ptr<FrameSlot> slot, uint64_t slotGeneration, double rate, bool muted) {
     used_ = true;
     uint64_t sessionId = nextSessionId++;
     sessionId_ = sessionId;
@@ -101,6 +101,7 @@ void PlayerItem::attach(std::shared_ptr<FrameSlot> slot, uint64_t slotGeneration
         });
     };
     session_ = std::make_shared<PlaybackSession>(url_, options_, std::move(slot), slotGeneration, rate, emit);
+    session_->setMuted(muted);
     if (!session_->start())
         session_.reset(); // the process is exiting: nothing will be played
 }
@@ -117,6 +118,11 @@ void PlayerItem::detach() {
 void PlayerItem::setRate(double rate) {
     if (session_)
         session_->setRate(rate);
+}
+
+void PlayerItem::setMuted(bool muted) {
+    if (session_)
+        session_->setMuted(muted);
 }
 
 void PlayerItem::deliver(uint64_t sessionId, const SessionEvent& event) {

@@ -63,9 +63,10 @@ private:
     PlayerItem(uint64_t id, std::string url, const PlayerItemOptions& options);
 
     bool canAttach() const { return !used_; }
-    void attach(std::shared_ptr<FrameSlot> slot, uint64_t slotGeneration, double rate);
+    void attach(std::shared_ptr<FrameSlot> slot, uint64_t slotGeneration, double rate, bool muted);
     void detach();
     void setRate(double rate);
+    void setMuted(bool muted);
     void deliver(uint64_t sessionId, const SessionEvent& event);
 
     const uint64_t id_;

@@ -1,5 +1,7 @@
 #include "platform/window/WindowRun.h"
 
+#include "platform/audio/SdlAudioOutput.h"
+#include "platform/media/AudioOutput.h"
 #include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/window/WindowHost.h"
@@ -26,9 +28,17 @@ bool runWindowHost(const WindowHostOptions& options, std::string* error) {
         rt::MainLoop::instance().run();
         return false;
     }
+    // The players are heard through the desktop's speaker while the window is up.
+    std::string noSound;
+    auto sound = audio::SdlAudioOutput::open(&noSound);
+    if (sound)
+        media::AudioOutput::install(sound);
+    else
+        OMBRA_LOG("no sound ({}): playing silently", noSound);
     host->start();
     rt::MainLoop::instance().run();
     host->stop();
+    media::AudioOutput::install(nullptr);
     return true;
 }
 
