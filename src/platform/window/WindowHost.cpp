@@ -58,6 +58,10 @@ std::unique_ptr<WindowHost> WindowHost::create(const WindowHostOptions& options,
 }
 
 bool WindowHost::open(std::string* error) {
+    // Frames are put together on the CPU, so the window's own pixels are all it needs: a GL texture behind them
+    // would only add a copy, and on a desktop without a graphics card a software GL that costs more than the
+    // playback itself. (The SDL_FRAMEBUFFER_ACCELERATION environment variable still overrides this.)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error)
             *error = SDL_GetError();
