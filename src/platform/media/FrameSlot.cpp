@@ -20,6 +20,7 @@ uint64_t FrameSlot::publishedCount() {
 
 FrameSlot::~FrameSlot() {
     av_frame_free(&frame_);
+    av_frame_free(&drawing_);
     sws_freeContext(sws_);
 }
 
@@ -106,6 +107,34 @@ std::optional<VideoFrame> FrameSlot::latest() {
     }
     av_frame_free(&frame);
     return converted_;
+}
+
+} // namespace media
+
+namespace media {
+
+std::optional<FrameSlot::PictureInfo> FrameSlot::info() const {
+    std::lock_guard lock(mutex_);
+    if (!frame_)
+        return std::nullopt;
+    return PictureInfo{frame_->width, frame_->height, serial_};
+}
+
+uint64_t FrameSlot::drawScaled(uint8_t* dst, int dstStride, int dstWidth, int dstHeight) {
+    std::lock_guard convert(convertMutex_);
+    if (!drawing_ && !(drawing_ = av_frame_alloc()))
+        return 0;
+    uint64_t serial;
+    {
+        std::lock_guard lock(mutex_);
+        if (!frame_ || av_frame_ref(drawing_, frame_) < 0)
+            return 0;
+        serial = serial_;
+    }
+    bool drawn = scaler_.scale(drawing_->data, drawing_->linesize, drawing_->format, drawing_->width, drawing_->height,
+                               dst, dstStride, dstWidth, dstHeight);
+    av_frame_unref(drawing_);
+    return drawn ? serial : 0;
 }
 
 } // namespace media

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/PictureScaler.h"
 #include "platform/media/VideoFrame.h"
 
 #include <cstdint>
@@ -30,6 +31,16 @@ public:
 
     // The newest picture in RGBA, or nothing before the first one.
     std::optional<VideoFrame> latest();
+    // The newest picture's size and serial without converting it; nothing before the first one.
+    struct PictureInfo {
+        int width = 0;
+        int height = 0;
+        uint64_t serial = 0;
+    };
+    std::optional<PictureInfo> info() const;
+    // Scales the newest picture straight from the decoder's format into dstWidth x dstHeight native-endian xRGB
+    // words at dst (a screen's own pixels); its serial, or 0 when there is none.
+    uint64_t drawScaled(uint8_t* dst, int dstStride, int dstWidth, int dstHeight);
     bool hasFrame() const;
     uint64_t serial() const;
     // The stream time of the newest picture.
@@ -47,6 +58,8 @@ private:
     std::mutex convertMutex_; // conversion happens outside mutex_ so publishing never waits for it
     SwsContext* sws_ = nullptr;
     VideoFrame converted_;
+    AVFrame* drawing_ = nullptr; // holds the picture being scaled, reused so drawing allocates no frame
+    PictureScaler scaler_;
 };
 
 } // namespace media

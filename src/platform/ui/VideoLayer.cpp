@@ -1,5 +1,8 @@
 #include "platform/ui/VideoLayer.h"
 
+#include "platform/media/FrameSlot.h"
+#include "platform/media/PictureScaler.h"
+#include "platform/media/Player.h"
 #include "platform/media/PlayerLayer.h"
 
 #include <cairo.h>
@@ -34,16 +37,49 @@ void VideoLayer::showPlayerLayer(const std::shared_ptr<media::PlayerLayer>& play
         }
         return cache->frame;
     });
+    playerLayer_ = weak;
 }
 
 Rect VideoLayer::videoRect(Size frame) const {
-    Rect b = bounds();
+    return videoRectIn(bounds(), frame);
+}
+
+Rect VideoLayer::videoRectIn(const Rect& b, Size frame) const {
     if (frame.width <= 0 || frame.height <= 0 || gravity_ == VideoGravity::Resize)
         return b;
     double sx = b.width() / frame.width, sy = b.height() / frame.height;
     double s = gravity_ == VideoGravity::ResizeAspect ? std::min(sx, sy) : std::max(sx, sy);
     double w = frame.width * s, h = frame.height * s;
     return {b.x() + (b.width() - w) / 2, b.y() + (b.height() - h) / 2, w, h};
+}
+
+std::optional<VideoLayer::FrameInfo> VideoLayer::frameInfo() const {
+    if (auto layer = playerLayer_.lock()) {
+        auto& player = layer->player();
+        auto info = player ? player->frames()->info() : std::nullopt;
+        if (!info)
+            return std::nullopt;
+        return FrameInfo{info->width, info->height, info->serial};
+    }
+    auto frame = currentFrame();
+    if (!frame || frame->width <= 0 || frame->height <= 0)
+        return std::nullopt;
+    return FrameInfo{frame->width, frame->height, 0};
+}
+
+bool VideoLayer::drawFrameScaled(uint8_t* dst, int dstStride, int width, int height) const {
+    if (auto layer = playerLayer_.lock()) {
+        auto& player = layer->player();
+        return player && player->frames()->drawScaled(dst, dstStride, width, height) != 0;
+    }
+    auto frame = currentFrame();
+    if (!frame || frame->width <= 0 || frame->height <= 0 || frame->stride < frame->width * 4 ||
+        frame->rgba.size() < static_cast<size_t>(frame->stride) * frame->height)
+        return false;
+    if (!scaler_)
+        scaler_ = std::make_shared<media::PictureScaler>();
+    return scaler_->scaleRgba(frame->rgba.data(), frame->stride, frame->width, frame->height, dst, dstStride, width,
+                              height);
 }
 
 void VideoLayer::drawContents(cairo_t* cr) const {

@@ -14,6 +14,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/TouchDispatcher.h"
+#include "platform/ui/VideoLayer.h"
 #include "platform/ui/Window.h"
 
 #include <SDL.h>
@@ -57,6 +58,10 @@ std::unique_ptr<WindowHost> WindowHost::create(const WindowHostOptions& options,
 }
 
 bool WindowHost::open(std::string* error) {
+    // Frames are put together on the CPU, so the window's own pixels are all it needs: a GL texture behind them
+    // would only add a copy, and on a desktop without a graphics card a software GL that costs more than the
+    // playback itself. (The SDL_FRAMEBUFFER_ACCELERATION environment variable still overrides this.)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error)
             *error = SDL_GetError();
@@ -87,6 +92,7 @@ WindowHost::~WindowHost() {
     stop();
     if (textInputOn_)
         SDL_StopTextInput();
+    SDL_FreeSurface(canvas_);
     if (window_)
         SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -270,37 +276,245 @@ void WindowHost::followKeyWindowSize(const ui::Window& key) {
 bool WindowHost::presentIfNeeded(bool force) {
     auto key = keyWindow();
     uint64_t pictures = media::FrameSlot::publishedCount();
-    if (!force && drawnOnce_ && ui::DisplayRevision::current() == drawnRevision_ && pictures == drawnPictures_)
+    bool treeChanged = force || !drawnOnce_ || ui::DisplayRevision::current() != drawnRevision_;
+    bool pictureChanged = pictures != drawnPictures_;
+    if (!treeChanged && !pictureChanged)
         return false;
-    if (key)
-        followKeyWindowSize(*key);
-    std::shared_ptr<ui::Image> image;
-    if (key)
-        image = ui::renderImage(*key, options_.scale);
-    // Drawing runs the layout and display passes, which count as changes of their own: start counting after.
-    drawnRevision_ = ui::DisplayRevision::current();
     drawnPictures_ = pictures;
-    drawnOnce_ = true;
-    SDL_Surface* screen = SDL_GetWindowSurface(window_); // made anew after a size change
-    if (!screen)
-        return false;
-    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
-    if (image && image->surface()) {
-        cairo_surface_t* surface = image->surface();
-        cairo_surface_flush(surface);
-        // Cairo's ARGB32 is one native-endian 32-bit word per pixel, as SDL's ARGB8888.
-        SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
-            cairo_image_surface_get_data(surface), image->pixelWidth(), image->pixelHeight(), 32,
-            cairo_image_surface_get_stride(surface), SDL_PIXELFORMAT_ARGB8888);
-        if (picture) {
-            SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
-            SDL_BlitSurface(picture, nullptr, screen, nullptr);
-            SDL_FreeSurface(picture);
-        }
+    if (!treeChanged) {
+        if (!layers_.picture)
+            return false; // another player's pictures: nothing on this screen shows them
+        if (layers_.video)
+            return presentPicture();
+        // The video could not be split off: the whole tree is drawn with the new picture.
     }
+    drawViewTree(key.get());
+    SDL_Surface* screen = SDL_GetWindowSurface(window_); // made anew after a size change
+    Canvas canvas;
+    if (!screen || !beginCanvas(screen, &canvas))
+        return false;
+    SDL_Rect all{0, 0, canvas.width, canvas.height};
+    copyBelow(canvas, all);
+    pictureShown_ = false;
+    if (layers_.video)
+        drawPicture(canvas, videoArea(canvas));
+    blendAbove(canvas, all);
+    endCanvas(screen, all);
     SDL_UpdateWindowSurface(window_);
     ++frames_;
     return true;
+}
+
+void WindowHost::drawViewTree(ui::Window* key) {
+    if (key)
+        followKeyWindowSize(*key);
+    layers_ = key ? ui::renderLayered(*key, options_.scale) : ui::LayeredRender{};
+    ++treeDrawings_;
+    // Drawing runs the layout and display passes, which count as changes of their own: start counting after.
+    drawnRevision_ = ui::DisplayRevision::current();
+    drawnOnce_ = true;
+    aboveRuns_.clear();
+    if (!layers_.above || !layers_.above->surface())
+        return;
+    cairo_surface_t* surface = layers_.above->surface();
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    int w = layers_.above->pixelWidth(), h = layers_.above->pixelHeight();
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        int x = 0;
+        while (x < w) {
+            while (x < w && row[x] == 0)
+                ++x;
+            int begin = x;
+            while (x < w && row[x] != 0)
+                ++x;
+            if (x > begin)
+                aboveRuns_.push_back({y, begin, x});
+        }
+    }
+}
+
+bool WindowHost::presentPicture() {
+    auto info = layers_.video->frameInfo();
+    if (!info && !pictureShown_)
+        return false;
+    // Sources that number their pictures are drawn once per picture.
+    if (info && info->serial != 0 && pictureShown_ && info->serial == pictureSerial_)
+        return false;
+    SDL_Surface* screen = SDL_GetWindowSurface(window_);
+    Canvas canvas;
+    if (!screen || !beginCanvas(screen, &canvas))
+        return false;
+    SDL_Rect area = videoArea(canvas);
+    // The same place as last time: only the picture itself changes; otherwise the bars around it do too.
+    if (info && pictureShown_) {
+        ui::Rect r = layers_.video->videoRectIn(layers_.videoBounds, {double(info->width), double(info->height)});
+        int x0 = int(std::lround(r.x())), y0 = int(std::lround(r.y()));
+        int x1 = int(std::lround(r.x() + r.width())), y1 = int(std::lround(r.y() + r.height()));
+        if (x0 == pictureX_ && y0 == pictureY_ && x1 - x0 == pictureW_ && y1 - y0 == pictureH_) {
+            SDL_Rect picture{x0, y0, x1 - x0, y1 - y0};
+            SDL_Rect both;
+            if (!SDL_IntersectRect(&area, &picture, &both))
+                return false;
+            area = both;
+        }
+    }
+    if (area.w <= 0 || area.h <= 0)
+        return false;
+    copyBelow(canvas, area);
+    pictureShown_ = false;
+    drawPicture(canvas, area);
+    blendAbove(canvas, area);
+    endCanvas(screen, area);
+    SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+    ++frames_;
+    return true;
+}
+
+SDL_Rect WindowHost::videoArea(const Canvas& canvas) const {
+    const ui::Rect& c = layers_.videoClip;
+    int x0 = std::max(0, int(std::lround(c.x()))), y0 = std::max(0, int(std::lround(c.y())));
+    int x1 = std::min(canvas.width, int(std::lround(c.x() + c.width())));
+    int y1 = std::min(canvas.height, int(std::lround(c.y() + c.height())));
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+bool WindowHost::beginCanvas(SDL_Surface* screen, Canvas* canvas) {
+    const SDL_PixelFormat* f = screen->format;
+    bool direct = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+    SDL_Surface* target = screen;
+    if (!direct) {
+        if (!canvas_ || canvas_->w != screen->w || canvas_->h != screen->h) {
+            SDL_FreeSurface(canvas_);
+            canvas_ = SDL_CreateRGBSurfaceWithFormat(0, screen->w, screen->h, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (!canvas_)
+                return false;
+        }
+        target = canvas_;
+    }
+    if (SDL_MUSTLOCK(target))
+        SDL_LockSurface(target);
+    canvasTarget_ = target;
+    canvas->pixels = static_cast<uint8_t*>(target->pixels);
+    canvas->pitch = target->pitch;
+    canvas->width = target->w;
+    canvas->height = target->h;
+    return canvas->pixels != nullptr;
+}
+
+void WindowHost::endCanvas(SDL_Surface* screen, const SDL_Rect& area) {
+    SDL_Surface* target = canvasTarget_;
+    canvasTarget_ = nullptr;
+    if (!target)
+        return;
+    if (SDL_MUSTLOCK(target))
+        SDL_UnlockSurface(target);
+    if (target != screen) {
+        SDL_Rect from = area, to = area;
+        SDL_SetSurfaceBlendMode(target, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(target, &from, screen, &to);
+    }
+}
+
+void WindowHost::copyBelow(const Canvas& canvas, const SDL_Rect& area) const {
+    const ui::Image* below = layers_.below.get();
+    cairo_surface_t* surface = below ? below->surface() : nullptr;
+    int w = 0, h = 0, stride = 0;
+    const unsigned char* data = nullptr;
+    if (surface) {
+        cairo_surface_flush(surface);
+        data = cairo_image_surface_get_data(surface);
+        stride = cairo_image_surface_get_stride(surface);
+        w = below->pixelWidth();
+        h = below->pixelHeight();
+    }
+    // Cairo's ARGB32 is one native-endian 32-bit word per pixel, as the canvas; beyond the drawing it is black.
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        uint8_t* row = canvas.pixels + static_cast<ptrdiff_t>(y) * canvas.pitch + static_cast<ptrdiff_t>(area.x) * 4;
+        int copied = 0;
+        if (data && y < h && area.x < w) {
+            copied = std::min(area.w, w - area.x);
+            std::memcpy(row, data + static_cast<ptrdiff_t>(y) * stride + static_cast<ptrdiff_t>(area.x) * 4,
+                        static_cast<size_t>(copied) * 4);
+        }
+        if (copied < area.w)
+            std::memset(row + static_cast<ptrdiff_t>(copied) * 4, 0, static_cast<size_t>(area.w - copied) * 4);
+    }
+}
+
+void WindowHost::drawPicture(const Canvas& canvas, const SDL_Rect& area) {
+    auto info = layers_.video->frameInfo();
+    if (!info)
+        return;
+    ui::Rect r = layers_.video->videoRectIn(layers_.videoBounds, {double(info->width), double(info->height)});
+    int x0 = int(std::lround(r.x())), y0 = int(std::lround(r.y()));
+    int w = int(std::lround(r.x() + r.width())) - x0, h = int(std::lround(r.y() + r.height())) - y0;
+    if (w <= 0 || h <= 0)
+        return;
+    SDL_Rect picture{x0, y0, w, h}, shown;
+    if (!SDL_IntersectRect(&picture, &area, &shown))
+        return;
+    bool drawn;
+    if (SDL_RectEquals(&shown, &picture)) {
+        // The common case: the whole picture shows, so it is scaled straight into the window's pixels.
+        drawn = layers_.video->drawFrameScaled(canvas.pixels + static_cast<ptrdiff_t>(y0) * canvas.pitch +
+                                                   static_cast<ptrdiff_t>(x0) * 4,
+                                               canvas.pitch, w, h);
+    } else {
+        scratch_.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        drawn = layers_.video->drawFrameScaled(reinterpret_cast<uint8_t*>(scratch_.data()), w * 4, w, h);
+        if (drawn)
+            for (int y = shown.y; y < shown.y + shown.h; ++y)
+                std::memcpy(canvas.pixels + static_cast<ptrdiff_t>(y) * canvas.pitch +
+                                static_cast<ptrdiff_t>(shown.x) * 4,
+                            scratch_.data() + static_cast<size_t>(y - y0) * static_cast<size_t>(w) +
+                                static_cast<size_t>(shown.x - x0),
+                            static_cast<size_t>(shown.w) * 4);
+    }
+    if (!drawn)
+        return;
+    pictureShown_ = true;
+    pictureSerial_ = info->serial;
+    pictureX_ = x0;
+    pictureY_ = y0;
+    pictureW_ = w;
+    pictureH_ = h;
+}
+
+void WindowHost::blendAbove(const Canvas& canvas, const SDL_Rect& area) const {
+    if (aboveRuns_.empty())
+        return;
+    cairo_surface_t* surface = layers_.above->surface();
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    int right = std::min(area.x + area.w, canvas.width), bottom = std::min(area.y + area.h, canvas.height);
+    auto first =
+        std::lower_bound(aboveRuns_.begin(), aboveRuns_.end(), area.y, [](const Run& run, int y) { return run.y < y; });
+    for (auto run = first; run != aboveRuns_.end() && run->y < bottom; ++run) {
+        int x0 = std::max(run->x0, area.x), x1 = std::min(run->x1, right);
+        if (x0 >= x1)
+            continue;
+        const auto* src = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(run->y) * stride);
+        auto* dst = reinterpret_cast<uint32_t*>(canvas.pixels + static_cast<ptrdiff_t>(run->y) * canvas.pitch);
+        for (int x = x0; x < x1; ++x) {
+            uint32_t s = src[x];
+            uint32_t a = s >> 24;
+            if (a == 255) {
+                dst[x] = s;
+                continue;
+            }
+            // Premultiplied "over", rounded as the drawing library rounds it.
+            uint32_t d = dst[x], out = 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                uint32_t t = ((d >> shift) & 0xFF) * (255 - a) + 0x80;
+                uint32_t c = ((s >> shift) & 0xFF) + ((t + (t >> 8)) >> 8);
+                out |= std::min(c, 255u) << shift;
+            }
+            dst[x] = out;
+        }
+    }
 }
 
 std::shared_ptr<ui::Image> WindowHost::presentedImage() const {
