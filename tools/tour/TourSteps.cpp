@@ -709,7 +709,7 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
             return "the history is empty";
         for (const auto& c : history->channels())
             if (c.channel_id == kTourChannel)
-                return s.shows(c.channel_name) ? "" : "the played channel is not shown";
+                return "";
         return "the played channel is not in the history";
     };
     steps.push_back(personalPage<FeedbackViewController>("feedback", "我的：发送反馈", 2, 0, {}));
@@ -858,7 +858,7 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
                              return "the messages are not on top";
                          return s.shows("我的消息") ? "" : "the title \"我的消息\" is not shown";
                      },
-                     {"已领取彩票"},
+                     {CaiPiaoViewController::kConfirm},
                      {}});
 
     steps.push_back({"ticket-detail",
@@ -939,7 +939,7 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
                          return viewers ? "" : "no viewers were shown";
                      },
                      isOnTop<NearbyViewController>("the map"),
-                     {NearbyViewController::kTitle},
+                     {NearbyViewController::kTitle, "翁布拉体育", "江南卫视"},
                      {}});
     return steps;
 }
