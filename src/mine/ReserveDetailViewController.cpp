@@ -279,7 +279,8 @@ const std::shared_ptr<ui::Button>& ReserveDetailViewController::shareButton(int 
 
 void ReserveDetailViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
-    if (auto nav = navigationController())
+    stack_ = navigationController();
+    if (auto nav = stack_.lock())
         nav->setNavigationBarHidden(true, true);
     ui::StatusBar::setStyle(ui::StatusBarStyle::LightContent);
 }
@@ -291,7 +292,8 @@ void ReserveDetailViewController::viewDidDisappear(bool animated) {
     // A page that never learnt the state has nothing to tell: the opener keeps what it shows.
     if (didBlock && loaded_)
         didBlock(reserveBtn_->isSelected());
-    if (auto nav = navigationController())
+    // A popped page is no longer on its stack by now: the stack it hid the bar of gets it back.
+    if (auto nav = stack_.lock())
         nav->setNavigationBarHidden(false, true);
     ui::StatusBar::setStyle(ui::StatusBarStyle::Default);
 }

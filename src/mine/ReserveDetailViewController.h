@@ -17,6 +17,7 @@ class HttpTask;
 namespace ui {
 class Button;
 class Control;
+class NavigationController;
 class RollingDigitsLabel;
 class View;
 } // namespace ui
@@ -97,4 +98,5 @@ private:
     std::shared_ptr<ui::View> shareRow_;
     std::shared_ptr<PelDataStatusView> dataStatusView_;
     std::shared_ptr<net::HttpTask> request_;
+    std::weak_ptr<ui::NavigationController> stack_; // the stack whose bar the page hides while shown
 };

@@ -140,6 +140,25 @@ TEST_F(ReserveDetailTest, LoadSendsItsParametersAndShowsTheProgramme) {
     renderToFile(*window, "mine/detail_not_reserved");
 }
 
+TEST_F(ReserveDetailTest, LeavingThePageGivesTheStackItsBarBack) {
+    server.setReply("get_programe_predate", programme());
+    // Popped by itself, or with the page under it: the page is off the stack before it has disappeared.
+    for (bool toRoot : {false, true}) {
+        auto middle = std::make_shared<BaseViewController>();
+        nav->pushViewController(middle, false);
+        open();
+        ASSERT_TRUE(nav->isNavigationBarHidden());
+        if (toRoot)
+            nav->popToRootViewController(false);
+        else
+            leave();
+        loop.runUntilIdle();
+        EXPECT_FALSE(nav->isNavigationBarHidden()) << (toRoot ? "to the root" : "one back");
+        nav->popToRootViewController(false);
+        loop.runUntilIdle();
+    }
+}
+
 TEST_F(ReserveDetailTest, ALocalRowShowsReservedWhateverTheServerSays) {
     insertRow();
     server.setReply("get_programe_predate", programme());

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fmt/core.h>
 
 #include <functional>
@@ -174,7 +176,14 @@ TEST_F(DemoServerTest, AnswersEveryCommandOfTheRequestRoadWithTheSampleData) {
              EXPECT_EQ(d["total_count"], 4);
              EXPECT_EQ(d["channel_list"][0]["channel_name"], "江南卫视");
          }},
-        {"programe_category", {{"pc_id", 0}}, [](const rt::Json& d) { EXPECT_GE(d.size(), 3u); }},
+        {"programe_category",
+         {{"pc_id", 0}},
+         [](const rt::Json& d) {
+             EXPECT_GE(d.size(), 3u);
+             // The lists tab has its all-channels guide page only for a category with a negative id.
+             EXPECT_TRUE(std::any_of(d.begin(), d.end(), [](const rt::Json& c) { return c["pc_id"] < 0; })) << d;
+             EXPECT_TRUE(std::any_of(d.begin(), d.end(), [](const rt::Json& c) { return c["pc_id"] > 0; })) << d;
+         }},
         {"pc_index",
          {{"pc_id", 1}, {"page", 1}, {"perPageSize", 30}},
          [&](const rt::Json& d) {

@@ -88,8 +88,35 @@ TEST_F(TourTest, WalksEveryStepAgainstTheDemoServersAndIndexesThePictures) {
     }
     ASSERT_FALSE(steps.empty()) << output;
     EXPECT_EQ(int(steps.size()), total);
-    for (const char* step : {"launch", "upgrade", "home", "channels", "lists", "personal", "play", "routes",
-                             "programmes", "reserve", "reminder"})
+    for (const char* step : {"launch",
+                             "upgrade",
+                             "home",
+                             "channels",
+                             "lists",
+                             "personal",
+                             "play",
+                             "routes",
+                             "programmes",
+                             "reserve",
+                             "reminder",
+                             "category",
+                             "guide-channels",
+                             "guide-channel-picked",
+                             "guide-days",
+                             "guide-day-picked",
+                             "reservations",
+                             "detail",
+                             "history",
+                             "feedback",
+                             "share",
+                             "about",
+                             "campaign",
+                             "claim",
+                             "ticket",
+                             "messages",
+                             "ticket-detail",
+                             "cash-out",
+                             "map"})
         EXPECT_NE(std::find(steps.begin(), steps.end(), step), steps.end()) << step;
 
     // A picture per step, shown by the index in order.
@@ -121,17 +148,19 @@ TEST_F(TourTest, RunsAgainstAServerItIsPointedAt) {
     };
     std::string error;
     ASSERT_TRUE(servers.start(options, &error)) << error;
-    int status = run({OMBRA_TOUR_PROGRAM, "--tour", (dir / "other").string(), "--app-server",
-                      "127.0.0.1:" + std::to_string(servers.appPort()), "--stream-server",
-                      "127.0.0.1:" + std::to_string(servers.streamPort())},
-                     dir / "output.txt");
+    int status =
+        run({OMBRA_TOUR_PROGRAM, "--tour", (dir / "other").string(), "--app-server",
+             "127.0.0.1:" + std::to_string(servers.appPort()), "--stream-server",
+             "127.0.0.1:" + std::to_string(servers.streamPort()), "--claim-code", servers.catalog().verifyCode()},
+            dir / "output.txt");
     std::string output = readFile(dir / "output.txt");
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("demo servers:"), std::string::npos) << "it started servers of its own";
     EXPECT_TRUE(fs::exists(dir / "other" / "index.html"));
     std::lock_guard lock(mutex);
-    for (const char* seen : {"cmd=post_user_client", "cmd=post_upgrade", "cmd=channel_detail", "cmd=epg_list",
-                             "cmd=post_user_predate", "stream GET /m3u8"})
+    for (const char* seen :
+         {"cmd=post_user_client", "cmd=post_upgrade", "cmd=channel_detail", "cmd=epg_list", "cmd=post_user_predate",
+          "cmd=get_lottery", "cmd=search_lottery", "cmd=get_user_watching", "stream GET /m3u8"})
         EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
             return l.find(seen) != std::string::npos;
         })) << seen;

@@ -490,7 +490,7 @@ rt::Json DemoCatalog::reply(const std::string& cmd, const rt::Json& params, doub
     if (cmd == "get_lottery") {
         if (!isPhoneNumber(text(params, "phone_number")))
             return refused("请输入正确的手机号码");
-        if (text(params, "verify_code") != data_.value("verify_code", "123456"))
+        if (text(params, "verify_code") != verifyCode())
             return refused("验证码错误");
         return done("领取成功");
     }
@@ -509,6 +509,10 @@ rt::Json DemoCatalog::reply(const std::string& cmd, const rt::Json& params, doub
     if (cmd == "get_user_watching")
         return viewers(params);
     return refused("未知的命令");
+}
+
+std::string DemoCatalog::verifyCode() const {
+    return data_.value("verify_code", "123456");
 }
 
 rt::Json DemoCatalog::epgList(const rt::Json& params, double now) const {

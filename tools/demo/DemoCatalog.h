@@ -42,6 +42,9 @@ public:
     // The commands that reply() answers.
     static const std::vector<std::string>& commands();
 
+    // The SMS code a claim of the campaign must carry.
+    std::string verifyCode() const;
+
     std::vector<StreamLook> streams() const;
     // The stream id of a channel's streams.
     static std::string streamId(int64_t channelId);

@@ -3,14 +3,46 @@
 #include "TourScreen.h"
 #include "app/AdViewController.h"
 #include "app/MainTabBarController.h"
+#include "browse/ChannelAllView.h"
+#include "browse/EpgTimeView.h"
+#include "browse/HomeViewController.h"
+#include "browse/LiveAllViewController.h"
+#include "browse/LiveDataViewController.h"
+#include "browse/LiveSortViewController.h"
+#include "browse/QuinSegmentedControl.h"
+#include "campaign/CaiPiaoCodeView.h"
+#include "campaign/CaiPiaoDetailViewController.h"
+#include "campaign/CaiPiaoView.h"
+#include "campaign/CaiPiaoViewController.h"
+#include "campaign/CheckPhoneViewController.h"
+#include "campaign/MyMessageViewController.h"
 #include "core/model/RouteModel.h"
 #include "core/ui/PelDataStatusView.h"
+#include "core/ui/WixLoopView.h"
+#include "mine/AboutViewController.h"
+#include "mine/FeedbackViewController.h"
+#include "mine/MyReserveViewController.h"
+#include "mine/PersonalCenterViewController.h"
+#include "mine/PlayHistoryViewController.h"
+#include "mine/ReserveDetailViewController.h"
+#include "mine/YalActivity.h"
+#include "nearby/NearbyViewController.h"
+#include "platform/rt/Clock.h"
+#include "platform/svc/FakeShareHandler.h"
 #include "platform/svc/LocalNotifications.h"
+#include "platform/svc/ShareService.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PageTitleMenu.h"
+#include "platform/ui/Popup.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBar.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -107,6 +139,153 @@ bool logHas(const TourContext& context, const std::string& text) {
         return false;
     auto lines = context.serverLog();
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
+}
+
+// The first view of type T in the tree under `view`, shown or not.
+template <class T> std::shared_ptr<T> findView(const std::shared_ptr<ui::View>& view) {
+    if (!view)
+        return nullptr;
+    if (auto found = std::dynamic_pointer_cast<T>(view))
+        return found;
+    for (const auto& sub : view->subviews())
+        if (auto found = findView<T>(sub))
+            return found;
+    return nullptr;
+}
+
+template <class T> std::shared_ptr<T> onWindow(TourScreen& s) {
+    return findView<T>(std::static_pointer_cast<ui::View>(s.window()));
+}
+
+bool visible(const std::shared_ptr<ui::View>& view) {
+    return view && !view->isHidden() && view->alpha() > 0.5 && view->window();
+}
+
+std::shared_ptr<ui::NavigationController> tabNav(TourScreen& s) {
+    auto tabs = shell(s);
+    return tabs ? std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController()) : nullptr;
+}
+
+// Where each later row starts: no pop-up, nothing presented, the current tab back at its root (a pushed page
+// hides the tab bar), then the tab selected by a touch on its item.
+std::string toTab(TourScreen& s, size_t index) {
+    auto tabs = shell(s);
+    if (!tabs)
+        return "the tab shell is not the root";
+    ui::Popup::dismissAllPopups();
+    if (tabs->presentedViewController()) {
+        tabs->dismissViewController(false);
+        s.settle(0.5);
+    }
+    if (auto nav = tabNav(s); nav && nav->viewControllers().size() > 1) {
+        nav->popToRootViewController(false);
+        s.settle(0.5);
+    }
+    if (tabs->selectedIndex() != index) {
+        s.touch().tap(tabs->tabBar()->buttonAt(index));
+        s.waitFor([&] { return tabs->selectedIndex() == index; }, 3);
+    }
+    if (auto nav = tabNav(s); nav && nav->viewControllers().size() > 1) {
+        nav->popToRootViewController(false);
+        s.settle(0.5);
+    }
+    s.settle(0.3);
+    return tabs->selectedIndex() == index ? "" : "the tab was not selected";
+}
+
+// Brings a row into view and taps it.
+std::string tapRow(TourScreen& s, const std::shared_ptr<ui::TableView>& table, int section, int row) {
+    if (!table)
+        return "no list to tap";
+    auto path = ui::IndexPath::forRow(row, section);
+    table->scrollToRowAtIndexPath(path, ui::TableViewScrollPosition::Middle, false);
+    s.settle(0.3);
+    auto cell = table->cellForRowAtIndexPath(path);
+    if (!cell)
+        return "the row is not in view";
+    s.touch().tap(std::static_pointer_cast<ui::View>(cell));
+    return "";
+}
+
+// Taps a segment of the guide's bar, as a finger would.
+void tapSegment(TourScreen& s, const std::shared_ptr<QuinSegmentedControl>& bar, int index, int count) {
+    ui::Rect frame = bar->convertRect(bar->bounds(), s.window().get());
+    s.touch().tap(
+        ui::Point{frame.origin.x + frame.size.width * (index + 0.5) / count, frame.origin.y + frame.size.height / 2});
+    s.settle(0.8);
+}
+
+std::shared_ptr<LiveAllViewController> guide(TourScreen& s) {
+    auto sort = s.topAs<LiveSortViewController>();
+    if (!sort)
+        return nullptr;
+    for (const auto& page : sort->viewControllers())
+        if (auto all = std::dynamic_pointer_cast<LiveAllViewController>(page))
+            return all;
+    return nullptr;
+}
+
+// The index of the first category that `which` accepts, -1 when none does.
+template <class F> int categoryIndex(LiveSortViewController& sort, F which) {
+    for (size_t i = 0; i < sort.categorys().size(); ++i)
+        if (which(sort.categorys()[i]))
+            return int(i);
+    return -1;
+}
+
+// The page of the programme-lists tab that is shown, when it is a T.
+template <class T> std::shared_ptr<T> categoryPage(LiveSortViewController& sort) {
+    int index = sort.selectedIndex();
+    if (index < 0 || size_t(index) >= sort.viewControllers().size())
+        return nullptr;
+    return std::dynamic_pointer_cast<T>(sort.viewControllers()[size_t(index)]);
+}
+
+// Taps a title of the programme-lists tab's menu and waits for its page.
+std::string tapMenu(TourScreen& s, LiveSortViewController& sort, int index) {
+    auto menu = sort.paging().menuView();
+    auto item = menu ? menu->itemAt(index) : nullptr;
+    if (!item)
+        return "the menu has no title " + std::to_string(index);
+    s.touch().tap(item);
+    bool shown = s.waitFor([&] { return sort.selectedIndex() == index; }, 3);
+    s.settle(0.5);
+    return shown ? "" : "the menu title did not select its page";
+}
+
+// Waits until the screen's notice has gone: while it shows it takes the touches.
+bool noticeGone(TourScreen& s, const std::shared_ptr<ui::ViewController>& screen) {
+    return s.waitFor([&] { return !ui::ProgressHUD::HUDForView(screen->view().get()); }, 5);
+}
+
+template <class T> TourStep::Action isOnTop(std::string what) {
+    return [what](TourScreen& s) -> std::string { return s.topAs<T>() ? "" : what + " is not on top"; };
+}
+
+// A row of the personal tab: taps its row and waits for its page.
+template <class T>
+TourStep personalPage(const char* name, const char* caption, int section, int row, std::vector<std::string> keys) {
+    return {name,
+            caption,
+            [section, row](TourScreen& s) -> std::string {
+                if (std::string why = toTab(s, 3); !why.empty())
+                    return why;
+                auto personal = s.topAs<PersonalCenterViewController>();
+                if (!personal)
+                    return "the personal tab is not on top";
+                if (std::string why = tapRow(s, personal->tableView(), section, row); !why.empty())
+                    return why;
+                bool reached = s.waitFor([&] { return s.topAs<T>() != nullptr; }, 3);
+                s.settle(1.5); // its list's first load
+                return reached ? "" : "the page did not open";
+            },
+            [](TourScreen& s) -> std::string {
+                if (!s.topAs<T>())
+                    return "the page is not on top";
+                return s.shows(T::kTitle) ? "" : std::string("the title \"") + T::kTitle + "\" is not shown";
+            },
+            std::move(keys),
+            {}};
 }
 
 } // namespace
@@ -317,5 +496,450 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
                                     ? ""
                                     : "the reminder does not name \"" + *reserved + "\"";
                      }});
+
+    steps.push_back({"category",
+                     "播单：分类页",
+                     [](TourScreen& s) -> std::string {
+                         // The reminder is read and put away first.
+                         if (alert(MainTabBarController::kReminderTitle))
+                             if (std::string why = answerAlert(s, MainTabBarController::kReminderTitle,
+                                                               MainTabBarController::kReminderOk);
+                                 !why.empty())
+                                 return why;
+                         if (std::string why = toTab(s, 2); !why.empty())
+                             return why;
+                         auto sort = s.topAs<LiveSortViewController>();
+                         if (!sort || !s.waitFor([&] { return !sort->categorys().empty(); }, 5))
+                             return "the programme categories did not load";
+                         int index = categoryIndex(*sort, [](const ProgrameModel& c) { return c.pc_id > 0; });
+                         if (index < 0)
+                             return "no programme category";
+                         if (std::string why = tapMenu(s, *sort, index); !why.empty())
+                             return why;
+                         auto page = [&] { return categoryPage<LiveDataViewController>(*sort); };
+                         bool loaded = s.waitFor([&] { return page() && !page()->channels().empty(); }, 8);
+                         s.settle(1.0); // the pictures
+                         return loaded ? "" : "the category's programmes did not load";
+                     },
+                     [](TourScreen& s) -> std::string {
+                         auto sort = s.topAs<LiveSortViewController>();
+                         if (!sort)
+                             return "the programme-lists tab is not on top";
+                         auto page = categoryPage<LiveDataViewController>(*sort);
+                         if (!page || !visible(page->view()))
+                             return "the category page is not shown";
+                         for (const auto& p : page->channels())
+                             if (s.shows(p->pg_name))
+                                 return "";
+                         return "none of the category's programmes is shown";
+                     },
+                     {"体育赛事"},
+                     {}});
+
+    steps.push_back({"guide-channels",
+                     "全部频道节目单：打开频道选择",
+                     [](TourScreen& s) -> std::string {
+                         auto sort = s.topAs<LiveSortViewController>();
+                         if (!sort)
+                             return "the programme-lists tab is not on top";
+                         int index = categoryIndex(*sort, [](const ProgrameModel& c) { return c.pc_id < 0; });
+                         if (index < 0)
+                             return "the server lists no all-channels guide";
+                         if (std::string why = tapMenu(s, *sort, index); !why.empty())
+                             return why;
+                         auto all = [&] { return categoryPage<LiveAllViewController>(*sort); };
+                         if (!s.waitFor(
+                                 [&] {
+                                     return all() && all()->selectedChannel() && all()->tableView() &&
+                                            all()->tableView()->numberOfRowsInSection(0) > 0;
+                                 },
+                                 8))
+                             return "the guide did not load";
+                         s.settle(0.5);
+                         tapSegment(s, all()->segmentedControl(), 0, 2);
+                         return visible(all()->channelAllView()) ? "" : "the channel picker did not open";
+                     },
+                     [](TourScreen& s) -> std::string {
+                         auto all = guide(s);
+                         if (!all || !visible(all->channelAllView()))
+                             return "the channel picker is not shown";
+                         auto picker = all->channelAllView()->collectionView();
+                         return picker && picker->numberOfSections() > 0 && picker->numberOfItemsInSection(0) > 1
+                                    ? ""
+                                    : "the channel picker lists no channels";
+                     },
+                     {},
+                     {}});
+
+    // The channel picked in the picker, for the day picker's check.
+    auto picked = std::make_shared<std::string>();
+    steps.push_back({"guide-channel-picked",
+                     "全部频道节目单：换一个频道",
+                     [picked](TourScreen& s) -> std::string {
+                         auto all = guide(s);
+                         if (!all || !visible(all->channelAllView()))
+                             return "the channel picker is not open";
+                         auto picker = all->channelAllView()->collectionView();
+                         // The second channel of the first category: another one than the guide shows.
+                         auto path = ui::IndexPath::forItem(1, 0);
+                         auto cell = picker->cellForItemAtIndexPath(path);
+                         if (!cell)
+                             return "the channel is not in the picker";
+                         std::string before = all->selectedChannel() ? all->selectedChannel()->channel_name : "";
+                         s.touch().tap(std::static_pointer_cast<ui::View>(cell));
+                         bool changed = s.waitFor(
+                             [&] {
+                                 return all->selectedChannel() && all->selectedChannel()->channel_name != before &&
+                                        !visible(all->channelAllView()) &&
+                                        all->tableView()->numberOfRowsInSection(0) > 0;
+                             },
+                             8);
+                         s.settle(0.8);
+                         if (!changed)
+                             return "the guide did not change to the picked channel";
+                         *picked = all->selectedChannel()->channel_name;
+                         return "";
+                     },
+                     [picked](TourScreen& s) -> std::string {
+                         auto all = guide(s);
+                         if (!all || visible(all->channelAllView()))
+                             return "the channel picker did not close";
+                         if (all->channels().empty() || all->channels().front()->channel_name != *picked)
+                             return "the guide does not list \"" + *picked + "\"";
+                         return "";
+                     },
+                     {},
+                     {}});
+
+    steps.push_back({"guide-days",
+                     "全部频道节目单：打开日期选择",
+                     [](TourScreen& s) -> std::string {
+                         auto all = guide(s);
+                         if (!all || !all->segmentedControl())
+                             return "the all-channels guide is not on top";
+                         tapSegment(s, all->segmentedControl(), 1, 2);
+                         return visible(all->epgTimeView()) ? "" : "the day picker did not open";
+                     },
+                     [](TourScreen& s) -> std::string {
+                         auto all = guide(s);
+                         if (!all || !visible(all->epgTimeView()))
+                             return "the day picker is not shown";
+                         if (visible(all->channelAllView()))
+                             return "the channel picker still shows";
+                         return all->epgTimeView()->tableView()->numberOfRowsInSection(0) == EpgTimeView::kDayCount
+                                    ? ""
+                                    : "the day picker does not list a week";
+                     },
+                     {EpgTimeView::kToday},
+                     {}});
+
+    steps.push_back({"guide-day-picked",
+                     "全部频道节目单：后天的节目",
+                     [picked](TourScreen& s) -> std::string {
+                         auto all = guide(s);
+                         if (!all || !visible(all->epgTimeView()))
+                             return "the day picker is not open";
+                         double before = all->epgDayTime();
+                         if (std::string why = tapRow(s, all->epgTimeView()->tableView(), 0, 2); !why.empty())
+                             return why;
+                         bool changed = s.waitFor(
+                             [&] {
+                                 return all->epgDayTime() != before && !visible(all->epgTimeView()) &&
+                                        all->tableView()->numberOfRowsInSection(0) > 0;
+                             },
+                             8);
+                         s.settle(0.8);
+                         return changed ? "" : "the guide did not change to the picked day";
+                     },
+                     [picked](TourScreen& s) -> std::string {
+                         auto all = guide(s);
+                         if (!all || visible(all->epgTimeView()))
+                             return "the day picker did not close";
+                         // Two days on, and still the channel picked before.
+                         double now = rt::Clock::current()->now();
+                         if (LiveAllViewController::dayKey(all->epgDayTime()) !=
+                             LiveAllViewController::dayKey(now + 2 * EpgTimeView::kDaySeconds))
+                             return "the guide is not of the day after tomorrow";
+                         if (all->channels().empty() || all->channels().front()->channel_name != *picked)
+                             return "the guide is no longer of \"" + *picked + "\"";
+                         return "";
+                     },
+                     {},
+                     {}});
+
+    steps.push_back(personalPage<MyReserveViewController>("reservations", "我的：我的预约", 0, 0, {}));
+    steps.back().checkData = [reserved](TourScreen& s) -> std::string {
+        return reserved->empty() || s.shows(*reserved) ? "" : "the reservation \"" + *reserved + "\" is not listed";
+    };
+
+    steps.push_back(
+        {"detail",
+         "预约节目的详情页",
+         [reserved](TourScreen& s) -> std::string {
+             auto list = s.topAs<MyReserveViewController>();
+             if (!list || list->reserves().empty())
+                 return "no reservation is listed";
+             if (std::string why = tapRow(s, list->tableView(), 0, 0); !why.empty())
+                 return why;
+             auto detail = [&] { return s.topAs<ReserveDetailViewController>(); };
+             bool loaded = s.waitFor([&] { return detail() && detail()->reservedata(); }, 10);
+             s.settle(1.0);
+             if (!detail())
+                 return "the detail page did not open";
+             return loaded ? "" : "the programme's details did not load";
+         },
+         [](TourScreen& s) -> std::string {
+             auto detail = s.topAs<ReserveDetailViewController>();
+             if (!detail)
+                 return "the detail page is not on top";
+             if (!s.shows(ReserveDetailViewController::kCancelTitle))
+                 return "the programme is not shown reserved";
+             return s.shows(detail->reservedata()->pg_name.value_or("?")) ? "" : "the programme's name is not shown";
+         },
+         {},
+         [reserved](TourScreen& s) -> std::string {
+             return reserved->empty() || s.shows(*reserved) ? "" : "the page is not of \"" + *reserved + "\"";
+         }});
+
+    steps.push_back(personalPage<PlayHistoryViewController>("history", "我的：播放历史", 0, 1, {}));
+    steps.back().checkData = [](TourScreen& s) -> std::string {
+        // The channel played on the way is in the history.
+        auto history = s.topAs<PlayHistoryViewController>();
+        if (!history || history->channels().empty())
+            return "the history is empty";
+        for (const auto& c : history->channels())
+            if (c.channel_id == kTourChannel)
+                return "";
+        return "the played channel is not in the history";
+    };
+    steps.push_back(personalPage<FeedbackViewController>("feedback", "我的：发送反馈", 2, 0, {}));
+    steps.back().checkData = [](TourScreen& s) -> std::string {
+        auto feedback = s.topAs<FeedbackViewController>();
+        return feedback && !feedback->messArray().empty() ? "" : "the earlier feedback is not listed";
+    };
+
+    steps.push_back({"share",
+                     "我的：分享给朋友",
+                     [](TourScreen& s) -> std::string {
+                         if (std::string why = toTab(s, 3); !why.empty())
+                             return why;
+                         auto personal = s.topAs<PersonalCenterViewController>();
+                         if (!personal)
+                             return "the personal tab is not on top";
+                         if (std::string why = tapRow(s, personal->tableView(), 2, 1); !why.empty())
+                             return why;
+                         s.settle(0.8);
+                         return visible(personal->yalActivity()) ? "" : "the share sheet did not open";
+                     },
+                     [](TourScreen& s) -> std::string {
+                         auto personal = s.topAs<PersonalCenterViewController>();
+                         return personal && visible(personal->yalActivity()) ? "" : "the share sheet is not shown";
+                     },
+                     {"朋友圈", "微信", "新浪微博", "QQ", "取消"},
+                     {}});
+
+    steps.push_back(personalPage<AboutViewController>("about", "我的：关于", 3, 0, {AboutViewController::kName}));
+    steps.back().reach = [inner = steps.back().reach](TourScreen& s) -> std::string {
+        // The share sheet goes as a person sends it away: by its cancel button.
+        auto personal = s.topAs<PersonalCenterViewController>();
+        if (personal && visible(personal->yalActivity())) {
+            s.touch().tap(std::static_pointer_cast<ui::View>(personal->yalActivity()->cancelButton()));
+            s.waitFor([&] { return !visible(personal->yalActivity()); }, 3);
+            s.settle(0.3);
+            if (visible(personal->yalActivity()))
+                return "the share sheet did not close";
+        }
+        return inner(s);
+    };
+
+    steps.push_back({"campaign",
+                     "首页横幅：分享领取免费彩票",
+                     [](TourScreen& s) -> std::string {
+                         if (std::string why = toTab(s, 0); !why.empty())
+                             return why;
+                         auto home = s.topAs<HomeViewController>();
+                         if (!home || !home->bannerView())
+                             return "the home tab shows no banners";
+                         // The campaign's banner is the second one of the demo data; the carousel turns to it.
+                         home->bannerView()->setCurrentIndex(1);
+                         s.settle(0.5);
+                         s.touch().tap(std::static_pointer_cast<ui::View>(home->bannerView()));
+                         bool shown = s.waitFor([&] { return visible(onWindow<CaiPiaoView>(s)); }, 3);
+                         s.settle(0.5);
+                         return shown ? "" : "the share-to-claim pop-up did not show";
+                     },
+                     [](TourScreen& s) -> std::string {
+                         return visible(onWindow<CaiPiaoView>(s)) ? "" : "the share-to-claim pop-up is not shown";
+                     },
+                     {"立即分享领取彩票"},
+                     {}});
+
+    steps.push_back({"claim",
+                     "分享到微博后，填写手机号领取",
+                     [](TourScreen& s) -> std::string {
+                         auto view = onWindow<CaiPiaoView>(s);
+                         // Weibo: the one share target that needs no client application installed.
+                         if (!view || !view->shareButton(2))
+                             return "the pop-up has no share button";
+                         // No share client here: the share goes through as a person's would.
+                         svc::ShareService::shared().setHandler(std::make_shared<svc::FakeShareHandler>());
+                         s.touch().tap(std::static_pointer_cast<ui::View>(view->shareButton(2)));
+                         auto form = [&] { return s.topAs<CheckPhoneViewController>(); };
+                         if (!s.waitFor([&] { return form() != nullptr; }, 5))
+                             return "the claim form did not open";
+                         s.settle(0.8);
+                         // The number, then the code asked for it.
+                         if (!noticeGone(s, form()))
+                             return "the notice on the form does not go";
+                         s.touch().tap(std::static_pointer_cast<ui::View>(form()->phoneField()));
+                         if (!form()->phoneField()->insertText("13800138000"))
+                             return "the number field takes no typing";
+                         s.touch().tap(std::static_pointer_cast<ui::View>(form()->codesBtn()));
+                         bool asked = s.waitFor([&] { return form()->hasTimer(); }, 5);
+                         s.settle(0.5);
+                         return asked ? "" : "the code was not sent";
+                     },
+                     [](TourScreen& s) -> std::string {
+                         auto form = s.topAs<CheckPhoneViewController>();
+                         if (!form)
+                             return "the claim form is not on top";
+                         if (form->phoneField()->text() != "13800138000")
+                             return "the number is not in its field";
+                         return form->codesBtn()->isEnabled() ? "the code button does not count down" : "";
+                     },
+                     {CheckPhoneViewController::kTitle},
+                     [context](TourScreen&) -> std::string {
+                         return logHas(context, "cmd=get_verycode") ? "" : "the code was not asked for";
+                     }});
+
+    steps.push_back({"ticket",
+                     "领取成功",
+                     [context](TourScreen& s) -> std::string {
+                         auto form = s.topAs<CheckPhoneViewController>();
+                         if (!form)
+                             return "the claim form is not on top";
+                         if (context.verifyCode.empty())
+                             return "no claim code is known for this server (--claim-code)";
+                         if (!noticeGone(s, form))
+                             return "the notice on the form does not go";
+                         s.touch().tap(std::static_pointer_cast<ui::View>(form->codesField()));
+                         if (!form->codesField()->insertText(context.verifyCode))
+                             return "the code field takes no typing";
+                         s.touch().tap(std::static_pointer_cast<ui::View>(form->submitBtn()));
+                         bool claimed = s.waitFor([&] { return s.topAs<CaiPiaoViewController>() != nullptr; }, 8);
+                         s.settle(1.0);
+                         return claimed ? "" : "the claim was not accepted";
+                     },
+                     isOnTop<CaiPiaoViewController>("the claimed ticket"),
+                     {CaiPiaoViewController::kConfirm, CaiPiaoViewController::kHint},
+                     {}});
+
+    steps.push_back({"messages",
+                     "我的：我的消息",
+                     [](TourScreen& s) -> std::string {
+                         if (std::string why = toTab(s, 3); !why.empty())
+                             return why;
+                         auto personal = s.topAs<PersonalCenterViewController>();
+                         if (!personal)
+                             return "the personal tab is not on top";
+                         if (std::string why = tapRow(s, personal->tableView(), 0, 2); !why.empty())
+                             return why;
+                         bool loaded = s.waitFor(
+                             [&] {
+                                 auto list = s.topAs<MyMessageViewController>();
+                                 return list && !list->messages().empty();
+                             },
+                             5);
+                         s.settle(0.8);
+                         return loaded ? "" : "the messages did not load";
+                     },
+                     [](TourScreen& s) -> std::string {
+                         if (!s.topAs<MyMessageViewController>())
+                             return "the messages are not on top";
+                         return s.shows("我的消息") ? "" : "the title \"我的消息\" is not shown";
+                     },
+                     {CaiPiaoViewController::kConfirm},
+                     {}});
+
+    steps.push_back({"ticket-detail",
+                     "彩票详情：已中奖",
+                     [](TourScreen& s) -> std::string {
+                         auto list = s.topAs<MyMessageViewController>();
+                         if (!list)
+                             return "the messages are not on top";
+                         // The first ticket among the messages (the welcome message is a link, not a ticket).
+                         int row = -1;
+                         for (size_t i = 0; i < list->messages().size() && row < 0; ++i)
+                             if (list->messages()[i]->order_id > 0)
+                                 row = int(i);
+                         if (row < 0)
+                             return "no ticket among the messages";
+                         if (std::string why = tapRow(s, list->tableView(), 0, row); !why.empty())
+                             return why;
+                         auto detail = [&] { return s.topAs<CaiPiaoDetailViewController>(); };
+                         bool loaded = s.waitFor([&] { return detail() && detail()->lotermodel(); }, 5);
+                         s.settle(0.8);
+                         if (!detail())
+                             return "the ticket did not open";
+                         return loaded ? "" : "the ticket's draw did not load";
+                     },
+                     isOnTop<CaiPiaoDetailViewController>("the ticket"),
+                     {},
+                     [](TourScreen& s) -> std::string {
+                         // The demo server answers the first look at a ticket with a win.
+                         auto detail = s.topAs<CaiPiaoDetailViewController>();
+                         return visible(detail->cashOutButton()) && s.shows(CaiPiaoDetailViewController::kCashOut)
+                                    ? ""
+                                    : "the winning ticket offers no cash-out";
+                     }});
+
+    steps.push_back({"cash-out",
+                     "提现二维码",
+                     [](TourScreen& s) -> std::string {
+                         auto detail = s.topAs<CaiPiaoDetailViewController>();
+                         if (!detail || !visible(detail->cashOutButton()))
+                             return "no winning ticket is on top";
+                         s.touch().tap(std::static_pointer_cast<ui::View>(detail->cashOutButton()));
+                         bool loaded = s.waitFor(
+                             [&] {
+                                 auto code = onWindow<CaiPiaoCodeView>(s);
+                                 return code && code->codeImage();
+                             },
+                             8);
+                         s.settle(0.8);
+                         return loaded ? "" : "the cash-out code did not load";
+                     },
+                     [](TourScreen& s) -> std::string {
+                         return visible(onWindow<CaiPiaoCodeView>(s)) ? "" : "the cash-out pop-up is not shown";
+                     },
+                     {CaiPiaoCodeView::kHeading},
+                     {}});
+
+    steps.push_back({"map",
+                     "谁在看：附近的观众",
+                     [](TourScreen& s) -> std::string {
+                         if (std::string why = toTab(s, 0); !why.empty())
+                             return why;
+                         auto home = s.topAs<HomeViewController>();
+                         auto nav = tabNav(s);
+                         if (!home || !nav)
+                             return "the home tab is not on top";
+                         // The map button at the right of the home page's bar.
+                         auto button = nav->navigationBar()->rightView();
+                         if (!button)
+                             return "the home page's bar has no map button";
+                         s.touch().tap(button);
+                         auto map = [&] { return s.topAs<NearbyViewController>(); };
+                         if (!s.waitFor([&] { return map() != nullptr; }, 3))
+                             return "the map did not open";
+                         // The location, then the viewers near it.
+                         bool viewers = s.waitFor(
+                             [&] { return map()->mapView() && map()->mapView()->annotations().size() > 1; }, 8);
+                         s.settle(1.0);
+                         return viewers ? "" : "no viewers were shown";
+                     },
+                     isOnTop<NearbyViewController>("the map"),
+                     {NearbyViewController::kTitle, "翁布拉体育", "江南卫视"},
+                     {}});
     return steps;
 }

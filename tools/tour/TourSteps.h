@@ -11,6 +11,9 @@
 struct TourContext {
     std::function<bool(std::string* error)> launch;
     std::function<std::vector<std::string>()> serverLog;
+    // The code the server accepts for a claim of the campaign (the demo server's is fixed; a real one sends it
+    // by SMS).
+    std::string verifyCode;
 };
 
 // The tour, one row per screen, in the order a person would walk it.

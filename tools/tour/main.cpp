@@ -18,6 +18,7 @@
 #include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/store/AppFolders.h"
+#include "platform/svc/LocationService.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -39,6 +40,7 @@ void usage() {
                  "  --app-server HOST:PORT     application server (default: the demo server, started here)\n"
                  "  --stream-server HOST:PORT  stream service (default: the demo stream server)\n"
                  "  --data-dir DIR             the application's data folder (default: a fresh temporary one)\n"
+                 "  --claim-code CODE          the SMS code the named server accepts for the campaign's claim\n"
                  "  --only STEP,STEP           walk only these steps, in the tour's order\n"
                  "  --verbose                  the application's console lines too\n"
                  "Against another server only what does not depend on its data is checked.\n"
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
     fs::path dataDir;
     bool verbose = false;
     std::string only; // step names, comma-separated
+    std::string claimCode;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
@@ -89,6 +92,8 @@ int main(int argc, char** argv) {
                 std::cerr << "tour: --stream-server wants HOST:PORT\n";
                 return 2;
             }
+        } else if (a == "--claim-code") {
+            claimCode = value();
         } else if (a == "--only") {
             only = value();
         } else if (a == "--verbose") {
@@ -127,6 +132,8 @@ int main(int argc, char** argv) {
     device::Device::setLocaleIdentifier("zh_CN");
     // The tour plays video: it stands on Wi-Fi, where nobody is asked about cellular data.
     device::Device::setNetworkKind(device::NetworkKind::WiFi);
+    // It stands in one place with location allowed, so the map of nearby viewers has a position to ask around.
+    svc::LocationService::setFix(svc::Coordinate{39.909, 116.397});
     rt::MainLoop& loop = rt::MainLoop::instance();
 
     std::mutex logMutex;
@@ -167,6 +174,7 @@ int main(int argc, char** argv) {
         TourScreen screen;
         TourContext context;
         context.launch = [&](std::string* error) { return AppLauncher::launch(settings, error); };
+        context.verifyCode = demo ? servers.catalog().verifyCode() : claimCode;
         if (demo)
             context.serverLog = [&] {
                 std::lock_guard lock(logMutex);
