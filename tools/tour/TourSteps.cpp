@@ -511,9 +511,12 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
                          auto sort = s.topAs<LiveSortViewController>();
                          if (!sort || !s.waitFor([&] { return !sort->categorys().empty(); }, 5))
                              return "the programme categories did not load";
-                         int index = categoryIndex(*sort, [](const ProgrameModel& c) { return c.pc_id > 0; });
+                         // A category page other than the one the tab opened on.
+                         int shown = sort->selectedIndex(), at = 0;
+                         int index =
+                             categoryIndex(*sort, [&](const ProgrameModel& c) { return at++ != shown && c.pc_id > 0; });
                          if (index < 0)
-                             return "no programme category";
+                             return "no other programme category";
                          if (std::string why = tapMenu(s, *sort, index); !why.empty())
                              return why;
                          auto page = [&] { return categoryPage<LiveDataViewController>(*sort); };
@@ -528,12 +531,13 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
                          auto page = categoryPage<LiveDataViewController>(*sort);
                          if (!page || !visible(page->view()))
                              return "the category page is not shown";
+                         // A row names its programme, or its subtitle where it has one.
                          for (const auto& p : page->channels())
-                             if (s.shows(p->pg_name))
+                             if (s.shows(p->pg_name) || (!p->pg_subtitle.empty() && s.shows(p->pg_subtitle)))
                                  return "";
                          return "none of the category's programmes is shown";
                      },
-                     {"体育赛事"},
+                     {"热门电影"},
                      {}});
 
     steps.push_back({"guide-channels",
