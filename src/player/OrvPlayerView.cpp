@@ -53,8 +53,8 @@ std::string escapeForUrl(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
-        bool plain = c > 0x20 && c < 0x7F && c != '"' && c != '<' && c != '>' && c != '\\' && c != '^' && c != '`' &&
-                     c != '[' && c != ']' && c != '{' && c != '|' && c != '}';
+        bool plain = c > 0x20 && c < 0x7F && c != '"' && c != '<' && c != '>' && c != '\\' && c != '^' &&
+                     c != '`' && c != '[' && c != ']' && c != '{' && c != '|' && c != '}';
         if (plain) {
             out += static_cast<char>(c);
         } else {
@@ -96,19 +96,13 @@ ui::VideoGravity drawingGravity(media::VideoGravity g) {
     }
 }
 
-bool interfaceIsPortrait() {
-    return ui::isPortrait(ui::InterfaceRotation::interfaceOrientation());
-}
+bool interfaceIsPortrait() { return ui::isPortrait(ui::InterfaceRotation::interfaceOrientation()); }
 
 } // namespace
 
-std::shared_ptr<OrvPlayerView> OrvPlayerView::create() {
-    return std::make_shared<OrvPlayerView>();
-}
+std::shared_ptr<OrvPlayerView> OrvPlayerView::create() { return std::make_shared<OrvPlayerView>(); }
 
-OrvPlayerView::OrvPlayerView() {
-    setBackgroundColor(ui::Color::black());
-}
+OrvPlayerView::OrvPlayerView() { setBackgroundColor(ui::Color::black()); }
 
 OrvPlayerView::~OrvPlayerView() {
     OMBRA_LOG("注销播放器===========================================");
@@ -123,13 +117,9 @@ OrvPlayerView::~OrvPlayerView() {
         ui::StatusBar::setHidden(false, ui::StatusBarAnimation::Fade);
 }
 
-std::shared_ptr<OrvPlayerView> OrvPlayerView::self() {
-    return std::static_pointer_cast<OrvPlayerView>(sharedView());
-}
+std::shared_ptr<OrvPlayerView> OrvPlayerView::self() { return std::static_pointer_cast<OrvPlayerView>(sharedView()); }
 
-std::weak_ptr<const void> OrvPlayerView::owner() {
-    return std::weak_ptr<const void>(self());
-}
+std::weak_ptr<const void> OrvPlayerView::owner() { return std::weak_ptr<const void>(self()); }
 
 void OrvPlayerView::performLater(const char* action, double delay, void (OrvPlayerView::*method)()) {
     std::weak_ptr<OrvPlayerView> weak = self();
@@ -227,9 +217,7 @@ void OrvPlayerView::addNotifications() {
 
 // MARK: - Playback
 
-std::string OrvPlayerView::playingUrl() const {
-    return playerItem_ ? playerItem_->url() : std::string();
-}
+std::string OrvPlayerView::playingUrl() const { return playerItem_ ? playerItem_->url() : std::string(); }
 
 void OrvPlayerView::configHokPlayer() {
     stopped_ = false;
@@ -246,8 +234,7 @@ void OrvPlayerView::configHokPlayer() {
     if (videoInfo_->channel_route_type == kLocalServerRoute) {
         auto& sdk = TVPlayerSDKManage::sharedInstance();
         sdk.startPlayWebServer();
-        url =
-            escapeForUrl(cutAtKey(sdk.getLivePlayUrl(TVPlayerSDKManage::localHost(), url, kLocalVersion, kLocalRate)));
+        url = escapeForUrl(cutAtKey(sdk.getLivePlayUrl(TVPlayerSDKManage::localHost(), url, kLocalVersion, kLocalRate)));
         OMBRA_LOG("开启Tarn源本地服务");
     }
 
@@ -536,9 +523,7 @@ void OrvPlayerView::autoFadeOutControlBar() {
     performLater(kHideControlView, kAutoHideDelay, &OrvPlayerView::hideControlView);
 }
 
-void OrvPlayerView::cancelAutoFadeOutControlBar() {
-    rt::DelayedCalls::cancel(this);
-}
+void OrvPlayerView::cancelAutoFadeOutControlBar() { rt::DelayedCalls::cancel(this); }
 
 void OrvPlayerView::hideControlView() {
     if (!isMaskShowing_ || !navLayer_)
