@@ -11,6 +11,8 @@
 #include "app/AppSettings.h"
 #include "demo/DemoCatalog.h"
 #include "demo/DemoServers.h"
+#include "platform/audio/SdlAudioOutput.h"
+#include "platform/media/AudioOutput.h"
 #include "platform/media/FrameSlot.h"
 #include "platform/media/Player.h"
 #include "platform/media/PlayerLayer.h"
@@ -165,6 +167,14 @@ void BM_PlayChannelInWindow(benchmark::State& state) {
         state.SkipWithError("no window could be opened");
         return;
     }
+    // Sound as the window's run plays it, so this process decodes and mixes the audio as ffplay does.
+    std::string noSound;
+    auto sound = audio::SdlAudioOutput::open(&noSound);
+    if (!sound) {
+        state.SkipWithError(("no sound device: " + noSound).c_str());
+        return;
+    }
+    media::AudioOutput::install(sound);
     char folder[] = "/tmp/ombra-bench-XXXXXX";
     if (!mkdtemp(folder)) {
         state.SkipWithError("no data folder");
@@ -228,6 +238,7 @@ void BM_PlayChannelInWindow(benchmark::State& state) {
         ffmpeg = decode.stop();
     }
     host->stop();
+    media::AudioOutput::install(nullptr);
     if (ffplay < 0 || ffmpeg < 0)
         state.SkipWithError("ffplay or ffmpeg could not run (the Debian package \"ffmpeg\")");
     state.counters["app_cpu_per_s"] = app / seconds;
