@@ -262,18 +262,23 @@ template <class T> TourStep::Action isOnTop(std::string what) {
     return [what](TourScreen& s) -> std::string { return s.topAs<T>() ? "" : what + " is not on top"; };
 }
 
+// Goes to the personal tab and taps one of its rows.
+std::string tapPersonalRow(TourScreen& s, int section, int row) {
+    if (std::string why = toTab(s, 3); !why.empty())
+        return why;
+    auto personal = s.topAs<PersonalCenterViewController>();
+    if (!personal)
+        return "the personal tab is not on top";
+    return tapRow(s, personal->tableView(), section, row);
+}
+
 // A row of the personal tab: taps its row and waits for its page.
 template <class T>
 TourStep personalPage(const char* name, const char* caption, int section, int row, std::vector<std::string> keys) {
     return {name,
             caption,
             [section, row](TourScreen& s) -> std::string {
-                if (std::string why = toTab(s, 3); !why.empty())
-                    return why;
-                auto personal = s.topAs<PersonalCenterViewController>();
-                if (!personal)
-                    return "the personal tab is not on top";
-                if (std::string why = tapRow(s, personal->tableView(), section, row); !why.empty())
+                if (std::string why = tapPersonalRow(s, section, row); !why.empty())
                     return why;
                 bool reached = s.waitFor([&] { return s.topAs<T>() != nullptr; }, 3);
                 s.settle(1.5); // its list's first load
@@ -725,15 +730,11 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
     steps.push_back({"share",
                      "我的：分享给朋友",
                      [](TourScreen& s) -> std::string {
-                         if (std::string why = toTab(s, 3); !why.empty())
-                             return why;
-                         auto personal = s.topAs<PersonalCenterViewController>();
-                         if (!personal)
-                             return "the personal tab is not on top";
-                         if (std::string why = tapRow(s, personal->tableView(), 2, 1); !why.empty())
+                         if (std::string why = tapPersonalRow(s, 2, 1); !why.empty())
                              return why;
                          s.settle(0.8);
-                         return visible(personal->yalActivity()) ? "" : "the share sheet did not open";
+                         auto personal = s.topAs<PersonalCenterViewController>();
+                         return personal && visible(personal->yalActivity()) ? "" : "the share sheet did not open";
                      },
                      [](TourScreen& s) -> std::string {
                          auto personal = s.topAs<PersonalCenterViewController>();
@@ -841,12 +842,7 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
     steps.push_back({"messages",
                      "我的：我的消息",
                      [](TourScreen& s) -> std::string {
-                         if (std::string why = toTab(s, 3); !why.empty())
-                             return why;
-                         auto personal = s.topAs<PersonalCenterViewController>();
-                         if (!personal)
-                             return "the personal tab is not on top";
-                         if (std::string why = tapRow(s, personal->tableView(), 0, 2); !why.empty())
+                         if (std::string why = tapPersonalRow(s, 0, 2); !why.empty())
                              return why;
                          bool loaded = s.waitFor(
                              [&] {
