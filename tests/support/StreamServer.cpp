@@ -347,9 +347,9 @@ bool StreamServer::handleLive(const net::HttpRequest& request, const std::shared
     const std::string& path = request.path;
     const std::string base = "http://" + authority();
     auto answer = [&](int status, std::string body, const char* type, const std::string& note) {
-        size_t bytes = body.size();
+        // Logged before the reply leaves: a client holding its reply finds the line already there.
+        log(request, status, body.size(), note);
         responder->respond(status, {{"Content-Type", type}}, std::move(body));
-        log(request, status, bytes, note);
     };
     if (path == "/m3u8") {
         PlaylistHit hit;

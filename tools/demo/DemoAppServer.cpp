@@ -57,31 +57,30 @@ void DemoAppServer::log(const std::string& line) const {
 void DemoAppServer::handle(const net::HttpRequest& request, std::shared_ptr<net::HttpResponder> responder) {
     if (request.path == "/app") {
         if (request.method != "POST") {
-            responder->respond(405);
             log(fmt::format("{} /app 405", request.method));
+            responder->respond(405);
             return;
         }
         auto envelope = TestAppServer::decipherRequest(request.body, key_);
         if (!envelope || !envelope->is_object() || !(*envelope)["cmd"].is_string()) {
-            responder->respond(400, {{"Content-Type", "text/plain"}}, "bad envelope");
             log(fmt::format("POST /app 400 {}B undecipherable", request.body.size()));
+            responder->respond(400, {{"Content-Type", "text/plain"}}, "bad envelope");
             return;
         }
         std::string cmd = (*envelope)["cmd"].get<std::string>();
         rt::Json params = envelope->value("params", rt::Json::object());
         rt::Json reply = catalog_->reply(cmd, params, rt::now());
         std::string wire = TestAppServer::encipherReply(rt::dumpJson(reply), key_);
-        size_t bytes = wire.size();
+        // The command and how it went; the parameters stay out (phone numbers, codes, the device). The line is
+        // written before the reply leaves, so a client holding its reply finds the line already there.
+        log(fmt::format("POST /app cmd={} code={} {}B", cmd, reply.value("code", 0), wire.size()));
         responder->respond(200, {{"Content-Type", "text/plain; charset=utf-8"}}, std::move(wire));
-        // The command and how it went; the parameters stay out (phone numbers, codes, the device).
-        log(fmt::format("POST /app cmd={} code={} {}B", cmd, reply.value("code", 0), bytes));
         return;
     }
     if (request.method == "GET" && request.path.rfind("/img/", 0) == 0) {
         auto png = DemoPictures::forPath(request.path);
-        size_t bytes = png ? png->size() : 0;
+        log(fmt::format("GET /img {} {}B", png ? 200 : 404, png ? png->size() : 0));
         responder->respond(png ? 200 : 404, {{"Content-Type", "image/png"}}, png.value_or(""));
-        log(fmt::format("GET /img {} {}B", png ? 200 : 404, bytes));
         return;
     }
     if (request.method == "GET" && (request.path.rfind("/share/", 0) == 0 || request.path.rfind("/page/", 0) == 0)) {
@@ -95,11 +94,10 @@ void DemoAppServer::handle(const net::HttpRequest& request, std::shared_ptr<net:
         else if (request.path == "/page/campaign.html")
             html = page("活动说明", "分享领取免费彩票活动正在进行，开奖结果请在“我的消息”中查看。");
         int status = html.empty() ? 404 : 200;
-        size_t bytes = html.size();
+        log(fmt::format("GET {} {} {}B", request.path, status, html.size()));
         responder->respond(status, {{"Content-Type", "text/html; charset=utf-8"}}, std::move(html));
-        log(fmt::format("GET {} {} {}B", request.path, status, bytes));
         return;
     }
-    responder->respond(404);
     log(fmt::format("{} {} 404", request.method, request.path));
+    responder->respond(404);
 }
