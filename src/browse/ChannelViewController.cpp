@@ -63,9 +63,7 @@ void ChannelViewController::viewDidLoad() {
         make.top().equalTo(chips, ui::LayoutAttribute::Bottom).offset(1);
         make.left().right().bottom().equalTo(root);
     });
-    dataStatusView_ = PelDataStatusView::create();
-    root->addSubview(dataStatusView_);
-    dataStatusView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(grid); });
+    dataStatusView_ = PelDataStatusView::createOver(root, grid);
     categorys_.clear();
     channels_.clear();
 

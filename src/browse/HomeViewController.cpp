@@ -81,9 +81,7 @@ void HomeViewController::viewDidLoad() {
     data_ = HomeData{};
     auto root = view();
     root->addSubview(collectionView());
-    dataStatusView_ = PelDataStatusView::create();
-    root->addSubview(dataStatusView_);
-    dataStatusView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(root); });
+    dataStatusView_ = PelDataStatusView::createOver(root);
     dataStatusView_->setState(0);
 
     refreshHeader_ = ui::RefreshComponent::create<OrvHeaderRefresh>(rt::weakCallback(self(), [](auto screen) {

@@ -89,9 +89,7 @@ void LiveAllViewController::viewDidLoad() {
     footer_->setHidden(true);
     tableView_->setRefreshFooter(footer_);
 
-    dataStatusView_ = PelDataStatusView::create();
-    page->addSubview(dataStatusView_);
-    dataStatusView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(page); });
+    dataStatusView_ = PelDataStatusView::createOver(page);
     dataStatusView_->setRetryBlcok(rt::weakCallback(me, [](auto guide) {
         guide->dataStatusView_->setState(0);
         guide->getChannelList();
@@ -370,17 +368,10 @@ void LiveAllViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::In
     const std::shared_ptr<EPGModel>* found = objectAtIndexSafe(channels_, path.row);
     if (!found)
         return;
-    std::shared_ptr<EPGModel> entry = *found;
-    auto weak = std::weak_ptr<LiveAllViewController>(self());
-    ProgrammeOpener::tap(
-        self(), {entry->channel_id, entry->epg_id, entry->epg_playtime, entry->epg_endtime, 1},
-        [entry](LiveAllViewController& guide, int64_t state) { guide.showState(entry, state); },
-        [weak, entry](int64_t state) {
-            // The entry itself learns its state; the list shows it only if it still holds that entry.
-            entry->channel_state = state;
-            if (auto guide = weak.lock())
-                guide->showState(entry, state);
-        });
+    const EPGModel& entry = **found;
+    ProgrammeOpener::tapListed(self(), *found,
+                               {entry.channel_id, entry.epg_id, entry.epg_playtime, entry.epg_endtime, 1},
+                               &LiveAllViewController::showState);
 }
 
 void LiveAllViewController::showState(const std::shared_ptr<EPGModel>& entry, int64_t state) {

@@ -94,9 +94,7 @@ void LiveDataViewController::viewDidLoad() {
     tableView_->setDelegate(std::weak_ptr<ui::TableViewDelegate>(me));
     page->addSubview(tableView_);
 
-    dataStatusView_ = PelDataStatusView::create();
-    page->addSubview(dataStatusView_);
-    dataStatusView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(page); });
+    dataStatusView_ = PelDataStatusView::createOver(page);
 
     header_ = ui::RefreshComponent::create<OrvHeaderRefresh>(rt::weakCallback(me, [](auto list) {
         list->dataStatusView_->setState(0);
@@ -348,17 +346,10 @@ void LiveDataViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::I
     const std::shared_ptr<BillModel>* found = objectAtIndexSafe(channels_, path.row);
     if (!found)
         return;
-    std::shared_ptr<BillModel> programme = *found;
-    auto weak = std::weak_ptr<LiveDataViewController>(self());
-    ProgrammeOpener::tap(
-        self(), {programme->channel_id, programme->pg_id, programme->pg_playtime, programme->pg_endtime, 2},
-        [programme](LiveDataViewController& list, int64_t state) { list.showState(programme, state); },
-        [weak, programme](int64_t state) {
-            // The programme itself learns its state; the list shows it only if it still holds that programme.
-            programme->channel_state = state;
-            if (auto list = weak.lock())
-                list->showState(programme, state);
-        });
+    const BillModel& programme = **found;
+    ProgrammeOpener::tapListed(
+        self(), *found, {programme.channel_id, programme.pg_id, programme.pg_playtime, programme.pg_endtime, 2},
+        &LiveDataViewController::showState);
 }
 
 void LiveDataViewController::showState(const std::shared_ptr<BillModel>& programme, int64_t state) {

@@ -66,9 +66,7 @@ void LiveSortViewController::viewDidLoad() {
     auto page = view();
     page->setBackgroundColor(ui::Color::white());
 
-    dataStatusView_ = PelDataStatusView::create();
-    page->addSubview(dataStatusView_);
-    dataStatusView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(page); });
+    dataStatusView_ = PelDataStatusView::createOver(page);
     categorys_.clear();
     viewControllers_.clear();
 

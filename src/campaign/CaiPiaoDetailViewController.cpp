@@ -58,24 +58,16 @@ void CaiPiaoDetailViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     setNavigationTitle(kTitle);
     auto root = view();
-    dataStatusView_ = PelDataStatusView::create();
+    dataStatusView_ = PelDataStatusView::createOver(root);
     dataStatusView_->setHidden(true);
-    root->addSubview(dataStatusView_);
-    dataStatusView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(root); });
 
     searchLottery();
 
-    std::weak_ptr<CaiPiaoDetailViewController> weak =
-        std::static_pointer_cast<CaiPiaoDetailViewController>(shared_from_this());
-    std::weak_ptr<PelDataStatusView> weakStatus = dataStatusView_;
-    dataStatusView_->setRetryBlcok([weak, weakStatus] {
-        auto page = weak.lock();
-        auto status = weakStatus.lock();
-        if (!page || !status)
-            return;
-        status->setState(0);
-        page->searchLottery();
-    });
+    dataStatusView_->setRetryBlcok(rt::weakCallback(
+        std::static_pointer_cast<CaiPiaoDetailViewController>(shared_from_this()), [](auto page) {
+            page->dataStatusView_->setState(0);
+            page->searchLottery();
+        }));
 }
 
 void CaiPiaoDetailViewController::searchLottery() {

@@ -52,24 +52,17 @@ void MyMessageViewController::viewDidLoad() {
     root->addSubview(table);
     table->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(root); });
 
-    dataStatusView_ = PelDataStatusView::create();
+    dataStatusView_ = PelDataStatusView::createOver(root);
     dataStatusView_->setHidden(true);
-    root->addSubview(dataStatusView_);
-    dataStatusView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(root); });
     messages_.clear();
 
     getMessagesData();
 
-    std::weak_ptr<MyMessageViewController> weak = std::static_pointer_cast<MyMessageViewController>(shared_from_this());
-    std::weak_ptr<PelDataStatusView> weakStatus = dataStatusView_;
-    dataStatusView_->setRetryBlcok([weak, weakStatus] {
-        auto screen = weak.lock();
-        auto status = weakStatus.lock();
-        if (!screen || !status)
-            return;
-        status->setState(0);
-        screen->getMessagesData();
-    });
+    dataStatusView_->setRetryBlcok(rt::weakCallback(
+        std::static_pointer_cast<MyMessageViewController>(shared_from_this()), [](auto screen) {
+            screen->dataStatusView_->setState(0);
+            screen->getMessagesData();
+        }));
 }
 
 void MyMessageViewController::getMessagesData() {

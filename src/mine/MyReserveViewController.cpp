@@ -9,6 +9,7 @@
 #include "mine/ReserveEPGCell.h"
 #include "mine/ReserveSportsCell.h"
 #include "platform/rt/MainLoop.h"
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/AttributedString.h"
 #include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/Image.h"
@@ -128,23 +129,16 @@ void MyReserveViewController::viewDidLoad() {
     root->addSubview(table);
     table->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(root); });
 
-    dataStatusView_ = PelDataStatusView::create();
-    root->addSubview(dataStatusView_);
-    dataStatusView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(root); });
+    dataStatusView_ = PelDataStatusView::createOver(root);
 
     reserves_.clear();
     getReseverData();
 
-    std::weak_ptr<MyReserveViewController> weak = std::static_pointer_cast<MyReserveViewController>(sharedController());
-    std::weak_ptr<PelDataStatusView> weakStatus = dataStatusView_;
-    dataStatusView_->setRetryBlcok([weak, weakStatus] {
-        auto page = weak.lock();
-        auto status = weakStatus.lock();
-        if (!page || !status)
-            return;
-        status->setState(0);
-        page->getReseverData();
-    });
+    dataStatusView_->setRetryBlcok(rt::weakCallback(
+        std::static_pointer_cast<MyReserveViewController>(sharedController()), [](auto page) {
+            page->dataStatusView_->setState(0);
+            page->getReseverData();
+        }));
 }
 
 void MyReserveViewController::getReseverData() {

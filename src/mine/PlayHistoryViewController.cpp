@@ -4,6 +4,7 @@
 #include "core/ui/PelDataStatusView.h"
 #include "mine/PlayHistoryCell.h"
 #include "platform/rt/MainLoop.h"
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
@@ -61,15 +62,10 @@ void PlayHistoryViewController::viewDidLoad() {
     channels_.clear();
     getChannelList();
 
-    std::weak_ptr<PelDataStatusView> weakStatus = dataStatusView_;
-    dataStatusView_->setRetryBlcok([weak, weakStatus] {
-        auto page = weak.lock();
-        auto status = weakStatus.lock();
-        if (!page || !status)
-            return;
-        status->setState(0);
+    dataStatusView_->setRetryBlcok(rt::weakCallback(weak, [](auto page) {
+        page->dataStatusView_->setState(0);
         page->getChannelList();
-    });
+    }));
 }
 
 void PlayHistoryViewController::getChannelList() {

@@ -130,23 +130,15 @@ void ReserveDetailViewController::viewDidLoad() {
     auto root = view();
     root->setBackgroundColor(ui::Color::fromHex("#1b1b1b"));
 
-    dataStatusView_ = PelDataStatusView::create();
+    dataStatusView_ = PelDataStatusView::createOver(root);
     dataStatusView_->setHidden(true);
-    root->addSubview(dataStatusView_);
-    dataStatusView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(root); });
 
     getReserveData();
-    std::weak_ptr<ReserveDetailViewController> weak =
-        std::static_pointer_cast<ReserveDetailViewController>(shared_from_this());
-    std::weak_ptr<PelDataStatusView> weakStatus = dataStatusView_;
-    dataStatusView_->setRetryBlcok([weak, weakStatus] {
-        auto page = weak.lock();
-        auto status = weakStatus.lock();
-        if (!page || !status)
-            return;
-        status->setState(0);
-        page->getReserveData();
-    });
+    dataStatusView_->setRetryBlcok(rt::weakCallback(
+        std::static_pointer_cast<ReserveDetailViewController>(shared_from_this()), [](auto page) {
+            page->dataStatusView_->setState(0);
+            page->getReserveData();
+        }));
 
     // Above the status view, so the back button works over an error.
     buildControls();

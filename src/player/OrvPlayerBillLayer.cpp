@@ -93,11 +93,8 @@ void OrvPlayerBillLayer::show() {
     OrvPlayerLayer::show();
     if (bills_)
         return;
-    dataStatusView_ = PelDataStatusView::create();
+    dataStatusView_ = PelDataStatusView::createOver(layerView());
     dataStatusView_->hideImageView();
-    auto view = layerView();
-    view->addSubview(dataStatusView_);
-    dataStatusView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(view); });
     dataStatusView_->setRetryBlcok(
         rt::weakCallback(std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this()), [](auto layer) {
             if (layer->dataStatusView_)

@@ -22,6 +22,15 @@ std::shared_ptr<PelDataStatusView> PelDataStatusView::create(const ui::Rect& fra
     return view;
 }
 
+std::shared_ptr<PelDataStatusView> PelDataStatusView::createOver(const std::shared_ptr<ui::View>& parent,
+                                                                const std::shared_ptr<ui::View>& cover) {
+    auto view = create();
+    parent->addSubview(view);
+    const auto& edges = cover ? cover : parent;
+    view->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(edges); });
+    return view;
+}
+
 void PelDataStatusView::loadView() {
     auto self = sharedView();
 

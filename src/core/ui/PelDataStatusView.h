@@ -21,6 +21,9 @@ public:
 
     static std::shared_ptr<PelDataStatusView> create();
     static std::shared_ptr<PelDataStatusView> create(const ui::Rect& frame);
+    // Made and added to `parent`, edge to edge with `cover` (the parent itself when not given).
+    static std::shared_ptr<PelDataStatusView> createOver(const std::shared_ptr<ui::View>& parent,
+                                                         const std::shared_ptr<ui::View>& cover = nullptr);
 
     void setState(int64_t state);
     void setRetryBlcok(std::function<void()> block) { retryBlcok = std::move(block); }

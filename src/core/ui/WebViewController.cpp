@@ -3,6 +3,7 @@
 #include "core/model/BannerModel.h"
 #include "platform/rt/DelayedCalls.h"
 #include "platform/rt/Log.h"
+#include "platform/rt/WeakCallback.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/svc/Application.h"
 #include "platform/ui/ConstraintMaker.h"
@@ -50,10 +51,7 @@ void WebViewController::viewDidLoad() {
     page->scalesPageToFit = true;
     view()->addSubview(page);
 
-    dataStatusView_ = PelDataStatusView::create();
-    view()->addSubview(dataStatusView_);
-    auto root = view();
-    dataStatusView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(root); });
+    dataStatusView_ = PelDataStatusView::createOver(view());
 
     if (banner) {
         setNavigationTitle(banner->slide_title);
@@ -61,16 +59,11 @@ void WebViewController::viewDidLoad() {
     }
 
     // A retry loads the banner's address again: after a first load that failed there is no page to reload.
-    std::weak_ptr<WebViewController> weakSelf = std::static_pointer_cast<WebViewController>(sharedController());
-    std::weak_ptr<PelDataStatusView> weakStatus = dataStatusView_;
-    dataStatusView_->setRetryBlcok([weakSelf, weakStatus] {
-        auto self = weakSelf.lock();
-        auto status = weakStatus.lock();
-        if (!self || !status)
-            return;
-        status->setState(0);
-        self->loadBannerLink();
-    });
+    dataStatusView_->setRetryBlcok(
+        rt::weakCallback(std::static_pointer_cast<WebViewController>(sharedController()), [](auto self) {
+            self->dataStatusView_->setState(0);
+            self->loadBannerLink();
+        }));
 }
 
 void WebViewController::loadBannerLink() {
