@@ -1,6 +1,8 @@
 #include "campaign/CaiPiaoDetailViewController.h"
 
 #include "campaign/CaiPiaoCodeView.h"
+#include "campaign/CaiPiaoViewController.h"
+#include "campaign/ClaimedTicketHeader.h"
 #include "core/net/OrvRequestService.h"
 #include "core/ui/PelDataStatusView.h"
 #include "core/util/Utils.h"
@@ -19,17 +21,7 @@
 namespace {
 
 constexpr const char* kTitle = "我的消息";
-constexpr const char* kConfirm = "您已经成功领取彩票";
 constexpr double kPopupMaskAlpha = 0.8;
-
-std::shared_ptr<ui::Label> centredLabel(const std::string& text, const char* colour, double size) {
-    auto label = std::make_shared<ui::Label>();
-    label->setText(text);
-    label->setTextColor(ui::Color::fromHex(colour));
-    label->setFont(ui::Font::named("Helvetica", size));
-    label->setTextAlignment(ui::TextAlignment::Center);
-    return label;
-}
 
 std::string replaceAll(std::string text, char from, char to) {
     for (char& c : text)
@@ -133,23 +125,9 @@ void CaiPiaoDetailViewController::loadContentView(int64_t code) {
     contentView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(root); });
     const auto& content = contentView_;
 
-    auto picture = std::make_shared<ui::ImageView>(ui::Image::named("smile"));
-    content->addSubview(picture);
-    picture->makeConstraints([&](ui::ConstraintMaker& make) {
-        make.top().equalTo(content).offset(57);
-        make.centerX().equalTo(content);
-        make.size().equalTo(ui::Size{W / 3.2, W / 3.2});
-    });
+    auto confirm = ClaimedTicketHeader::addTo(content);
 
-    auto confirm = centredLabel(kConfirm, "#ec6941", W / 14.883720930232558);
-    content->addSubview(confirm);
-    confirm->makeConstraints([&](ui::ConstraintMaker& make) {
-        make.top().equalTo(picture, ui::LayoutAttribute::Bottom).offset(12);
-        make.left().right().equalTo(content);
-        make.height().equalTo(W / 12.8);
-    });
-
-    auto date = centredLabel(Utils::stringTimeFromDate("yyyy-MM-dd HH:mm", messagedata_->time), "#aaaaaa",
+    auto date = ClaimedTicketHeader::centredLabel(Utils::stringTimeFromDate("yyyy-MM-dd HH:mm", messagedata_->time), "#aaaaaa",
                              W / 26.666666666666668);
     content->addSubview(date);
     date->makeConstraints([&](ui::ConstraintMaker& make) {
@@ -158,7 +136,7 @@ void CaiPiaoDetailViewController::loadContentView(int64_t code) {
         make.height().equalTo(W / 16);
     });
 
-    ticketLabel_ = centredLabel(ticketText(*messagedata_, lotermodel_.get(), code), "#1b1b1b", W / 22.06896551724138);
+    ticketLabel_ = ClaimedTicketHeader::centredLabel(ticketText(*messagedata_, lotermodel_.get(), code), "#1b1b1b", W / 22.06896551724138);
     ticketLabel_->setNumberOfLines(0);
     ticketLabel_->setLineSpacing(kLineSpacing);
     content->addSubview(ticketLabel_);

@@ -1,6 +1,7 @@
 #include "campaign/CaiPiaoViewController.h"
 
 #include "campaign/CaiPiaoView.h"
+#include "campaign/ClaimedTicketHeader.h"
 #include "core/net/OrvServerSettings.h"
 #include "core/util/Utils.h"
 #include "platform/rt/WeakCallback.h"
@@ -19,15 +20,6 @@ namespace {
 
 constexpr const char* kTitle = "免费领取彩票";
 constexpr const char* kShareImages[4] = {"share_wechatTime", "share_wechat", "share_sina", "share_qq"};
-
-std::shared_ptr<ui::Label> centredLabel(const std::string& text, const char* colour, double size) {
-    auto label = std::make_shared<ui::Label>();
-    label->setText(text);
-    label->setTextColor(ui::Color::fromHex(colour));
-    label->setFont(ui::Font::named("Helvetica", size));
-    label->setTextAlignment(ui::TextAlignment::Center);
-    return label;
-}
 
 } // namespace
 
@@ -59,24 +51,10 @@ void CaiPiaoViewController::viewDidLoad() {
 
     const double W = ui::Screen::bounds().width();
     auto root = view();
-    auto picture = std::make_shared<ui::ImageView>(ui::Image::named("smile"));
-    root->addSubview(picture);
-    picture->makeConstraints([&](ui::ConstraintMaker& make) {
-        make.top().equalTo(root).offset(57);
-        make.centerX().equalTo(root);
-        make.size().equalTo(ui::Size{W / 3.2, W / 3.2});
-    });
-
-    auto confirm = centredLabel(kConfirm, "#ec6941", W / 14.883720930232558);
-    root->addSubview(confirm);
-    confirm->makeConstraints([&](ui::ConstraintMaker& make) {
-        make.top().equalTo(picture, ui::LayoutAttribute::Bottom).offset(12);
-        make.left().right().equalTo(root);
-        make.height().equalTo(W / 12.8);
-    });
+    auto confirm = ClaimedTicketHeader::addTo(root);
 
     const double small = W / 22.06896551724138;
-    hintLabel_ = centredLabel({}, "#aaaaaa", small);
+    hintLabel_ = ClaimedTicketHeader::centredLabel({}, "#aaaaaa", small);
     ui::AttributedString hint(kHint, {ui::Font::named("Helvetica", small), ui::Color::fromHex("#aaaaaa")});
     // The quoted words, quotation marks included: six characters from the third.
     size_t from = ui::byteOffsetOfCharacter(kHint, 2), to = ui::byteOffsetOfCharacter(kHint, 8);
@@ -89,7 +67,7 @@ void CaiPiaoViewController::viewDidLoad() {
         make.height().equalTo(W / 16);
     });
 
-    auto call = centredLabel(kCallToShare, "#7d7d7d", small);
+    auto call = ClaimedTicketHeader::centredLabel(kCallToShare, "#7d7d7d", small);
     root->addSubview(call);
     call->makeConstraints([&](ui::ConstraintMaker& make) {
         make.top().equalTo(hintLabel_, ui::LayoutAttribute::Bottom).offset(53);

@@ -156,14 +156,19 @@ void CheckPhoneViewController::sendSMS(ui::Control&) {
         showTextHudString(kWrongNumber);
         return;
     }
+    ask("get_verycode", rt::Json{{"phone_number", phone}}, &CheckPhoneViewController::codeAnswered);
+}
+
+void CheckPhoneViewController::ask(const std::string& cmd, rt::Json params,
+                                   void (CheckPhoneViewController::*answered)(const rt::Json&)) {
     endEditing();
     showProgressHud();
     auto self = std::static_pointer_cast<CheckPhoneViewController>(shared_from_this());
     if (request_)
         request_->cancel();
     request_ = OrvRequestService::requestWithCommand(
-        "get_verycode", rt::Json{{"phone_number", phone}},
-        rt::weakCallback(self, [](auto form, const rt::Json& reply) { form->codeAnswered(reply); }),
+        cmd, std::move(params),
+        rt::weakCallback(self, [answered](auto form, const rt::Json& reply) { ((*form).*answered)(reply); }),
         rt::weakCallback(self, [](auto form, const OrvRequestError& error) {
             if (error.cancelled())
                 return;
@@ -171,17 +176,23 @@ void CheckPhoneViewController::sendSMS(ui::Control&) {
         }));
 }
 
-void CheckPhoneViewController::codeAnswered(const rt::Json& reply) {
+bool CheckPhoneViewController::answeredOk(const rt::Json& reply) {
     hideProgressHud();
     auto code = replyCode(reply);
     if (!code) {
         showTextHudString(kNetworkFailed);
-        return;
+        return false;
     }
     if (*code != 0) {
         showTextHudString(replyMessage(reply));
-        return;
+        return false;
     }
+    return true;
+}
+
+void CheckPhoneViewController::codeAnswered(const rt::Json& reply) {
+    if (!answeredOk(reply))
+        return;
     showTextHudString(kCodeSent);
     codesBtn_->setEnabled(false);
     sendCount_ = 0;
@@ -238,32 +249,13 @@ void CheckPhoneViewController::submitOnClick(ui::Control&) {
         showTextHudString(kNoCode);
         return;
     }
-    endEditing();
-    showProgressHud();
-    auto self = std::static_pointer_cast<CheckPhoneViewController>(shared_from_this());
-    if (request_)
-        request_->cancel();
-    request_ = OrvRequestService::requestWithCommand(
-        "get_lottery", rt::Json{{"phone_number", phoneField_->text()}, {"verify_code", codesField_->text()}},
-        rt::weakCallback(self, [](auto form, const rt::Json& reply) { form->claimAnswered(reply); }),
-        rt::weakCallback(self, [](auto form, const OrvRequestError& error) {
-            if (error.cancelled())
-                return;
-            form->showTextHudString(kNetworkFailed);
-        }));
+    ask("get_lottery", rt::Json{{"phone_number", phoneField_->text()}, {"verify_code", codesField_->text()}},
+        &CheckPhoneViewController::claimAnswered);
 }
 
 void CheckPhoneViewController::claimAnswered(const rt::Json& reply) {
-    hideProgressHud();
-    auto code = replyCode(reply);
-    if (!code) {
-        showTextHudString(kNetworkFailed);
+    if (!answeredOk(reply))
         return;
-    }
-    if (*code != 0) {
-        showTextHudString(replyMessage(reply));
-        return;
-    }
     if (didBlock)
         didBlock(true);
     if (auto nav = navigationController())

@@ -60,6 +60,10 @@ public:
 private:
     void setCodesTitle(const std::string& title);
     void stopCountdown();
+    // Sends one of the form's two commands in place of any still under way; `answered` gets the reply.
+    void ask(const std::string& cmd, rt::Json params, void (CheckPhoneViewController::*answered)(const rt::Json&));
+    // Takes the progress notice down; a reply that is not a success says why and is false.
+    bool answeredOk(const rt::Json& reply);
     void codeAnswered(const rt::Json& reply);
     void claimAnswered(const rt::Json& reply);
 
