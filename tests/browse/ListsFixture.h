@@ -63,14 +63,7 @@ protected:
 
     // Runs until no request is running and nothing is left to do now; a reply may start the next request.
     void settle() {
-        for (int round = 0; round < 10; ++round) {
-            loop.runUntilIdle();
-            loop.runUntil([] { return net::HttpTask::runningCount() == 0; }, 10.0);
-            rt::GlobalQueue::instance().waitIdle(5.0);
-            loop.runUntilIdle();
-            if (net::HttpTask::runningCount() == 0 && !rt::GlobalQueue::instance().busy())
-                break;
-        }
+        settleRequests();
         if (window)
             window->layoutIfNeeded();
     }

@@ -1,42 +1,26 @@
 #pragma once
 
-#include "core/ui/WidgetTest.h"
+#include "core/ui/StackTest.h"
 
-#include "core/net/OrvServerSettings.h"
-#include "core/ui/BaseViewController.h"
-#include "core/ui/KuvNavigationController.h"
 #include "platform/net/HttpTask.h"
 #include "platform/rt/GlobalQueue.h"
 #include "platform/ui/Popup.h"
 #include "platform/ui/ProgressHUD.h"
-#include "support/TestAppServer.h"
 
 #include <string>
 
 // The campaign screens' tests: the application server on loopback and a tab's navigation stack in the key
-// window.
-class CampaignTest : public WidgetTest {
+// window, its first screen `home`.
+class CampaignTest : public StackTest {
 protected:
     void SetUp() override {
-        WidgetTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(server.start(0, &error)) << error;
-        server.installSettings();
-        home = std::make_shared<BaseViewController>();
-        nav = KuvNavigationController::create(home);
-        window->setRootViewController(nav);
-        window->layoutIfNeeded();
+        StackTest::SetUp();
+        home = root;
     }
     void TearDown() override {
         ui::Popup::dismissAllPopups();
-        window->setRootViewController(nullptr);
-        nav.reset();
         home.reset();
-        server.stop();
-        loop.runUntil([] { return net::HttpTask::runningCount() == 0; }, 5.0);
-        loop.runUntilIdle();
-        OrvServerSettings::reset();
-        WidgetTest::TearDown();
+        StackTest::TearDown();
     }
 
     // Runs the loop until no request runs.
@@ -52,7 +36,5 @@ protected:
         return hud && hud->mode() == ui::ProgressHUDMode::Text ? hud->labelText() : std::string();
     }
 
-    TestAppServer server;
     std::shared_ptr<BaseViewController> home;
-    std::shared_ptr<KuvNavigationController> nav;
 };

@@ -101,14 +101,7 @@ protected:
     }
 
     void settle() {
-        for (int round = 0; round < 10; ++round) {
-            loop.runUntilIdle();
-            loop.runUntil([] { return net::HttpTask::runningCount() == 0; }, 10.0);
-            rt::GlobalQueue::instance().waitIdle(5.0);
-            loop.runUntilIdle();
-            if (net::HttpTask::runningCount() == 0)
-                break;
-        }
+        settleRequests();
         window->layoutIfNeeded();
     }
     bool waitForPicture() {

@@ -4,6 +4,7 @@
 #include "core/db/DBHelper.h"
 #include "core/util/UUID.h"
 #include "platform/device/Device.h"
+#include "platform/net/HttpTask.h"
 #include "platform/rt/GlobalQueue.h"
 #include "platform/store/AppFolders.h"
 #include "platform/store/Keychain.h"
@@ -52,4 +53,15 @@ void AppTestEnvironment::TearDown() {
     if (!root.empty())
         std::filesystem::remove_all(root, ec);
     rt::Clock::install(nullptr);
+}
+
+void AppTestEnvironment::settleRequests() {
+    for (int round = 0; round < 10; ++round) {
+        loop.runUntilIdle();
+        loop.runUntil([] { return net::HttpTask::runningCount() == 0; }, 10.0);
+        rt::GlobalQueue::instance().waitIdle(5.0);
+        loop.runUntilIdle();
+        if (net::HttpTask::runningCount() == 0 && !rt::GlobalQueue::instance().busy())
+            break;
+    }
 }

@@ -23,6 +23,10 @@ protected:
     // Makes every piece of shared state read the current root again (after a test swaps files under it).
     static void resetSharedState();
 
+    // Runs until no request is running and the global queue and the main loop have nothing left to do now; a
+    // reply may start the next request, so this goes round (ten rounds at most).
+    void settleRequests();
+
     std::shared_ptr<rt::ManualClock> clock;
     rt::MainLoop& loop = rt::MainLoop::instance();
     std::filesystem::path root;

@@ -1,3 +1,4 @@
+#include "UiFixture.h"
 #include "platform/rt/Clock.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/NotificationCenter.h"
@@ -46,30 +47,9 @@ public:
     Log* log;
 };
 
-class ControllerTest : public ::testing::Test {
+class ControllerTest : public UiTest {
 protected:
-    void SetUp() override {
-        rt::Clock::install(std::make_shared<rt::ManualClock>(1000.0));
-        rt::MainLoop::instance().reset();
-        ui::Screen::reset();
-        ui::InterfaceRotation::reset();
-        ui::StatusBar::reset();
-        window = std::make_shared<ui::Window>();
-        window->makeKeyAndVisible();
-    }
-    void TearDown() override {
-        window.reset();
-        ui::InterfaceRotation::reset();
-        ui::Screen::reset();
-        rt::MainLoop::instance().reset();
-        rt::Clock::install(nullptr);
-    }
     std::shared_ptr<Screen> screen(const std::string& name) { return std::make_shared<Screen>(name, &log); }
-    Log take() { return std::exchange(log, {}); }
-
-    std::shared_ptr<ui::Window> window;
-    Log log;
-    rt::MainLoop& loop = rt::MainLoop::instance();
 };
 
 TEST_F(ControllerTest, TheViewLoadsOnceOnFirstUse) {
