@@ -14,7 +14,6 @@
 namespace {
 
 constexpr const char* kCallToAction = "立即分享领取彩票";
-constexpr const char* kShareImages[4] = {"share_wechatTime", "share_wechat", "share_sina", "share_qq"};
 
 } // namespace
 
@@ -65,23 +64,9 @@ void CaiPiaoView::build() {
         make.height().equalTo(30);
     });
 
-    std::vector<std::shared_ptr<ui::View>> row;
-    for (int tag = 0; tag < 4; ++tag) {
-        auto btn = ui::Button::create(ui::ButtonType::Custom);
-        btn->setImage(ui::Image::named(kShareImages[tag]), ui::StateNormal);
-        btn->setTag(tag);
-        btn->addTarget(self,
-                       rt::weakCallback(self, [](auto view, ui::Control& sender) { view->onClickShareBtn(sender); }),
-                       ui::TouchUpInside);
-        addSubview(btn);
-        btn->makeConstraints([&](ui::ConstraintMaker& make) {
-            make.top().equalTo(callLabel_, ui::LayoutAttribute::Bottom).offset(5);
-            make.height().equalTo(44);
-        });
-        shareButtons_[tag] = btn;
-        row.push_back(btn);
-    }
-    ui::ConstraintMaker::distribute(row, ui::LayoutAxis::Horizontal, 0, W / 8, W / 8);
+    shareButtons_ = ShareButtonRow::addTo(
+        self, callLabel_, 5, self,
+        rt::weakCallback(self, [](auto view, ui::Control& sender) { view->onClickShareBtn(sender); }));
 }
 
 const std::shared_ptr<ui::Button>& CaiPiaoView::shareButton(int tag) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "campaign/ShareButtonRow.h"
 #include "platform/ui/View.h"
 
 #include <functional>
@@ -42,5 +43,5 @@ private:
     std::shared_ptr<ui::ImageView> picture_;
     std::shared_ptr<ui::Button> closeButton_;
     std::shared_ptr<ui::Label> callLabel_;
-    std::shared_ptr<ui::Button> shareButtons_[4];
+    ShareButtonRow::Buttons shareButtons_;
 };

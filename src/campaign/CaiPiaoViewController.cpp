@@ -19,7 +19,6 @@
 namespace {
 
 constexpr const char* kTitle = "免费领取彩票";
-constexpr const char* kShareImages[4] = {"share_wechatTime", "share_wechat", "share_sina", "share_qq"};
 
 } // namespace
 
@@ -75,23 +74,9 @@ void CaiPiaoViewController::viewDidLoad() {
         make.height().equalTo(W / 16);
     });
 
-    std::vector<std::shared_ptr<ui::View>> row;
-    for (int tag = 0; tag < 4; ++tag) {
-        auto btn = ui::Button::create(ui::ButtonType::Custom);
-        btn->setImage(ui::Image::named(kShareImages[tag]), ui::StateNormal);
-        btn->setTag(tag);
-        btn->addTarget(self,
-                       rt::weakCallback(self, [](auto page, ui::Control& sender) { page->onClickShareBtn(sender); }),
-                       ui::TouchUpInside);
-        root->addSubview(btn);
-        btn->makeConstraints([&](ui::ConstraintMaker& make) {
-            make.top().equalTo(call, ui::LayoutAttribute::Bottom).offset(28);
-            make.height().equalTo(44);
-        });
-        shareButtons_[tag] = btn;
-        row.push_back(btn);
-    }
-    ui::ConstraintMaker::distribute(row, ui::LayoutAxis::Horizontal, 0, W / 8, W / 8);
+    shareButtons_ = ShareButtonRow::addTo(
+        root, call, 28, self,
+        rt::weakCallback(self, [](auto page, ui::Control& sender) { page->onClickShareBtn(sender); }));
 }
 
 const std::shared_ptr<ui::Button>& CaiPiaoViewController::shareButton(int tag) const {

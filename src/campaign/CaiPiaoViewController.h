@@ -1,5 +1,6 @@
 #pragma once
 
+#include "campaign/ShareButtonRow.h"
 #include "core/ui/BaseViewController.h"
 
 #include <memory>
@@ -39,5 +40,5 @@ public:
 private:
     std::weak_ptr<ui::NavigationController> stack_;
     std::shared_ptr<ui::Label> hintLabel_;
-    std::shared_ptr<ui::Button> shareButtons_[4];
+    ShareButtonRow::Buttons shareButtons_;
 };
