@@ -39,14 +39,6 @@ const rt::Json* member(const rt::Json& object, const char* key) {
     return it == object.end() ? nullptr : &*it;
 }
 
-std::optional<int64_t> integerMember(const rt::Json& object, const char* key) {
-    const rt::Json* v = member(object, key);
-    int64_t value = 0;
-    if (!v || !ModelMapper::convert(*v, value))
-        return std::nullopt;
-    return value;
-}
-
 bool isNonEmptyList(const rt::Json* v) {
     return v && v->is_array() && !v->empty();
 }
@@ -170,7 +162,7 @@ void LiveDataViewController::answered(uint64_t serial, int64_t pcId, int64_t pag
         return;
     hideProgressHud();
     endRefreshing();
-    if (integerMember(reply, "code") != 0) {
+    if (ModelMapper::integerMember(reply, "code") != 0) {
         if (channels_.empty() && banners_.empty())
             dataStatusView_->setState(2);
         return;
@@ -203,7 +195,7 @@ LiveDataViewController::Page LiveDataViewController::parsePage(const rt::Json& r
             for (auto& p : page.programmes)
                 p->channel_state = Utils::computeBillState(p->channel_id, p->pg_playtime, p->pg_endtime);
         }
-        page.total = integerMember(*list, "total_count").value_or(0);
+        page.total = ModelMapper::integerMember(*list, "total_count").value_or(0);
     }
     return page;
 }

@@ -14,15 +14,6 @@
 
 namespace {
 
-std::optional<int64_t> replyCode(const rt::Json& reply) {
-    if (!reply.is_object() || !reply.contains("code"))
-        return std::nullopt;
-    int64_t code = 0;
-    if (!ModelMapper::convert(reply["code"], code))
-        return std::nullopt;
-    return code;
-}
-
 const rt::Json* replyList(const rt::Json& reply) {
     if (!reply.is_object())
         return nullptr;
@@ -92,7 +83,7 @@ void LiveSortViewController::getProgrameCategory() {
 }
 
 void LiveSortViewController::answered(const rt::Json& reply) {
-    if (replyCode(reply) != 0) {
+    if (ModelMapper::integerMember(reply, "code") != 0) {
         hideProgressHud();
         if (categorys_.empty())
             dataStatusView_->setState(2);

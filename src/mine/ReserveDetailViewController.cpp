@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "core/db/DBHelper.h"
+#include "core/model/ModelMapper.h"
 #include "core/net/OrvRequestService.h"
 #include "core/net/OrvServerSettings.h"
 #include "core/ui/BaseLabel.h"
@@ -39,16 +40,6 @@ double gapCut() {
     auto size = ui::Screen::bounds().size;
     double scale = ui::Screen::scale();
     return size.width * scale == 640 && size.height * scale == 960 ? 15 : 0;
-}
-
-std::optional<int64_t> integerMember(const rt::Json& object, const char* key) {
-    if (!object.is_object())
-        return std::nullopt;
-    auto it = object.find(key);
-    int64_t value = 0;
-    if (it == object.end() || !ModelMapper::convert(*it, value))
-        return std::nullopt;
-    return value;
 }
 
 std::string textMember(const rt::Json& object, const char* key) {
@@ -358,7 +349,7 @@ void ReserveDetailViewController::didReserve(ui::Control&) {
         "post_user_predate", params,
         [weak, model, channelId, pgId, preType, wasReserved](const rt::Json& reply) {
             auto page = weak.lock();
-            if (!reply.is_object() || integerMember(reply, "code") != 0) {
+            if (!reply.is_object() || ModelMapper::integerMember(reply, "code") != 0) {
                 if (page)
                     page->reserveRefused(reply);
                 return;

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "core/db/DBHelper.h"
+#include "core/model/ModelMapper.h"
 #include "core/net/OrvRequestService.h"
 #include "core/ui/PelDataStatusView.h"
 #include "core/ui/ProgrammeOpener.h"
@@ -18,21 +19,6 @@
 #include "player/OrvPlayerConfig.h"
 
 #include <cmath>
-
-namespace {
-
-// A reply's integer member, as lenient as the models are ("0" and 0 alike); nothing when it is absent.
-std::optional<int64_t> integerMember(const rt::Json& object, const char* key) {
-    if (!object.is_object())
-        return std::nullopt;
-    auto it = object.find(key);
-    int64_t value = 0;
-    if (it == object.end() || !ModelMapper::convert(*it, value))
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
 
 OrvPlayerBillLayer::OrvPlayerBillLayer(const std::shared_ptr<ui::View>& root, std::shared_ptr<OrvPlayerConfig> config)
     : OrvPlayerLayer(root), config_(std::move(config)) {}
@@ -148,7 +134,7 @@ void OrvPlayerBillLayer::applyPage(const rt::Json& reply, bool more) {
 
     // The last page is the one at or past ceil(total / 30): a footer left out there would ask for pages that
     // do not exist.
-    int64_t total = data ? integerMember(*data, "total_count").value_or(0) : 0;
+    int64_t total = data ? ModelMapper::integerMember(*data, "total_count").value_or(0) : 0;
     double lastPage = std::ceil(float(total) / float(kPageSize));
     footer_->setHidden(total < 1 || double(pageIndex_) >= lastPage);
     lineTable_->reloadData();
@@ -246,7 +232,7 @@ void OrvPlayerBillLayer::predateAnswered(const std::weak_ptr<OrvPlayerBillLayer>
                                          const std::shared_ptr<EPGModel>& model, int64_t state, int64_t row,
                                          const std::string& channelName) {
     // Only an object is an answer to a change; anything else counts as a failed connection and changes nothing.
-    const bool accepted = reply.is_object() && integerMember(reply, "code") == 0;
+    const bool accepted = reply.is_object() && ModelMapper::integerMember(reply, "code") == 0;
     if (accepted) {
         writeReservation(weak, model, state, row, channelName);
         return;

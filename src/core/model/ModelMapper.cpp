@@ -71,6 +71,16 @@ const rt::Json* ModelMapper::find(const char* key) const {
     return &*it;
 }
 
+std::optional<int64_t> ModelMapper::integerMember(const rt::Json& object, const char* key) {
+    if (!object.is_object())
+        return std::nullopt;
+    auto it = object.find(key);
+    int64_t value = 0;
+    if (it == object.end() || !convert(*it, value))
+        return std::nullopt;
+    return value;
+}
+
 bool ModelMapper::convert(const rt::Json& value, int64_t& out) {
     if (value.is_number_integer()) {
         if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX))

@@ -72,6 +72,10 @@ public:
     static bool convert(const rt::Json& value, bool& out);
     static bool convert(const rt::Json& value, std::string& out);
 
+    // An object's integer member, as lenient as the models are ("0" and 0 alike); nothing when the value is not
+    // an object, or the member is absent or does not convert.
+    static std::optional<int64_t> integerMember(const rt::Json& object, const char* key);
+
 private:
     const rt::Json* find(const char* key) const;
 

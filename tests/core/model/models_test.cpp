@@ -61,6 +61,26 @@ TEST(ModelMapperTest, LenientConversions) {
     }
 }
 
+// How the screens read a reply's "code" and "total_count": the member converts as a model field would.
+TEST(ModelMapperTest, IntegerMemberOfAReply) {
+    const struct {
+        rt::Json object;
+        std::optional<int64_t> code;
+    } cases[] = {
+        {{{"code", 0}}, 0},
+        {{{"code", "3"}}, 3},
+        {{{"code", 2.0}}, 2},
+        {{{"code", "x"}}, std::nullopt},
+        {{{"code", nullptr}}, std::nullopt},
+        {{{"msg", "ok"}}, std::nullopt},
+        {rt::Json::array({0}), std::nullopt},
+        {"code", std::nullopt},
+        {nullptr, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ModelMapper::integerMember(c.object, "code"), c.code) << c.object;
+}
+
 TEST(ModelMapperTest, ProgrammeFillsFromTextsAndLeavesDefaultsForNullAndMissing) {
     auto bill = ModelMapper::make<BillModel>(json(R"({
         "channel_id": "12", "channel_name": "CCTV-5", "pg_id": 900, "pg_name": "决赛",
