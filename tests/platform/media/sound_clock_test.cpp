@@ -26,13 +26,21 @@ class PacedOutput : public media::AudioOutput {
 public:
     explicit PacedOutput(double speed) : speed_(speed) {
         thread_ = std::thread([this] {
+            // The device's clock is its own crystal: what it has taken follows the time gone by, not how often
+            // this thread got to run (a busy machine wakes it late, and it then takes more at once).
+            const auto start = std::chrono::steady_clock::now();
+            long long taken = 0;
             std::vector<float> buffer;
             while (!done_) {
-                int frames = int(std::lround(480 * speed_)); // every 10 ms
-                buffer.assign(size_t(frames) * 2, 0.0f);
-                render(buffer.data(), frames, std::chrono::milliseconds(0));
-                for (float s : buffer)
-                    heard_ += s != 0.0f;
+                double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                int frames = int(std::llround(elapsed * 48000 * speed_) - taken);
+                if (frames > 0) {
+                    buffer.assign(size_t(frames) * 2, 0.0f);
+                    render(buffer.data(), frames, std::chrono::milliseconds(0));
+                    taken += frames;
+                    for (float s : buffer)
+                        heard_ += s != 0.0f;
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         });
