@@ -76,9 +76,25 @@ std::string showOverlay(TourScreen& s) {
         return "no player on top";
     if (!view->isMaskShowing()) {
         s.touch().tap(std::static_pointer_cast<ui::View>(view));
-        s.settle(0.6);
+        // A single tap is told from a double one only once the double's time is up, then the overlay fades in.
+        s.waitFor([&] { return view->isMaskShowing(); }, 5);
+        s.settle(0.3);
     }
     return view->isMaskShowing() ? "" : "the overlay does not show";
+}
+
+// Taps a button of the play screen's overlay until `opened` holds; a busy machine may let the overlay hide
+// itself again between showing it and the tap, so a second try shows it anew.
+bool tapOnOverlay(TourScreen& s, const std::function<std::shared_ptr<ui::View>()>& button,
+                  const std::function<bool()>& opened, double seconds) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!showOverlay(s).empty())
+            continue;
+        s.touch().tap(button());
+        if (s.waitFor(opened, seconds))
+            return true;
+    }
+    return false;
 }
 
 std::shared_ptr<ui::AlertView> alert(const std::string& title) {
@@ -401,8 +417,9 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
                      [](TourScreen& s) -> std::string {
                          if (std::string why = showOverlay(s); !why.empty())
                              return why;
-                         s.touch().tap(player(s)->bottomLayer()->routeBtn());
-                         return s.waitFor([&] { return shown(player(s)->lineLayer()); }, 3)
+                         return tapOnOverlay(
+                                    s, [&] { return player(s)->bottomLayer()->routeBtn(); },
+                                    [&] { return shown(player(s)->lineLayer()); }, 3)
                                     ? ""
                                     : "the route list did not open";
                      },
@@ -426,8 +443,8 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
                      [](TourScreen& s) -> std::string {
                          if (std::string why = showOverlay(s); !why.empty())
                              return why;
-                         s.touch().tap(player(s)->bottomLayer()->billBtn());
-                         bool loaded = s.waitFor(
+                         bool loaded = tapOnOverlay(
+                             s, [&] { return player(s)->bottomLayer()->billBtn(); },
                              [&] {
                                  auto bill = player(s)->billLayer();
                                  return shown(bill) && bill->bills() && !bill->bills()->empty();
