@@ -14,6 +14,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 class TabShellTest : public ShellTest {};
@@ -51,6 +54,51 @@ TEST_F(TabShellTest, FourTabsInOrderWithTheirLook) {
     shell->selectByUser(3);
     window->layoutIfNeeded();
     renderToFile(*window, "tab_shell_personal");
+}
+
+// The bar does not tint its pictures, so the pictures carry the state: each selected form is the same
+// pictogram as its resting form, in the selected title's blue where the resting one is grey, and no two tabs
+// share a pictogram.
+TEST_F(TabShellTest, TabPicturesShowTheSelectionInTheTitlesColours) {
+    const ui::Color blue = ui::Color::rgb255(27, 137, 228);
+    std::vector<std::vector<bool>> inks;
+    for (int tab = 1; tab <= 4; ++tab) {
+        SCOPED_TRACE(tab);
+        auto rest = ui::Image::named(fmt::format("tabbar_item{}", tab));
+        auto selected = ui::Image::named(fmt::format("tabbar_item{}_selected", tab));
+        ASSERT_NE(rest, nullptr);
+        ASSERT_NE(selected, nullptr);
+        ASSERT_EQ(rest->pixelWidth(), selected->pixelWidth());
+        ASSERT_EQ(rest->pixelHeight(), selected->pixelHeight());
+        std::vector<bool> ink;
+        int solid = 0, greyOff = 0, blueOff = 0, shapeOff = 0;
+        for (int y = 0; y < rest->pixelHeight(); ++y)
+            for (int x = 0; x < rest->pixelWidth(); ++x) {
+                const ui::Color r = rest->pixelAt(x, y), s = selected->pixelAt(x, y);
+                ink.push_back(r.a > 0.5);
+                if (std::abs(r.a - s.a) > 0.02)
+                    ++shapeOff;
+                if (r.a < 0.95)
+                    continue;
+                ++solid;
+                if (std::max({r.r, r.g, r.b}) - std::min({r.r, r.g, r.b}) > 0.02)
+                    ++greyOff;
+                if (std::abs(s.r - blue.r) + std::abs(s.g - blue.g) + std::abs(s.b - blue.b) > 0.03)
+                    ++blueOff;
+            }
+        EXPECT_GT(solid, 150) << "a pictogram, not a speck";
+        EXPECT_EQ(shapeOff, 0) << "the selected form is the same shape";
+        EXPECT_EQ(greyOff, 0) << "grey at rest";
+        EXPECT_EQ(blueOff, 0) << "blue when selected";
+        inks.push_back(std::move(ink));
+    }
+    for (size_t a = 0; a < inks.size(); ++a)
+        for (size_t b = a + 1; b < inks.size(); ++b) {
+            size_t differ = 0;
+            for (size_t i = 0; i < inks[a].size(); ++i)
+                differ += inks[a][i] != inks[b][i];
+            EXPECT_GT(differ, inks[a].size() / 10) << "tabs " << a + 1 << " and " << b + 1 << " look alike";
+        }
 }
 
 // The offer by version: the buttons shown, and what "下载更新" does.

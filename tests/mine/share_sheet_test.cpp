@@ -3,10 +3,12 @@
 #include "core/ui/BaseLabel.h"
 #include "mine/YalActivity.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -191,6 +193,41 @@ TEST_F(ShareSheetTest, ReshowingWhileClosingKeepsTheSheetOnScreen) {
     pass(YalActivity::kAnimationDuration);
     EXPECT_EQ(sheet->superview(), window);
     EXPECT_DOUBLE_EQ(sheet->alpha(), 1);
+}
+
+// At 44 points the four services are told apart by their badges: each a disc of its own colour with a white mark
+// in its middle.
+TEST_F(ShareSheetTest, ShareBadgesAreToldApartByColour) {
+    std::vector<ui::Color> discs;
+    for (const auto& name : kImages) {
+        SCOPED_TRACE(name);
+        auto badge = ui::Image::named(name);
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->size(), (ui::Size{44, 44}));
+        const int w = badge->pixelWidth(), h = badge->pixelHeight();
+        // The disc's colour just inside its rim, the same all round; clear in the corners.
+        const ui::Color left = badge->pixelAt(w / 16, h / 2);
+        for (const ui::Color& c : {badge->pixelAt(w / 2, h / 16), badge->pixelAt(w - 1 - w / 16, h / 2)}) {
+            EXPECT_NEAR(c.r, left.r, 0.01);
+            EXPECT_NEAR(c.g, left.g, 0.01);
+            EXPECT_NEAR(c.b, left.b, 0.01);
+        }
+        EXPECT_DOUBLE_EQ(left.a, 1);
+        EXPECT_LT(badge->pixelAt(1, 1).a, 0.05);
+        int white = 0;
+        for (int y = h / 4; y < h * 3 / 4; ++y)
+            for (int x = w / 4; x < w * 3 / 4; ++x)
+                if (const ui::Color c = badge->pixelAt(x, y); c.a > 0.95 && std::min({c.r, c.g, c.b}) > 0.95)
+                    ++white;
+        EXPECT_GT(white, w * h / 16) << "a white mark in the middle";
+        discs.push_back(left);
+    }
+    for (size_t a = 0; a < discs.size(); ++a)
+        for (size_t b = a + 1; b < discs.size(); ++b)
+            EXPECT_GT(std::abs(discs[a].r - discs[b].r) + std::abs(discs[a].g - discs[b].g) +
+                          std::abs(discs[a].b - discs[b].b),
+                      0.4)
+                << kImages[a] << " and " << kImages[b] << " look alike";
 }
 
 } // namespace
