@@ -60,9 +60,12 @@ TEST_F(RtTest, RunUntilIdleWaitsForGlobalWorkThatPostsBack) {
 TEST_F(RtTest, HeldPostsRunInTheOrderATestChoosesAndTheRestOnRelease) {
     std::vector<int> order;
     loop.hold();
-    for (int i = 0; i < 3; ++i)
+    // Posted from other threads one after the other, so they are parked in the order 0, 1, 2 (the global
+    // queue's workers would otherwise race each other to the main queue).
+    for (int i = 0; i < 3; ++i) {
         rt::postToGlobal([&order, i] { rt::postToMain([&order, i] { order.push_back(i); }); });
-    rt::GlobalQueue::instance().waitIdle(5.0);
+        rt::GlobalQueue::instance().waitIdle(5.0);
+    }
     EXPECT_EQ(loop.heldCount(), 3u);
     loop.runUntilIdle();
     EXPECT_TRUE(order.empty()) << "parked until the test says";
