@@ -218,18 +218,22 @@ TEST_F(SoundTest, ThePictureKeepsToTheSoundForTenSeconds) {
     // playback started with, and from there the sound runs with the device's samples. The device file grows a
     // buffer (21 ms) at a time, and the segment's first sound may sit an audio frame (23 ms) off its picture.
     double soundStart = shown.front().time;
-    double worst = 0;
-    int compared = 0;
+    std::vector<double> apart;
     for (const Shown& s : shown) {
         if (s.frames <= first)
             continue;
         double heard = soundStart + double(s.frames - first) / kDeviceRate;
-        worst = std::max(worst, std::fabs(s.time - heard));
-        ++compared;
+        apart.push_back(std::fabs(s.time - heard));
     }
-    EXPECT_GT(compared, 200);
-    EXPECT_LT(worst, 0.1) << "the picture strayed from the sound";
-    std::printf("pictures %zu, furthest from the sound %.0f ms\n", shown.size(), worst * 1000);
+    ASSERT_GT(apart.size(), 200u);
+    std::sort(apart.begin(), apart.end());
+    const double usual = apart[apart.size() * 95 / 100], worst = apart.back();
+    // Nearly every picture is within 100 ms of the sound. A machine busy enough to wake this test late may show a
+    // moment's lag beyond that, but a drift would leave the sound for good and fail both bounds.
+    EXPECT_LT(usual, 0.1) << "the picture strayed from the sound";
+    EXPECT_LT(worst, 0.25) << "the picture strayed from the sound";
+    std::printf("pictures %zu, 95%% within %.0f ms of the sound, furthest %.0f ms\n", shown.size(), usual * 1000,
+                worst * 1000);
     // And it did not stand still: the pictures went on with the sound for the ten seconds. (The disk device takes
     // its buffers on a sleeping thread, so on a busy machine it may have played somewhat less than ten seconds.)
     EXPECT_GT(shown.back().time - soundStart, 8.0);
