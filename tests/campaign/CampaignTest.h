@@ -23,13 +23,6 @@ protected:
         StackTest::TearDown();
     }
 
-    // Runs the loop until no request runs.
-    void settle() {
-        ASSERT_TRUE(loop.runUntil(
-            [] { return net::HttpTask::runningCount() == 0 && !rt::GlobalQueue::instance().busy(); }, 5.0));
-        loop.runUntilIdle();
-    }
-
     // The text of the notice on a view, empty when it shows none.
     static std::string noticeOn(const std::shared_ptr<ui::View>& view) {
         auto hud = ui::ProgressHUD::HUDForView(view.get());

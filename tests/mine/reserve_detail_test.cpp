@@ -1,4 +1,4 @@
-#include "core/ui/WidgetTest.h"
+#include "core/ui/StackTest.h"
 
 #include "core/db/DBHelper.h"
 #include "core/net/OrvServerSettings.h"
@@ -50,37 +50,16 @@ rt::Json accepted() {
     return {{"code", 0}, {"msg", "ok"}, {"data", rt::Json::object()}};
 }
 
-class ReserveDetailTest : public WidgetTest {
+class ReserveDetailTest : public StackTest {
 protected:
     void SetUp() override {
-        WidgetTest::SetUp();
         svc::LocalNotifications::shared().reset();
-        std::string error;
-        ASSERT_TRUE(server.start(0, &error)) << error;
-        server.installSettings();
-        root = std::make_shared<BaseViewController>();
-        nav = KuvNavigationController::create(root);
-        window->setRootViewController(nav);
-        window->layoutIfNeeded();
+        StackTest::SetUp();
     }
     void TearDown() override {
         page.reset();
-        nav.reset();
-        root.reset();
-        window->setRootViewController(nullptr);
-        server.stop();
-        loop.runUntil([] { return net::HttpTask::runningCount() == 0; }, 5.0);
-        settle();
+        StackTest::TearDown();
         svc::LocalNotifications::shared().reset();
-        OrvServerSettings::reset();
-        WidgetTest::TearDown();
-    }
-
-    // Runs the loop until no request runs and the global queue has finished (local writes post back).
-    void settle() {
-        ASSERT_TRUE(loop.runUntil(
-            [] { return net::HttpTask::runningCount() == 0 && !rt::GlobalQueue::instance().busy(); }, 5.0));
-        loop.runUntilIdle();
     }
 
     // Opens the page for the programme and waits for its load.
@@ -113,9 +92,6 @@ protected:
                                                           "name", "", "1", "2", "2023-11-15"));
     }
 
-    TestAppServer server;
-    std::shared_ptr<BaseViewController> root;
-    std::shared_ptr<KuvNavigationController> nav;
     std::shared_ptr<ReserveDetailViewController> page;
     std::optional<bool> reported;
 };

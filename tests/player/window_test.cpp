@@ -1,4 +1,4 @@
-#include "OverlayFixture.h"
+#include "PlayScreenFixture.h"
 
 #include "TVPlayerSDK/TVPlayerSDKManage.h"
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
@@ -32,11 +32,11 @@ namespace {
 
 // The play screen in a desktop window on SDL's offscreen driver: opened from a screen as every opener does,
 // playing the stand-in stream, driven by the mouse.
-class PlayScreenWindowTest : public OverlayTest {
+class PlayScreenWindowTest : public PlayScreenTest {
 protected:
     void SetUp() override {
         useOffscreenDesktop();
-        OverlayTest::SetUp();
+        PlayScreenTest::SetUp();
         media::SystemVolume::shared().resetForTesting(0.5);
         media::ScreenBrightness::shared().resetForTesting(0.5);
         window::WindowHostOptions options;
@@ -45,65 +45,25 @@ protected:
         host = window::WindowHost::create(options, &error);
         ASSERT_TRUE(host) << error;
 
-        ASSERT_TRUE(server.start(0, &error)) << error;
-        server.installSettings();
-        ASSERT_NE(stream.start(), 0) << StreamServer::segmentError();
-        stream.installAsStreamService();
-        TVPlayerSDKSettings settings = TVPlayerSDKSettings::current();
-        settings.localPort = 0;
-        ASSERT_TRUE(TVPlayerSDKSettings::install(settings));
-        server.setReply("post_user_watching", {{"code", 0}});
-        server.setReply("post_user_record", {{"code", 0}});
-        server.setReply("post_route_log", {{"code", 0}, {"msg", "ok"}});
-        server.setReply("channel_detail", {{"code", 0},
-                                           {"msg", ""},
-                                           {"data",
-                                            {{"channel", {{"channel_id", 12}, {"channel_name", "CCTV-5 体育"}}},
-                                             {"route", rt::Json::array({{{"channel_id", 12},
-                                                                         {"channel_route_id", 501},
-                                                                         {"channel_route_type", 1},
-                                                                         {"channel_route_url", stream.liveUrl("cctv5")},
-                                                                         {"channel_route_name", "高清"},
-                                                                         {"channel_route_zoom", 2}}})},
-                                             {"share_url", "http://share.example/12"}}}});
-
-        root->removeFromSuperview();
-        opener = std::make_shared<ui::ViewController>();
-        window->setRootViewController(opener);
-        window->layoutIfNeeded();
-        play = PlayViewController::create(12, 0);
-        ASSERT_TRUE(opener->presentViewController(play, false));
-        settle();
+        server.setReply("channel_detail",
+                        {{"code", 0},
+                         {"msg", ""},
+                         {"data",
+                          {{"channel", {{"channel_id", 12}, {"channel_name", "CCTV-5 体育"}}},
+                           {"route", rt::Json::array({route(501, 1, stream.liveUrl("cctv5"), "高清")})},
+                           {"share_url", "http://share.example/12"}}}});
+        open(12, 0);
         ASSERT_TRUE(play->playerView());
     }
 
-    void TearDown() override {
-        play.reset();
-        if (opener && opener->presentedViewController())
-            opener->dismissViewController(false);
-        opener.reset();
-        if (window)
-            window->setRootViewController(nullptr);
-        loop.runUntilIdle();
-        TVPlayerSDKManage::sharedInstance().stopPlayWebServer();
-        server.stop();
-        stream.stop();
-        loop.runUntil([] { return net::HttpTask::runningCount() == 0; }, 5.0);
-        rt::GlobalQueue::instance().waitIdle(5.0);
+    void afterScreenClosed() override {
         EXPECT_TRUE(media::ThreadReaper::instance().waitIdle(10));
         loop.runUntilIdle();
         host.reset();
-        TVPlayerSDKSettings::reset();
-        OrvServerSettings::reset();
         media::SystemVolume::shared().resetForTesting(0.5);
         media::ScreenBrightness::shared().resetForTesting(0.5);
-        OverlayTest::TearDown();
     }
 
-    void settle() {
-        settleRequests();
-        window->layoutIfNeeded();
-    }
     bool waitForPicture() {
         auto view = play->playerView();
         return loop.runUntil(
@@ -114,11 +74,7 @@ protected:
             15.0);
     }
 
-    TestAppServer server;
-    StreamServer stream;
     std::unique_ptr<window::WindowHost> host;
-    std::shared_ptr<ui::ViewController> opener;
-    std::shared_ptr<PlayViewController> play;
 };
 
 TEST_F(PlayScreenWindowTest, AMouseDragOnTheRightChangesTheVolumeAndOnTheLeftTheBrightness) {

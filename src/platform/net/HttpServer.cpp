@@ -152,14 +152,19 @@ private:
         // Between requests the connection only waits for a first byte, on the idle time-out; from that byte on the
         // whole request must arrive within the request time-out, so a client that trickles a head is cut off too.
         expireIn(core_->options.idleTimeout);
+        readSome(&Session::readRequest);
+    }
+
+    // One read of what the socket has; `then` goes on with it in the buffer. A failed read ends the connection.
+    void readSome(void (Session::*then)()) {
         stream_.async_read_some(buffer_.prepare(kReadChunk),
-                                [self = shared_from_this()](beast::error_code ec, size_t n) {
+                                [self = shared_from_this(), then](beast::error_code ec, size_t n) {
                                     if (ec) {
                                         self->closeSocket();
                                         return self->finish();
                                     }
                                     self->buffer_.commit(n);
-                                    self->readRequest();
+                                    ((*self).*then)();
                                 });
     }
 
@@ -191,15 +196,7 @@ private:
         }
         if (parser_->is_done())
             return onRead({});
-        stream_.async_read_some(buffer_.prepare(kReadChunk),
-                                [self = shared_from_this()](beast::error_code ec, size_t n) {
-                                    if (ec) {
-                                        self->closeSocket();
-                                        return self->finish();
-                                    }
-                                    self->buffer_.commit(n);
-                                    self->parseBuffered();
-                                });
+        readSome(&Session::parseBuffered);
     }
 
     bool wantsContinue() {

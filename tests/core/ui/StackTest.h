@@ -36,14 +36,17 @@ protected:
         root.reset();
         server.stop();
         loop.runUntil([] { return net::HttpTask::runningCount() == 0; }, 5.0);
+        rt::GlobalQueue::instance().waitIdle(5.0); // local writes finish before the store is reset
         loop.runUntilIdle();
         OrvServerSettings::reset();
         WidgetTest::TearDown();
     }
 
-    // Until the global queue is done and the main queue has run what it posted back.
+    // Until no request runs, the global queue is done (local writes post back) and the main queue has run what
+    // they posted.
     void settle() {
-        ASSERT_TRUE(loop.runUntil([] { return !rt::GlobalQueue::instance().busy(); }, 5.0));
+        ASSERT_TRUE(loop.runUntil(
+            [] { return net::HttpTask::runningCount() == 0 && !rt::GlobalQueue::instance().busy(); }, 5.0));
         loop.runUntilIdle();
     }
 
