@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/AdViewController.h"
+#include "app/AppWiring.h"
 #include "app/MainTabBarController.h"
 #include "core/db/DBHelper.h"
 #include "core/model/ModelMapper.h"
@@ -84,7 +85,7 @@ AppDelegate& AppDelegate::instance() {
 
 void AppDelegate::resetForLaunch() {
     window_.reset();
-    showNetworkWarning_ = false;
+    AppState::shared().resetForLaunch();
     ++reminderRebuild_;
     keys_ = ServiceKeys();
     tabScreens_ = TabScreens::standard();
@@ -92,6 +93,7 @@ void AppDelegate::resetForLaunch() {
 }
 
 bool AppDelegate::didFinishLaunching(const svc::LaunchOptions& options) {
+    AppWiring::install();
     window_ = std::make_shared<ui::Window>(ui::Screen::bounds());
     window_->setBackgroundColor(ui::Color::black());
     window_->setRootViewController(AdViewController::create(tabScreens_));

@@ -2,6 +2,7 @@
 
 #include "app/ServiceKeys.h"
 #include "app/TabScreens.h"
+#include "core/util/AppState.h"
 #include "platform/rt/Json.h"
 #include "platform/svc/ApplicationDelegate.h"
 #include "platform/svc/MapManager.h"
@@ -15,9 +16,9 @@ namespace ui {
 class Window;
 }
 
-// The application delegate and the little state that screens all over the application reach through it:
-// the one window and the flag that the user accepted playback over a cellular network. It starts the services
-// at launch, puts the launch screen in the window, and routes every notification to whichever root shows.
+// The application delegate, holding the one window. It starts the services at launch (handing the application's
+// screens and reminder rebuild down to core), puts the launch screen in the window, and routes every notification
+// to whichever root shows. The cellular flag it answers for lives in core's AppState, where the screens read it.
 // Main thread only.
 class AppDelegate : public svc::ApplicationDelegate, public svc::WXApiDelegate {
 public:
@@ -29,8 +30,8 @@ public:
     void setWindow(std::shared_ptr<ui::Window> window) { window_ = std::move(window); }
 
     // Asked again after every launch: the answer lives only as long as the process.
-    bool showNetworkWarning() const { return showNetworkWarning_; }
-    void setShowNetworkWarning(bool accepted) { showNetworkWarning_ = accepted; }
+    bool showNetworkWarning() const { return AppState::shared().showNetworkWarning(); }
+    void setShowNetworkWarning(bool accepted) { AppState::shared().setShowNetworkWarning(accepted); }
 
     // Throws every scheduled reminder away and schedules one for each reservation in the database that has not
     // started yet. Rebuilds may overlap: only the newest one applies, clearing and scheduling in one main-queue
@@ -66,7 +67,6 @@ private:
     void shareConfig();
 
     std::shared_ptr<ui::Window> window_;
-    bool showNetworkWarning_ = false;
     uint64_t reminderRebuild_ = 0; // the newest rebuild; older ones drop their result
     ServiceKeys keys_;
     TabScreens tabScreens_;

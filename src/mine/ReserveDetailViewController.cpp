@@ -1,12 +1,12 @@
 #include "mine/ReserveDetailViewController.h"
 
-#include "app/AppDelegate.h"
 #include "core/db/DBHelper.h"
 #include "core/model/ModelMapper.h"
 #include "core/net/OrvRequestService.h"
 #include "core/net/OrvServerSettings.h"
 #include "core/ui/BaseLabel.h"
 #include "core/ui/PelDataStatusView.h"
+#include "core/util/AppState.h"
 #include "core/util/Utils.h"
 #include "platform/net/HttpTask.h"
 #include "platform/rt/Log.h"
@@ -94,7 +94,7 @@ void reserveLocalData(std::weak_ptr<ReserveDetailViewController> weak, ReserveMo
                     Utils::showTextHudString(wasReserved ? kCancelFailed : kReserveFailed);
                 return;
             }
-            AppDelegate::instance().registerLocalNotifications();
+            AppState::shared().rebuildReminders();
         });
     });
 }

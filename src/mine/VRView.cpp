@@ -1,6 +1,5 @@
 #include "mine/VRView.h"
 
-#include "app/AppDelegate.h"
 #include "core/ui/WebViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -73,7 +72,7 @@ void VRView::onClickShareBtn() {
 
 void VRView::showVRDetailView() {
     ui::Popup::dismissAllPopups();
-    auto window = AppDelegate::instance().window();
+    auto window = ui::Window::keyWindow();
     auto root = window ? window->rootViewController() : nullptr;
     if (!root || root->childViewControllers().empty())
         return;

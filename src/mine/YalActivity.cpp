@@ -1,6 +1,5 @@
 #include "mine/YalActivity.h"
 
-#include "app/AppDelegate.h"
 #include "core/ui/BaseLabel.h"
 #include "mine/ImageCustom.h"
 #include "platform/ui/Button.h"
@@ -193,7 +192,7 @@ std::shared_ptr<ui::Button> YalActivity::creatCancelButtonWith(const std::string
 }
 
 void YalActivity::show() {
-    auto window = AppDelegate::instance().window();
+    auto window = ui::Window::keyWindow();
     if (!window)
         return;
     ++showCount_;

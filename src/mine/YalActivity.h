@@ -14,7 +14,7 @@ namespace ui {
 class Button;
 }
 
-// The application's own share sheet: a full-screen view over the application delegate's window with a dimmed
+// The application's own share sheet: a full-screen view over the key window with a dimmed
 // backdrop and a white panel that slides up from the bottom edge, holding an optional title, a grid of image
 // buttons with captions (four to a row) and a full-width cancel button. Built once, shown as often as needed.
 // A tap on any button reports to the delegate and closes the sheet; a tap on the backdrop only closes it.

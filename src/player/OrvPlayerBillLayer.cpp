@@ -1,11 +1,11 @@
 #include "player/OrvPlayerBillLayer.h"
 
-#include "app/AppDelegate.h"
 #include "core/db/DBHelper.h"
 #include "core/model/ModelMapper.h"
 #include "core/net/OrvRequestService.h"
 #include "core/ui/PelDataStatusView.h"
 #include "core/ui/ProgrammeOpener.h"
+#include "core/util/AppState.h"
 #include "core/util/SafeIndex.h"
 #include "core/util/Utils.h"
 #include "platform/net/HttpTask.h"
@@ -281,7 +281,7 @@ void OrvPlayerBillLayer::writeReservation(const std::weak_ptr<OrvPlayerBillLayer
             if (layer)
                 layer->refreshRow(model, row);
             // The row is in the table now, whether or not the panel is still there to show it.
-            AppDelegate::instance().registerLocalNotifications();
+            AppState::shared().rebuildReminders();
         });
     });
 }

@@ -1,8 +1,8 @@
 #include "player/OrvPlayerView.h"
 
 #include "TVPlayerSDK/TVPlayerSDKManage.h"
-#include "app/AppDelegate.h"
 #include "core/net/OrvRequestService.h"
+#include "core/util/AppState.h"
 #include "core/util/Utils.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/BrightnessIndicator.h"
@@ -786,7 +786,7 @@ void OrvPlayerView::reachabilityChanged() {
     }
     if (type < 1 || type > 3)
         return;
-    if (AppDelegate::instance().showNetworkWarning()) {
+    if (AppState::shared().showNetworkWarning()) {
         if (state_ == StateFailed)
             reloadPlay();
         return;
@@ -818,7 +818,7 @@ bool OrvPlayerView::askAboutCellular() {
         if (!view)
             return;
         view->askingAboutCellular_ = false;
-        AppDelegate::instance().setShowNetworkWarning(true);
+        AppState::shared().setShowNetworkWarning(true);
         // A route that had already failed starts again; a paused one goes on.
         if (view->state_ == StateFailed)
             view->reloadPlay();

@@ -1,9 +1,9 @@
 #include "player/PlayViewController.h"
 
-#include "app/AppDelegate.h"
 #include "core/db/DBHelper.h"
 #include "core/net/OrvRequestService.h"
 #include "core/ui/PelDataStatusView.h"
+#include "core/util/AppState.h"
 #include "core/util/UserData.h"
 #include "core/util/Utils.h"
 #include "platform/net/HttpTask.h"
@@ -69,7 +69,7 @@ void PlayViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
     if (!channelModel_ && !askingAboutCellular_) {
         int64_t net = Utils::netType();
-        if (net >= 1 && net <= 3 && !AppDelegate::instance().showNetworkWarning())
+        if (net >= 1 && net <= 3 && !AppState::shared().showNetworkWarning())
             askAboutCellular();
         else
             getChannelDetail();
@@ -99,7 +99,7 @@ void PlayViewController::askAboutCellular() {
     alert->addButton(kConfirmPlay, ui::AlertButtonType::Destructive, [weak](ui::AlertView& shown) {
         shown.dismiss(false);
         // The answer holds for the rest of the process, for every later play.
-        AppDelegate::instance().setShowNetworkWarning(true);
+        AppState::shared().setShowNetworkWarning(true);
         if (auto screen = weak.lock()) {
             screen->askingAboutCellular_ = false;
             screen->getChannelDetail();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/AppDelegate.h"
 #include "core/net/OrvServerSettings.h"
 #include "core/ui/KuvNavigationController.h"
 #include "support/AppTestEnvironment.h"
@@ -37,7 +36,6 @@ protected:
         svc::ShareService::shared().reset();
         svc::ClientApps::reset();
         window = std::make_shared<ui::Window>();
-        AppDelegate::instance().setWindow(window);
         window->makeKeyAndVisible();
         std::string error;
         ASSERT_TRUE(server.start(0, &error)) << error;
@@ -53,7 +51,6 @@ protected:
         rt::GlobalQueue::instance().waitIdle(5.0);
         loop.runUntilIdle();
         window.reset();
-        AppDelegate::instance().setWindow(nullptr);
         OrvServerSettings::reset();
         ui::InterfaceRotation::reset();
         svc::ShareService::shared().reset();

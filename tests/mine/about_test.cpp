@@ -47,7 +47,6 @@ protected:
         window->setRootViewController(nullptr);
         ui::Screen::configure(size, scale);
         window = std::make_shared<ui::Window>();
-        AppDelegate::instance().setWindow(window);
         window->makeKeyAndVisible();
     }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/AppDelegate.h"
 #include "player/OrvPlayerBillLayerDelegate.h"
 #include "player/OrvPlayerBottomLayerDelegate.h"
 #include "player/OrvPlayerConfig.h"
@@ -69,7 +68,6 @@ protected:
         svc::LocalNotifications::shared().reset();
         svc::PushClient::shared().reset();
         window = std::make_shared<ui::Window>();
-        AppDelegate::instance().setWindow(window);
         window->makeKeyAndVisible();
 
         root = std::make_shared<RecordingPlayerView>();
@@ -88,7 +86,6 @@ protected:
     void TearDown() override {
         root.reset();
         window.reset();
-        AppDelegate::instance().setWindow(nullptr);
         ui::InterfaceRotation::reset();
         ui::StatusBar::reset();
         svc::ShareService::shared().reset();

@@ -5,7 +5,6 @@
 #include "../support/TestAppServer.h"
 
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
-#include "app/AppDelegate.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/BrightnessIndicator.h"
 #include "platform/media/Player.h"

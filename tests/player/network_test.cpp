@@ -1,5 +1,6 @@
 #include "PlayerViewFixture.h"
 
+#include "core/util/AppState.h"
 #include "platform/device/Device.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
@@ -53,7 +54,7 @@ TEST_F(PlayerNetworkTest, CellularPausesAndAsksOnceAndContinuePlaysForTheRestOfT
 
     alert->tapButton(1);
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
-    EXPECT_TRUE(AppDelegate::instance().showNetworkWarning());
+    EXPECT_TRUE(AppState::shared().showNetworkWarning());
     EXPECT_TRUE(playing());
     EXPECT_EQ(recorder->backs, 0);
 
@@ -100,7 +101,7 @@ TEST_F(PlayerNetworkTest, StopLeavesTheScreenWithoutConsent) {
     alert->tapButton(0);
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
     EXPECT_EQ(recorder->backs, 1);
-    EXPECT_FALSE(AppDelegate::instance().showNetworkWarning());
+    EXPECT_FALSE(AppState::shared().showNetworkWarning());
     EXPECT_FALSE(playing());
 }
 
@@ -142,7 +143,7 @@ TEST_F(PlayerNetworkTest, NetworkChangesByKindConsentAndState) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         switchTo(c.from);
-        AppDelegate::instance().setShowNetworkWarning(c.consent);
+        AppState::shared().setShowNetworkWarning(c.consent);
         start({route(1, c.failed ? deadUrl() : goodUrl())});
         const int settled = c.failed ? State::StateFailed : State::StatePlaying;
         ASSERT_TRUE(waitForState(settled));

@@ -7,6 +7,7 @@
 #include "core/net/OrvServerSettings.h"
 #include "core/ui/BaseButton.h"
 #include "core/ui/PelDataStatusView.h"
+#include "core/util/AppState.h"
 #include "core/util/UserData.h"
 #include "platform/device/Device.h"
 #include "platform/media/PlayerItem.h"
@@ -243,13 +244,13 @@ TEST_F(PlayScreenTest, OnCellularTheUserIsAskedFirstAndTheAnswerHoldsForTheProce
     EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
     EXPECT_EQ(opener->presentedViewController(), nullptr) << "the screen closed";
     EXPECT_EQ(server.requestCount(), 0u);
-    EXPECT_FALSE(AppDelegate::instance().showNetworkWarning());
+    EXPECT_FALSE(AppState::shared().showNetworkWarning());
 
     open();
     ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1u) << "asked again: the user did not agree";
     ui::AlertView::visibleAlerts()[0]->tapButton(1);
     settle();
-    EXPECT_TRUE(AppDelegate::instance().showNetworkWarning());
+    EXPECT_TRUE(AppState::shared().showNetworkWarning());
     EXPECT_EQ(server.requestCount("channel_detail"), 1u);
     EXPECT_NE(play->playerView(), nullptr);
     leave();

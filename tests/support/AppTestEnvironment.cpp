@@ -1,6 +1,7 @@
 #include "AppTestEnvironment.h"
 
 #include "app/AppDelegate.h"
+#include "app/AppWiring.h"
 #include "core/db/DBHelper.h"
 #include "core/util/UUID.h"
 #include "platform/device/Device.h"
@@ -40,6 +41,8 @@ void AppTestEnvironment::SetUp() {
     device::Device::setMachineName("x86_64");
 
     resetSharedState();
+    // The application's screens and reminder rebuild, as start-up hands them down; a test may install its own.
+    AppWiring::install();
 }
 
 void AppTestEnvironment::TearDown() {
@@ -47,6 +50,7 @@ void AppTestEnvironment::TearDown() {
     rt::GlobalQueue::instance().waitIdle(10.0);
     loop.reset();
     resetSharedState();
+    AppWiring::uninstall();
     device::Device::resetOverrides();
     store::AppFolders::setRoot(std::nullopt);
     std::error_code ec;

@@ -10,7 +10,8 @@
 
 // The base of tests that touch application state: a manual clock, a fresh main loop, a temporary app root
 // (removed afterwards), the device pinned to locale "zh_CN" and time zone "Asia/Shanghai", and the shared
-// database, user defaults, device identifier and application state starting clean.
+// database, user defaults, device identifier and application state starting clean. The application's screen
+// makers and reminder rebuild are installed as at start-up.
 // Subclasses that override SetUp or TearDown call these first / last.
 class AppTestEnvironment : public ::testing::Test {
 protected:

@@ -28,7 +28,7 @@ public:
     // Turns a tapped banner, pop-up or advertisement into its action on behalf of this screen, by slide_type:
     // 1 plays the channel, 3 pushes its web page, 5 plays, details or ends a programme by its state (worked
     // out off the main thread), 6 runs the lottery campaign, where `success` (when given) hears of a claim.
-    // Every other type does nothing.
+    // Every other type does nothing. The screens of other modules come from the installed ScreenMakers.
     virtual void showBannerView(std::shared_ptr<BannerModel> banner, std::function<void(bool)> success);
 
     // A touch that reaches the screen closes the keyboard and goes no further.

@@ -2,15 +2,13 @@
 // tapped on.
 #include "core/ui/BaseViewController.h"
 
-#include "campaign/CaiPiaoView.h"
-#include "campaign/CaiPiaoViewController.h"
-#include "campaign/CheckPhoneViewController.h"
 #include "core/model/BannerModel.h"
 #include "core/ui/ProgrammeOpener.h"
+#include "core/ui/ScreenMakers.h"
 #include "core/ui/WebViewController.h"
+#include "platform/rt/Log.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Popup.h"
-#include "player/PlayViewController.h"
 
 namespace {
 
@@ -22,6 +20,14 @@ std::optional<std::string> campaignLink(const BannerModel& banner) {
     return banner.share_url;
 }
 
+// The installed maker, copied (a screen being made may install others); logged when there is none.
+template <typename Maker> Maker installedMaker(Maker ScreenMakers::*which, const char* what) {
+    Maker make = ScreenMakers::installed().*which;
+    if (!make)
+        OMBRA_LOG("no maker installed for the {}: the banner opens nothing", what);
+    return make;
+}
+
 } // namespace
 
 void BaseViewController::showBannerView(std::shared_ptr<BannerModel> banner, std::function<void(bool)> success) {
@@ -30,7 +36,9 @@ void BaseViewController::showBannerView(std::shared_ptr<BannerModel> banner, std
     auto self = std::static_pointer_cast<BaseViewController>(shared_from_this());
     switch (banner->slide_type) {
     case 1:
-        presentViewController(PlayViewController::create(banner->channel_id, 0), false);
+        if (auto make = installedMaker(&ScreenMakers::play, "play screen"))
+            if (auto screen = make(banner->channel_id, 0))
+                presentViewController(screen, false);
         break;
     case 3:
         if (auto nav = navigationController())
@@ -43,13 +51,18 @@ void BaseViewController::showBannerView(std::shared_ptr<BannerModel> banner, std
     case 6: {
         auto link = campaignLink(*banner);
         if (banner->received) {
-            if (auto nav = navigationController())
-                nav->pushViewController(CaiPiaoViewController::initWithShareUrl(link), true);
+            auto make = installedMaker(&ScreenMakers::campaignTicket, "ticket page");
+            auto nav = navigationController();
+            if (make && nav)
+                if (auto page = make(link))
+                    nav->pushViewController(page, true);
             break;
         }
-        auto view = CaiPiaoView::initWithShareUrl(link);
+        auto makePopup = installedMaker(&ScreenMakers::campaignPopup, "campaign pop-up");
+        if (!makePopup)
+            break;
         std::weak_ptr<BaseViewController> weak = self;
-        view->shareBlock = [weak, link, success](bool shared) {
+        auto view = makePopup(link, [weak, link, success](bool shared) {
             if (!shared)
                 return;
             // The screen that showed the banner may have gone while the share was out.
@@ -57,13 +70,18 @@ void BaseViewController::showBannerView(std::shared_ptr<BannerModel> banner, std
             auto nav = screen ? screen->navigationController() : nullptr;
             if (!nav)
                 return;
-            auto form = CheckPhoneViewController::initWithShareUrl(link);
-            form->didBlock = [success](bool claimed) {
+            auto make = installedMaker(&ScreenMakers::claimForm, "claim form");
+            if (!make)
+                return;
+            auto form = make(link, [success](bool claimed) {
                 if (success)
                     success(claimed);
-            };
-            nav->pushViewController(form, true);
-        };
+            });
+            if (form)
+                nav->pushViewController(form, true);
+        });
+        if (!view)
+            break;
         auto popup = ui::Popup::create(view, ui::PopupShowType::ShrinkIn, ui::PopupDismissType::ShrinkOut,
                                        ui::PopupMaskType::Dimmed, false, false);
         popup->dimmedMaskAlpha = kPopupMaskAlpha;

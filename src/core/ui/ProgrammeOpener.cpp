@@ -1,9 +1,9 @@
 #include "core/ui/ProgrammeOpener.h"
 
 #include "core/ui/BaseViewController.h"
-#include "mine/ReserveDetailViewController.h"
+#include "core/ui/ScreenMakers.h"
+#include "platform/rt/Log.h"
 #include "platform/ui/NavigationController.h"
-#include "player/PlayViewController.h"
 
 namespace {
 constexpr const char* kEnded = "已结束";
@@ -12,18 +12,33 @@ constexpr const char* kEnded = "已结束";
 void ProgrammeOpener::open(BaseViewController& screen, int64_t state, const Programme& programme,
                            std::function<void(int64_t)> reservationChanged) {
     switch (state) {
-    case BillStateLive:
-        screen.presentViewController(PlayViewController::create(programme.channelId, programme.mixId), false);
+    case BillStateLive: {
+        // A copy: a screen being made may install other makers.
+        auto make = ScreenMakers::installed().play;
+        if (!make) {
+            OMBRA_LOG("no maker installed for the play screen: the programme opens nothing");
+            break;
+        }
+        if (auto play = make(programme.channelId, programme.mixId))
+            screen.presentViewController(play, false);
         break;
+    }
     case BillStateReservable:
     case BillStateReserved: {
-        auto detail = ReserveDetailViewController::create(programme.channelId, programme.mixId, programme.preType);
-        if (reservationChanged) {
-            detail->setDidBlock([reservationChanged = std::move(reservationChanged)](bool reserved) {
-                reservationChanged(reserved ? BillStateReserved : BillStateReservable);
-            });
+        auto make = ScreenMakers::installed().reserveDetail;
+        if (!make) {
+            OMBRA_LOG("no maker installed for the detail page: the programme opens nothing");
+            break;
         }
-        if (auto nav = screen.navigationController())
+        std::function<void(bool)> didBlock;
+        if (reservationChanged) {
+            didBlock = [reservationChanged = std::move(reservationChanged)](bool reserved) {
+                reservationChanged(reserved ? BillStateReserved : BillStateReservable);
+            };
+        }
+        auto detail = make(programme.channelId, programme.mixId, programme.preType, std::move(didBlock));
+        auto nav = screen.navigationController();
+        if (detail && nav)
             nav->pushViewController(detail, true);
         break;
     }

@@ -38,6 +38,7 @@ public:
 
     // Live: the play screen, presented. Reservable or reserved: the detail page, pushed; when it goes away
     // `reservationChanged` gets the state the reservation left (3 reserved, 2 not). Anything else: "已结束".
+    // Both screens come from the installed ScreenMakers.
     static void open(BaseViewController& screen, int64_t state, const Programme& programme,
                      std::function<void(int64_t)> reservationChanged = nullptr);
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/AppDelegate.h"
 #include "support/AppTestEnvironment.h"
 
 #include "platform/svc/ClientApps.h"
@@ -16,8 +15,8 @@
 #include <memory>
 #include <string>
 
-// The widgets' tests: the application's test environment with a 375-point-wide phone screen and a key window
-// that the application delegate holds, as after start-up.
+// The widgets' tests: the application's test environment with a 375-point-wide phone screen and a key window,
+// as after start-up.
 class WidgetTest : public AppTestEnvironment {
 protected:
     void SetUp() override {
@@ -28,7 +27,6 @@ protected:
         svc::ShareService::shared().reset();
         svc::ClientApps::reset();
         window = std::make_shared<ui::Window>();
-        AppDelegate::instance().setWindow(window);
         window->makeKeyAndVisible();
     }
 

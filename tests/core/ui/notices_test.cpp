@@ -126,7 +126,6 @@ TEST_F(NoticesTest, TheKeyWindowNoticeHidesAfterPointSixSecondsAndNeedsNoWindow)
     EXPECT_TRUE(showing(*window).empty());
     EXPECT_EQ(showing(*screen->view()).size(), 1u);
 
-    AppDelegate::instance().setWindow(nullptr);
     window->setRootViewController(nullptr);
     window.reset();
     ASSERT_EQ(ui::Window::keyWindow(), nullptr);
