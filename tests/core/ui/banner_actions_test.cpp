@@ -7,6 +7,7 @@
 #include "core/model/BannerModel.h"
 #include "core/net/OrvServerSettings.h"
 #include "core/ui/KuvNavigationController.h"
+#include "core/ui/ScreenMakers.h"
 #include "core/ui/WebViewController.h"
 #include "mine/ReserveDetailViewController.h"
 #include "platform/net/HttpTask.h"
@@ -235,6 +236,59 @@ TEST_F(BannerActionsTest, AnOpenerGoneBeforeTheShareEndsPushesNothing) {
     EXPECT_TRUE(share->complete(svc::ShareState::Success));
     loop.runUntilIdle();
     EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(BannerActionsTest, WithoutMakersOnlyCoresOwnPageOpens) {
+    ScreenMakers::install({});
+    struct Case {
+        int64_t type;
+        bool received;
+        bool web; // core's own page
+    } cases[] = {{1, false, false}, {3, false, true}, {5, false, false}, {6, true, false}, {6, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + (c.received ? " received" : ""));
+        auto banner = std::make_shared<BannerModel>();
+        banner->slide_type = c.type;
+        banner->channel_id = 21;
+        banner->pg_id = 88;
+        banner->pg_playtime = kNow - 600; // on now
+        banner->pg_endtime = kNow + 600;
+        banner->slide_link = "http://127.0.0.1:1/page";
+        banner->share_url = "http://127.0.0.1:1/campaign";
+        banner->received = c.received;
+        root->showBannerView(banner, nullptr);
+        settle();
+        EXPECT_FALSE(nav->presentedViewController());
+        EXPECT_TRUE(ui::Popup::showingPopups().empty());
+        EXPECT_EQ(bool(std::dynamic_pointer_cast<WebViewController>(nav->topViewController())), c.web);
+        EXPECT_EQ(nav->viewControllers().size(), c.web ? 2u : 1u);
+        nav->popToRootViewController(false);
+        loop.runUntil([] { return net::HttpTask::runningCount() == 0; }, 5.0);
+        loop.advance(1);
+    }
+
+    // The pop-up without the claim form's maker: the share goes out, nothing is pushed, nobody hears of a claim.
+    ScreenMakers popupOnly;
+    popupOnly.campaignPopup = [](std::optional<std::string> shareUrl, std::function<void(bool)> shareBlock) {
+        auto view = CaiPiaoView::initWithShareUrl(std::move(shareUrl));
+        view->shareBlock = std::move(shareBlock);
+        return std::static_pointer_cast<ui::View>(view);
+    };
+    ScreenMakers::install(popupOnly);
+    auto banner = std::make_shared<BannerModel>();
+    banner->slide_type = 6;
+    banner->share_url = "http://127.0.0.1:1/campaign";
+    std::optional<bool> claimed;
+    root->showBannerView(banner, [&](bool yes) { claimed = yes; });
+    ASSERT_EQ(ui::Popup::showingPopups().size(), 1u);
+    auto view = std::dynamic_pointer_cast<CaiPiaoView>(ui::Popup::showingPopups()[0]->contentView());
+    ASSERT_TRUE(view);
+    share->setResult(svc::ShareState::Success);
+    view->onClickShareBtn(*view->shareButton(0));
+    loop.runUntilIdle();
+    EXPECT_EQ(share->requests().size(), 1u);
+    EXPECT_EQ(nav->topViewController(), root);
+    EXPECT_FALSE(claimed);
 }
 
 } // namespace

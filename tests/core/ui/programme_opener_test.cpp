@@ -2,6 +2,7 @@
 
 #include "core/db/DBHelper.h"
 #include "core/ui/ProgrammeOpener.h"
+#include "core/ui/ScreenMakers.h"
 #include "core/util/Utils.h"
 #include "mine/ReserveDetailViewController.h"
 #include "platform/ui/ProgressHUD.h"
@@ -149,6 +150,61 @@ TEST_F(ProgrammeOpenerTest, TheDetailPageReportsTheStateItsReservationLeft) {
     detail = std::dynamic_pointer_cast<ReserveDetailViewController>(nav->topViewController());
     ASSERT_TRUE(detail);
     EXPECT_FALSE(detail->didBlock);
+}
+
+TEST_F(ProgrammeOpenerTest, OpensWhatTheInstalledMakersMakeAndNothingWithoutThem) {
+    // Makers of the test's own: plain screens that remember what they were made for.
+    struct Made {
+        int64_t channelId, mixId, preType;
+        std::function<void(bool)> didBlock;
+        std::shared_ptr<BaseViewController> screen;
+    };
+    std::vector<Made> made;
+    ScreenMakers makers;
+    makers.play = [&](int64_t channelId, int64_t pgId) {
+        made.push_back({channelId, pgId, 0, nullptr, std::make_shared<BaseViewController>()});
+        return std::static_pointer_cast<ui::ViewController>(made.back().screen);
+    };
+    makers.reserveDetail = [&](int64_t channelId, int64_t mixId, int64_t preType, std::function<void(bool)> didBlock) {
+        made.push_back({channelId, mixId, preType, std::move(didBlock), std::make_shared<BaseViewController>()});
+        return std::static_pointer_cast<ui::ViewController>(made.back().screen);
+    };
+    ScreenMakers::install(makers);
+
+    ProgrammeOpener::open(*root, BillStateLive, programme(-600, 600));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].channelId, kChannel);
+    EXPECT_EQ(made[0].mixId, kMix);
+    EXPECT_EQ(nav->presentedViewController(), made[0].screen);
+    nav->dismissViewController(false);
+
+    std::vector<int64_t> changes;
+    ProgrammeOpener::open(*root, BillStateReserved, programme(3600, 7200, 1),
+                          [&](int64_t state) { changes.push_back(state); });
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[1].channelId, kChannel);
+    EXPECT_EQ(made[1].mixId, kMix);
+    EXPECT_EQ(made[1].preType, 1);
+    EXPECT_EQ(nav->topViewController(), made[1].screen);
+    ASSERT_TRUE(made[1].didBlock);
+    made[1].didBlock(false);
+    EXPECT_EQ(changes, std::vector<int64_t>{BillStateReservable});
+    nav->popToRootViewController(false);
+
+    // With no makers installed the programme's screens do not open, and nothing breaks; core's own notice still
+    // shows.
+    ScreenMakers::install({});
+    for (int64_t state : {BillStateLive, BillStateReservable, BillStateReserved}) {
+        SCOPED_TRACE(state);
+        ProgrammeOpener::open(*root, state, programme(-600, 600), [&](int64_t s) { changes.push_back(s); });
+        EXPECT_FALSE(nav->presentedViewController());
+        EXPECT_EQ(nav->topViewController(), root);
+    }
+    EXPECT_EQ(made.size(), 2u);
+    ProgrammeOpener::open(*root, BillStateEnded, programme(-7200, -3600));
+    auto notice = ui::ProgressHUD::HUDForView(root->view().get());
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->labelText(), "已结束");
 }
 
 } // namespace
