@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,31 +113,47 @@ TEST_F(OmbratvBadInputTest, EachIsOneLineAndExitTwoBeforeAnythingStarts) {
 
     const bool root = ::geteuid() == 0;
     const auto before = snapshot();
+    // The cases run side by side, each is its own process with its own console file.
+    struct Run {
+        const Case* c;
+        std::string label;
+        fs::path console;
+        std::unique_ptr<OmbratvProcess> command;
+    };
+    std::vector<Run> runs;
     for (const auto& c : cases) {
         if (c.refusedByPermissions && root)
             continue;
-        std::string label;
+        Run run{&c,
+                {},
+                fs::temp_directory_path() /
+                    ("ombratv-bad-" + std::to_string(::getpid()) + "-" + std::to_string(runs.size())),
+                nullptr};
         for (const auto& a : c.args)
-            label += "[" + a + "] ";
+            run.label += "[" + a + "] ";
         // A good data folder and cache folder come first, so each case's own value is the one that counts.
         std::vector<std::string> args = {"--headless", "--data-dir", d + "/data", "--cache-dir", d + "/cache"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const fs::path console = fs::temp_directory_path() / ("ombratv-bad-console-" + std::to_string(::getpid()));
-        OmbratvProcess command(args,
-                               {{"HOME", d.c_str()},
-                                {"XDG_CONFIG_HOME", (dir / c.configHome).c_str()},
-                                {"XDG_DATA_HOME", (dir / "share").c_str()},
-                                {"XDG_CACHE_HOME", (dir / "cache-home").c_str()}},
-                               console);
-        ASSERT_TRUE(command.started());
-        EXPECT_EQ(command.waitForExit(), 2) << label << "(-1: still running, -2: ended by a signal)";
-        const std::string said = command.console();
-        fs::remove(console);
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << label << said;
-        EXPECT_EQ(said.rfind("ombratv: ", 0), 0u) << label << said;
-        EXPECT_NE(said.find(c.said), std::string::npos) << label << "\n  said: " << said << "  wanted: " << c.said;
-        EXPECT_EQ(snapshot(), before) << label << "wrote something";
+        run.command = std::make_unique<OmbratvProcess>(
+            args,
+            std::vector<std::pair<std::string, const char*>>{{"HOME", d.c_str()},
+                                                             {"XDG_CONFIG_HOME", (dir / c.configHome).c_str()},
+                                                             {"XDG_DATA_HOME", (dir / "share").c_str()},
+                                                             {"XDG_CACHE_HOME", (dir / "cache-home").c_str()}},
+            run.console);
+        ASSERT_TRUE(run.command->started());
+        runs.push_back(std::move(run));
     }
+    for (auto& run : runs) {
+        EXPECT_EQ(run.command->waitForExit(), 2) << run.label << "(-1: still running, -2: ended by a signal)";
+        const std::string said = run.command->console();
+        fs::remove(run.console);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << run.label << said;
+        EXPECT_EQ(said.rfind("ombratv: ", 0), 0u) << run.label << said;
+        EXPECT_NE(said.find(run.c->said), std::string::npos)
+            << run.label << "\n  said: " << said << "  wanted: " << run.c->said;
+    }
+    EXPECT_EQ(snapshot(), before) << "a refused start wrote something";
 }
 
 } // namespace
