@@ -21,11 +21,8 @@
 #include <thread>
 
 bool AppLauncher::apply(const AppSettings& settings, std::string* error) {
-    if (!store::AppFolders::ensure(settings.dataDir)) {
-        if (error)
-            *error = "cannot make the data folder " + settings.dataDir.string();
+    if (!settings.checkFolders(error))
         return false;
-    }
     TVPlayerSDKSettings stream = TVPlayerSDKSettings::current();
     stream.streamHost = settings.streamHost;
     stream.streamPort = settings.streamPort;
@@ -42,6 +39,10 @@ bool AppLauncher::apply(const AppSettings& settings, std::string* error) {
     OrvServerSettings::install(app);
 
     store::AppFolders::setRoot(settings.dataDir);
+    if (!settings.cacheDir.empty())
+        store::AppFolders::setCachesRoot(settings.cacheDir);
+    // Folders an older version made readable to everyone become the user's own.
+    store::AppFolders::narrowExisting();
     // Whatever was read under another folder is read again from this one.
     store::UserDefaults::standard().reload();
     DBHelper::sharedDBManage().close();

@@ -2,18 +2,24 @@
 
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
 #include "core/net/OrvServerSettings.h"
+#include "platform/store/AppFolders.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -38,51 +44,128 @@ std::string trim(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
-bool parsePort(const std::string& text, uint16_t& port) {
-    unsigned value = 0;
+// A value as given, quoted, for messages (capped: it may be anything a user typed).
+std::string shown(const std::string& text) {
+    return "\"" + (text.size() > 60 ? text.substr(0, 60) + "..." : text) + "\"";
+}
+
+bool parsePort(const std::string& text, uint16_t& port, std::string* why) {
+    unsigned long long value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value == 0 || value > 65535)
+    if (text.empty() || end != text.data() + text.size() ||
+        (ec != std::errc() && ec != std::errc::result_out_of_range)) {
+        if (why)
+            *why = fmt::format("port {} is not a number", shown(text));
         return false;
+    }
+    if (ec == std::errc::result_out_of_range || value == 0 || value > 65535) {
+        if (why)
+            *why = fmt::format("port {} is outside 1-65535", text);
+        return false;
+    }
     port = static_cast<uint16_t>(value);
     return true;
 }
 
-bool parseSeconds(const std::string& text, double& out) {
+bool parseNumber(const std::string& text, double& out) {
     char* end = nullptr;
     errno = 0;
     double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0)
+    if (text.empty() || *end != '\0' || std::isspace(static_cast<unsigned char>(text.front())))
+        return false;
+    if (errno == ERANGE || !std::isfinite(v))
         return false;
     out = v;
     return true;
 }
 
-// Setting one key from its text; false when the value is not good for it.
-using Setter = std::function<bool(AppSettings&, const std::string&)>;
+bool parseSeconds(const std::string& text, double& out) {
+    double v = 0;
+    if (!parseNumber(text, v) || v < 0)
+        return false;
+    out = v;
+    return true;
+}
+
+// Why seconds are refused, for messages.
+std::string secondsProblem(const std::string& text) {
+    double v = 0;
+    if (!parseNumber(text, v)) {
+        char* end = nullptr;
+        errno = 0;
+        std::strtod(text.c_str(), &end);
+        if (errno == ERANGE && !text.empty() && *end == '\0')
+            return fmt::format("{} seconds is too far off", shown(text));
+        return fmt::format("a number of seconds expected, got {}", shown(text));
+    }
+    return fmt::format("{} seconds is before the start", text);
+}
+
+// Why a file cannot be read ("no such file", "it is a folder", the system's reason); empty when it can.
+std::string readProblem(const std::filesystem::path& file, std::string* bytes) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? "no such file" : std::strerror(errno);
+    struct stat st {};
+    std::string problem;
+    if (::fstat(fd, &st) != 0)
+        problem = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        problem = "it is a folder";
+    else if (!S_ISREG(st.st_mode))
+        problem = "it is not a regular file";
+    char buf[8192];
+    while (problem.empty()) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            problem = std::strerror(errno);
+        if (n <= 0)
+            break;
+        bytes->append(buf, size_t(n));
+    }
+    ::close(fd);
+    return problem;
+}
+
+// Setting one key from its text; false when the value is not good for it, with the reason in *why when there is
+// one worth saying (a secret value is never repeated).
+using Setter = std::function<bool(AppSettings&, const std::string&, std::string* why)>;
 
 const std::map<std::string, Setter>& settingKeys() {
     static const std::map<std::string, Setter> keys = [] {
         std::map<std::string, Setter> k;
-        k["app-server"] = [](AppSettings& s, const std::string& v) {
-            return AppSettings::parseServer(v, s.appServerHost, s.appServerPort);
+        k["app-server"] = [](AppSettings& s, const std::string& v, std::string* why) {
+            return AppSettings::parseServer(v, s.appServerHost, s.appServerPort, why);
         };
-        k["stream-server"] = [](AppSettings& s, const std::string& v) {
-            return AppSettings::parseServer(v, s.streamHost, s.streamPort);
+        k["stream-server"] = [](AppSettings& s, const std::string& v, std::string* why) {
+            return AppSettings::parseServer(v, s.streamHost, s.streamPort, why);
         };
-        k["data-dir"] = [](AppSettings& s, const std::string& v) {
-            if (v.empty())
+        auto folder = [](std::filesystem::path AppSettings::*member) {
+            return [member](AppSettings& s, const std::string& v, std::string* why) {
+                if (v.empty()) {
+                    if (why)
+                        *why = "a folder expected, got nothing";
+                    return false;
+                }
+                s.*member = v;
+                return true;
+            };
+        };
+        k["data-dir"] = folder(&AppSettings::dataDir);
+        k["cache-dir"] = folder(&AppSettings::cacheDir);
+        k["protocol-key"] = [](AppSettings& s, const std::string& v, std::string* why) {
+            if (v.empty()) {
+                if (why)
+                    *why = "a key expected, got nothing";
                 return false;
-            s.dataDir = v;
-            return true;
-        };
-        k["protocol-key"] = [](AppSettings& s, const std::string& v) {
-            if (v.empty())
-                return false;
+            }
             s.protocolKey = v;
             return true;
         };
         auto text = [](std::string ServiceKeys::*member) {
-            return [member](AppSettings& s, const std::string& v) {
+            return [member](AppSettings& s, const std::string& v, std::string*) {
                 s.keys.*member = v;
                 return true;
             };
@@ -101,6 +184,29 @@ const std::map<std::string, Setter>& settingKeys() {
         return k;
     }();
     return keys;
+}
+
+// The nearest folder on the way to path that exists, and why nothing could be made there (empty when it could),
+// found without writing anything.
+std::pair<std::filesystem::path, std::string> nearestFolder(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::absolute(path, ec);
+    while (!dir.empty() && !std::filesystem::exists(dir, ec) && dir != dir.parent_path())
+        dir = dir.parent_path();
+    if (!std::filesystem::is_directory(dir, ec))
+        return {dir, std::strerror(ENOTDIR)};
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        return {dir, std::strerror(errno)};
+    return {dir, {}};
+}
+
+// Why a file could not be written at this path later; empty when it could.
+std::string writeTargetProblem(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec))
+        return fmt::format("{} is a folder", file.string());
+    auto [dir, problem] = nearestFolder(std::filesystem::absolute(file, ec).parent_path());
+    return problem.empty() ? problem : fmt::format("cannot write to {}: {}", dir.string(), problem);
 }
 
 } // namespace
@@ -130,32 +236,69 @@ std::filesystem::path AppSettings::defaultDataDir() {
     return xdgDir("XDG_DATA_HOME", ".local/share") / "ombratv";
 }
 
-bool AppSettings::parseServer(const std::string& text, std::string& host, uint16_t& port) {
+std::filesystem::path AppSettings::defaultCacheDir() {
+    return xdgDir("XDG_CACHE_HOME", ".cache") / "ombratv";
+}
+
+bool AppSettings::checkFolders(std::string* error) const {
+    // Every folder is looked at before any is made, so a refused one leaves nothing behind.
+    for (const auto* dir : {&dataDir, &cacheDir}) {
+        if (dir->empty())
+            continue;
+        if (auto [in, why] = nearestFolder(*dir); !why.empty()) {
+            if (error)
+                *error = fmt::format("cannot write to {}: {}", dir->string(), why);
+            return false;
+        }
+    }
+    for (const auto* dir : {&dataDir, &cacheDir}) {
+        if (dir->empty())
+            continue;
+        std::string why;
+        if (!store::AppFolders::ensureWritable(*dir, &why)) {
+            if (error)
+                *error = fmt::format("cannot write to {}: {}", dir->string(), why);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool AppSettings::parseServer(const std::string& text, std::string& host, uint16_t& port, std::string* why) {
+    auto refuse = [&](const char* hint) {
+        if (why)
+            *why = fmt::format("HOST:PORT expected, got {}{}", shown(text), hint);
+        return false;
+    };
     std::string h;
     std::string rest;
     if (!text.empty() && text.front() == '[') {
         auto close = text.find(']');
         if (close == std::string::npos || close == 1)
-            return false;
+            return refuse(" (an IPv6 address goes in brackets: [::1]:8090)");
         h = text.substr(1, close - 1);
         rest = text.substr(close + 1);
         if (!rest.empty() && rest.front() != ':')
-            return false;
+            return refuse("");
     } else {
+        if (text.find("://") != std::string::npos)
+            return refuse(" (no scheme: the address alone)");
         auto colon = text.find(':');
         h = text.substr(0, colon);
         if (colon != std::string::npos)
             rest = text.substr(colon);
+        if (rest.find(':', 1) != std::string::npos)
+            return refuse(" (an IPv6 address goes in brackets: [::1]:8090)");
     }
     if (h.empty())
-        return false;
+        return refuse("");
     for (char c : h) {
         auto u = static_cast<unsigned char>(c);
         if (!(std::isalnum(u) || c == '.' || c == '-' || c == ':'))
-            return false;
+            return refuse("");
     }
     uint16_t p = port;
-    if (!rest.empty() && !parsePort(rest.substr(1), p))
+    if (!rest.empty() && !parsePort(rest.substr(1), p, why))
         return false;
     host = h;
     port = p;
@@ -164,7 +307,8 @@ bool AppSettings::parseServer(const std::string& text, std::string& host, uint16
 
 bool AppSettings::readSettingsText(const std::string& text, std::string* error) {
     AppSettings changed = *this;
-    std::istringstream in(text);
+    // A byte-order mark some editors put first is no part of the first key.
+    std::istringstream in(text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text);
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -186,10 +330,12 @@ bool AppSettings::readSettingsText(const std::string& text, std::string* error) 
                 *error = fmt::format("line {}: unknown setting \"{}\"", number, key);
             return false;
         }
-        // The value is not repeated: it may be a key.
-        if (!it->second(changed, value)) {
+        // The value itself is repeated only by the setters that know it is no secret.
+        std::string why;
+        if (!it->second(changed, value, &why)) {
             if (error)
-                *error = fmt::format("line {}: bad value for \"{}\"", number, key);
+                *error = why.empty() ? fmt::format("line {}: bad value for \"{}\"", number, key)
+                                     : fmt::format("line {}: {}: {}", number, key, why);
             return false;
         }
     }
@@ -197,20 +343,18 @@ bool AppSettings::readSettingsText(const std::string& text, std::string* error) 
     return true;
 }
 
-bool AppSettings::readSettingsFile(const std::filesystem::path& file, std::string* error) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
+bool AppSettings::readSettingsFile(const std::filesystem::path& file, std::string* error, bool required) {
+    std::string bytes;
+    std::string problem = readProblem(file, &bytes);
+    if (problem == "no such file" && !required)
         return true;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    if (!problem.empty()) {
         if (error)
-            *error = fmt::format("cannot read {}", file.string());
+            *error = fmt::format("cannot read {}: {}", file.string(), problem);
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     std::string why;
-    if (!readSettingsText(text.str(), &why)) {
+    if (!readSettingsText(bytes, &why)) {
         if (error)
             *error = fmt::format("{}: {}", file.string(), why);
         return false;
@@ -255,74 +399,90 @@ AppSettings::Parse AppSettings::fromCommandLine(const std::vector<std::string>& 
             *error = std::move(why);
         return Parse::Error;
     };
+    const std::string hint = " (ombratv --help lists the options)";
     // The settings file comes first, so find out which one is meant before reading any option.
     std::filesystem::path file = defaultSettingsFile();
+    bool named = false;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--help" || args[i] == "-h")
             return Parse::Help;
         if (args[i] == "--config") {
-            if (i + 1 >= args.size())
-                return fail("--config needs a file");
-            file = args[i + 1];
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                return fail("--config needs a file" + hint);
+            file = args[++i];
+            named = true;
         }
     }
     AppSettings s = defaults();
+    // Caches belong in the user's cache folder, unless the settings or an option say otherwise.
+    s.cacheDir = defaultCacheDir();
     std::string why;
-    if (!s.readSettingsFile(file, &why))
+    if (!s.readSettingsFile(file, &why, named))
         return fail(why);
 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string& v) {
-            if (i + 1 >= args.size())
-                return false;
-            v = args[++i];
-            return true;
-        };
         std::string v;
         if (a == "--config") {
             ++i;
-        } else if (a == "--headless") {
+            continue;
+        }
+        if (a == "--headless") {
             s.headless = true;
             s.window = false;
-        } else if (a == "--window") {
+            continue;
+        }
+        if (a == "--window") {
             s.window = true;
             s.headless = false;
-        } else if (a == "--size") {
+            continue;
+        }
+        static const char* const valued[] = {"--size",      "--scale", "--app-server", "--stream-server", "--data-dir",
+                                             "--cache-dir", "--tap",   "--pan",        "--screenshot",    "--after"};
+        if (std::find(std::begin(valued), std::end(valued), a) == std::end(valued))
+            return fail("unknown option " + shown(a) + hint);
+        if (i + 1 >= args.size())
+            return fail(a + " needs a value" + hint);
+        v = args[++i];
+        // Every refusal names the option and says what was wrong with its value.
+        auto refuse = [&](const std::string& reason) { return fail(a + ": " + reason); };
+        if (a == "--size") {
             double w = 0, h = 0;
-            char extra = 0;
-            if (!value(v) || std::sscanf(v.c_str(), "%lfx%lf%c", &w, &h, &extra) != 2 || !(w >= 100 && w <= 4000) ||
-                !(h >= 100 && h <= 4000))
-                return fail("--size needs WIDTHxHEIGHT in points (100 to 4000)");
+            auto x = v.find('x');
+            if (x == std::string::npos || !parseNumber(v.substr(0, x), w) || !parseNumber(v.substr(x + 1), h))
+                return refuse("WIDTHxHEIGHT expected, got " + shown(v));
+            if (!(w >= 100 && w <= 4000) || !(h >= 100 && h <= 4000))
+                return refuse(fmt::format("{} is outside 100-4000 points a side", v));
             s.screenWidth = w;
             s.screenHeight = h;
         } else if (a == "--scale") {
             double k = 0;
-            char extra = 0;
-            if (!value(v) || std::sscanf(v.c_str(), "%lf%c", &k, &extra) != 1 || !(k >= 0.5 && k <= 4))
-                return fail("--scale needs a number from 0.5 to 4");
+            if (!parseNumber(v, k))
+                return refuse("a number expected, got " + shown(v));
+            if (!(k >= 0.5 && k <= 4))
+                return refuse(fmt::format("{} is outside 0.5-4", v));
             s.screenScale = k;
-        } else if (a == "--app-server" || a == "--stream-server" || a == "--data-dir") {
-            if (!value(v))
-                return fail(a + " needs a value");
-            if (!settingKeys().at(a.substr(2))(s, v))
-                return fail("bad value for " + a);
+        } else if (a == "--app-server" || a == "--stream-server" || a == "--data-dir" || a == "--cache-dir") {
+            if (!settingKeys().at(a.substr(2))(s, v, &why))
+                return refuse(why);
         } else if (a == "--tap" || a == "--pan") {
             ScriptedTouch t;
             auto kind = a == "--tap" ? ScriptedTouch::Kind::Tap : ScriptedTouch::Kind::Pan;
-            if (!value(v) || !parseTouch(v, kind, t))
-                return fail(a +
-                            (kind == ScriptedTouch::Kind::Tap ? " needs X,Y@SECONDS" : " needs X1,Y1,X2,Y2@SECONDS"));
+            if (!parseTouch(v, kind, t))
+                return refuse(fmt::format("{} expected (points, seconds after the start), got {}",
+                                          kind == ScriptedTouch::Kind::Tap ? "X,Y@SECONDS" : "X1,Y1,X2,Y2@SECONDS",
+                                          shown(v)));
             s.touches.push_back(t);
         } else if (a == "--screenshot") {
-            if (!value(v) || v.empty())
-                return fail("--screenshot needs a file");
+            if (v.empty())
+                return refuse("a file expected, got nothing");
+            std::string problem = writeTargetProblem(v);
+            if (!problem.empty())
+                return refuse(problem);
             s.screenshot = std::filesystem::path(v);
         } else if (a == "--after") {
-            if (!value(v) || !parseSeconds(v, s.screenshotAfter))
-                return fail("--after needs a number of seconds");
-        } else {
-            return fail("unknown option " + a);
+            if (!parseSeconds(v, s.screenshotAfter))
+                return refuse(secondsProblem(v));
         }
     }
     out = std::move(s);
@@ -337,9 +497,10 @@ std::string AppSettings::usage() {
         "Starts the OmbraTV application on the main loop.\n"
         "\n"
         "Options:\n"
-        "  --app-server HOST[:PORT]     the application server (default port {})\n"
-        "  --stream-server HOST[:PORT]  the stream server (default port {})\n"
+        "  --app-server HOST[:PORT]     the application server (default {}:{})\n"
+        "  --stream-server HOST[:PORT]  the stream server (default {}:{})\n"
         "  --data-dir DIR               the application's data folder (default {})\n"
+        "  --cache-dir DIR              the folder for cached lists and pictures (default {})\n"
         "  --config FILE                the settings file (default {})\n"
         "  --headless                   run without a window\n"
         "  --window                     open a window even when no display is announced\n"
@@ -353,8 +514,10 @@ std::string AppSettings::usage() {
         "  -h, --help                   show this text\n"
         "\n"
         "The settings file holds lines \"key = value\" with the keys app-server, stream-server, data-dir,\n"
-        "protocol-key, share-app-key, wechat-app-id, wechat-app-secret, qq-app-id, qq-app-key, weibo-app-key,\n"
+        "cache-dir, protocol-key, share-app-key, wechat-app-id, wechat-app-secret, qq-app-id, qq-app-key, "
+        "weibo-app-key,\n"
         "weibo-app-secret, weibo-redirect-uri, push-app-key, map-key and store-id. Options win over the file.\n"
         "Headless, the application runs until it is stopped (SIGINT or SIGTERM).\n",
-        d.appServerPort, d.streamPort, d.dataDir.string(), defaultSettingsFile().string(), d.screenshotAfter);
+        d.appServerHost, d.appServerPort, d.streamHost, d.streamPort, d.dataDir.string(), defaultCacheDir().string(),
+        defaultSettingsFile().string(), d.screenshotAfter);
 }

@@ -18,6 +18,9 @@ struct AppSettings {
     uint16_t streamPort = 0;
     std::string protocolKey;
     std::filesystem::path dataDir;
+    // Cache files (lists and pictures, safe to lose). Empty: inside the data folder, as for the tour and tests
+    // that choose a data folder of their own; the command puts them in the user's cache folder.
+    std::filesystem::path cacheDir;
     ServiceKeys keys;
 
     // A touch on the key window at a time after the start, so a headless run can be walked past a screen
@@ -46,15 +49,23 @@ struct AppSettings {
     static std::filesystem::path defaultSettingsFile();
     // $XDG_DATA_HOME/ombratv (else ~/.local/share/ombratv).
     static std::filesystem::path defaultDataDir();
+    // $XDG_CACHE_HOME/ombratv (else ~/.cache/ombratv).
+    static std::filesystem::path defaultCacheDir();
 
-    // "host", "host:port", "[v6]" or "[v6]:port"; false when it is none of these.
-    static bool parseServer(const std::string& text, std::string& host, uint16_t& port);
+    // "host", "host:port", "[v6]" or "[v6]:port"; false, with the reason in *why ("port 70000 is outside
+    // 1-65535", "HOST:PORT expected, got ..."), when it is none of these.
+    static bool parseServer(const std::string& text, std::string& host, uint16_t& port, std::string* why = nullptr);
+
+    // The data folder and the cache folder exist (they are made, owner-only, when missing) and take a file.
+    // False, with "cannot write to DIR: reason" in *error, when one does not.
+    bool checkFolders(std::string* error) const;
 
     // Lines "key = value"; blank lines and lines starting with "#" are skipped. An unknown key or a bad value is
     // an error naming the line; nothing is changed then.
     bool readSettingsText(const std::string& text, std::string* error);
-    // A missing file is no error; an unreadable one is.
-    bool readSettingsFile(const std::filesystem::path& file, std::string* error);
+    // A file that cannot be read (a folder, no permission) is an error; a missing one is too when it is
+    // required (named on the command line), and no error when it is only the default one.
+    bool readSettingsFile(const std::filesystem::path& file, std::string* error, bool required = false);
 
     enum class Parse { Run, Help, Error };
     // The settings file (the default one, or --config FILE), then the options. Help text for --help.

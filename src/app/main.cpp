@@ -14,10 +14,16 @@ int main(int argc, char** argv) {
         std::fputs(AppSettings::usage().c_str(), stdout);
         return 0;
     case AppSettings::Parse::Error:
-        std::fprintf(stderr, "ombratv: %s\n(ombratv --help lists the options)\n", error.c_str());
+        std::fprintf(stderr, "ombratv: %s\n", error.c_str());
         return 2;
     case AppSettings::Parse::Run:
         break;
+    }
+    // Every input is checked before anything starts: a folder that takes no file is said now, not found out
+    // later by a device identifier that changes with every run.
+    if (!settings.checkFolders(&error)) {
+        std::fprintf(stderr, "ombratv: %s\n", error.c_str());
+        return 2;
     }
     return AppLauncher::run(settings);
 }

@@ -36,14 +36,27 @@ TEST(AppSettingsTest, FoldersFollowTheUsersBaseFoldersNotTheWorkingDirectory) {
     {
         ScopedEnv data("XDG_DATA_HOME", nullptr);
         ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+        ScopedEnv cache("XDG_CACHE_HOME", nullptr);
         EXPECT_EQ(AppSettings::defaultDataDir(), "/home/viewer/.local/share/ombratv");
+        EXPECT_EQ(AppSettings::defaultCacheDir(), "/home/viewer/.cache/ombratv");
         EXPECT_EQ(AppSettings::defaultSettingsFile(), "/home/viewer/.config/ombratv/ombratv.conf");
         EXPECT_EQ(AppSettings::defaults().dataDir, "/home/viewer/.local/share/ombratv");
     }
     {
         ScopedEnv data("XDG_DATA_HOME", "/srv/data");
         ScopedEnv config("XDG_CONFIG_HOME", "/srv/config");
+        ScopedEnv cache("XDG_CACHE_HOME", "/srv/cache");
         EXPECT_EQ(AppSettings::defaultDataDir(), "/srv/data/ombratv");
+        EXPECT_EQ(AppSettings::defaultCacheDir(), "/srv/cache/ombratv");
+        // The command keeps its caches in the user's cache folder; the in-process default keeps them in the
+        // data folder.
+        AppSettings parsed;
+        std::string error;
+        ASSERT_EQ(AppSettings::fromCommandLine({}, parsed, &error), AppSettings::Parse::Run) << error;
+        EXPECT_EQ(parsed.cacheDir, "/srv/cache/ombratv");
+        ASSERT_EQ(AppSettings::fromCommandLine({"--cache-dir", "/tmp/c"}, parsed, &error), AppSettings::Parse::Run);
+        EXPECT_EQ(parsed.cacheDir, "/tmp/c");
+        EXPECT_TRUE(AppSettings::defaults().cacheDir.empty());
         EXPECT_EQ(AppSettings::configDir(), "/srv/config/ombratv");
     }
     {
@@ -57,7 +70,7 @@ TEST(AppSettingsTest, ServerAddresses) {
     struct Case {
         const char* text;
         bool ok;
-        const char* host;
+        const char* host; // the host, or for a refusal the reason given (when pinned)
         uint16_t port;
     };
     const Case cases[] = {
@@ -65,10 +78,15 @@ TEST(AppSettingsTest, ServerAddresses) {
         {"demo.local", true, "demo.local", 1},
         {"[::1]:9000", true, "::1", 9000},
         {"[::1]", true, "::1", 1},
-        {"host:0", false, "", 0},
-        {"host:65536", false, "", 0},
-        {"host:80x", false, "", 0},
-        {":80", false, "", 0},
+        {"host:0", false, "port 0 is outside 1-65535", 0},
+        {"host:65536", false, "port 65536 is outside 1-65535", 0},
+        {"host:99999999999999999999", false, "port 99999999999999999999 is outside 1-65535", 0},
+        {"host:", false, "port \"\" is not a number", 0},
+        {"http://127.0.0.1:8090", false,
+         "HOST:PORT expected, got \"http://127.0.0.1:8090\" (no scheme: the address alone)", 0},
+        {"::1", false, "HOST:PORT expected, got \"::1\" (an IPv6 address goes in brackets: [::1]:8090)", 0},
+        {"host:80x", false, "port \"80x\" is not a number", 0},
+        {":80", false, "HOST:PORT expected, got \":80\"", 0},
         {"ho st:80", false, "", 0},
         {"[::1]x", false, "", 0},
         {"a/b:80", false, "", 0},
@@ -76,12 +94,18 @@ TEST(AppSettingsTest, ServerAddresses) {
     for (const auto& c : cases) {
         std::string host = "unchanged";
         uint16_t port = 1;
-        EXPECT_EQ(AppSettings::parseServer(c.text, host, port), c.ok) << c.text;
+        std::string why;
+        EXPECT_EQ(AppSettings::parseServer(c.text, host, port, &why), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(host, c.host) << c.text;
             EXPECT_EQ(port, c.port) << c.text;
         } else {
             EXPECT_EQ(host, "unchanged") << c.text;
+            // Each refusal says why; the rows with a reason pin its wording.
+            EXPECT_FALSE(why.empty()) << c.text;
+            if (*c.host) {
+                EXPECT_EQ(why, c.host) << c.text;
+            }
         }
     }
 }
@@ -98,7 +122,11 @@ TEST(AppSettingsTest, SettingsTextAndCommandLine) {
     EXPECT_EQ(error, "line 2: expected \"key = value\"");
     EXPECT_EQ(s.streamHost, before.streamHost) << "a bad file changes nothing";
     EXPECT_FALSE(s.readSettingsText("protocol-key = \n", &error));
-    EXPECT_EQ(error, "line 1: bad value for \"protocol-key\"") << "the value itself is not repeated";
+    EXPECT_EQ(error, "line 1: protocol-key: a key expected, got nothing");
+    EXPECT_FALSE(s.readSettingsText("share-app-key = secret\nqq-app-key\n", &error));
+    EXPECT_EQ(error, "line 2: expected \"key = value\"") << "a key's value is never repeated";
+    ASSERT_TRUE(s.readSettingsText("\xEF\xBB\xBFmap-key = bom\n", &error)) << "a leading byte-order mark is skipped";
+    EXPECT_EQ(s.keys.mapKey, "bom");
 
     ScopedEnv config("XDG_CONFIG_HOME", "/nonexistent-ombratv-config");
     AppSettings parsed;

@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +62,12 @@ bool DBHelper::openLocked() {
     openTried_ = true;
     std::filesystem::path path = file_ ? *file_ : store::AppFolders::documentsDir() / kFileName;
     store::AppFolders::ensure(path.parent_path());
+    // The user's own history and reservations: SQLite makes a new file with the umask's bits (and its log with
+    // the file's), so the file is made, or narrowed, owner-only first.
+    if (int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
     sqlite3* db = nullptr;
     // Our own lock serializes every operation, so SQLite's per-call mutex would only add cost.
     int rc =

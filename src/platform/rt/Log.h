@@ -2,20 +2,29 @@
 
 #include <fmt/core.h>
 
+#include <string>
 #include <string_view>
 
 namespace rt {
 
 bool logEnabled();
 void setLogEnabled(bool on);
-void writeLogLine(std::string_view function, std::string_view text);
+void writeLogLine(std::string_view name, std::string_view text);
+
+// The name a console line starts with, from the compiler's full name of the calling function and its source
+// file: "Class::operation" for a member, "operation" for a free function, and for a closure the function that
+// holds it, so a reader can find the line's origin in the code. A closure outside any function, which has no
+// such name, is named by its file ("AppSettings" for src/app/AppSettings.cpp).
+std::string logName(std::string_view prettyFunction, std::string_view file);
 
 } // namespace rt
 
-// Console line prefixed with the calling operation's name. The format is always a literal: text from a
-// server or a user only ever travels as an argument.
-#define OMBRA_LOG(...)                                                                                                \
+// Console line prefixed with the calling operation's name (worked out once per call site). The format is always a
+// literal: text from a server or a user only ever travels as an argument.
+#define OMBRA_LOG(...)                                                                                                 \
     do {                                                                                                               \
-        if (::rt::logEnabled())                                                                                        \
-            ::rt::writeLogLine(__func__, ::fmt::format(__VA_ARGS__));                                                  \
+        if (::rt::logEnabled()) {                                                                                      \
+            static const std::string ombraLogName = ::rt::logName(__PRETTY_FUNCTION__, __FILE__);                      \
+            ::rt::writeLogLine(ombraLogName, ::fmt::format(__VA_ARGS__));                                              \
+        }                                                                                                              \
     } while (0)

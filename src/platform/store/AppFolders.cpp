@@ -1,8 +1,13 @@
 #include "platform/store/AppFolders.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace store {
 
@@ -11,6 +16,31 @@ namespace fs = std::filesystem;
 namespace {
 std::mutex rootMutex;
 std::optional<fs::path> chosenRoot;
+std::optional<fs::path> chosenCaches;
+
+// Makes the folder and its missing parents, one level at a time so that each is owner-only
+// (create_directories would use 0777 less the umask). 0, else the error of the step that failed.
+int makeFolders(const fs::path& dir) {
+    std::error_code ec;
+    if (fs::is_directory(dir, ec))
+        return 0;
+    if (dir.empty())
+        return ENOENT;
+    fs::path made;
+    for (const auto& part : dir.lexically_normal()) {
+        made /= part;
+        if (part.empty())
+            continue;
+        if (::mkdir(made.c_str(), 0700) == 0)
+            continue;
+        int error = errno;
+        if (error != EEXIST)
+            return error;
+        if (!fs::is_directory(made, ec))
+            return ENOTDIR;
+    }
+    return 0;
+}
 
 fs::path defaultRoot() {
     if (const char* env = std::getenv("OMBRA_APP_ROOT"); env && *env)
@@ -29,6 +59,12 @@ fs::path AppFolders::root() {
 void AppFolders::setRoot(std::optional<fs::path> root) {
     std::lock_guard lock(rootMutex);
     chosenRoot = std::move(root);
+    chosenCaches.reset();
+}
+
+void AppFolders::setCachesRoot(std::optional<fs::path> folder) {
+    std::lock_guard lock(rootMutex);
+    chosenCaches = std::move(folder);
 }
 
 fs::path AppFolders::appDataDir() {
@@ -38,6 +74,11 @@ fs::path AppFolders::documentsDir() {
     return appDataDir() / "Documents";
 }
 fs::path AppFolders::cachesDir() {
+    {
+        std::lock_guard lock(rootMutex);
+        if (chosenCaches)
+            return *chosenCaches;
+    }
     return appDataDir() / "Library" / "Caches";
 }
 fs::path AppFolders::preferencesDir() {
@@ -51,11 +92,33 @@ fs::path AppFolders::photoAlbumDir() {
 }
 
 bool AppFolders::ensure(const fs::path& dir) {
-    std::error_code ec;
-    if (fs::is_directory(dir, ec))
-        return true;
-    fs::create_directories(dir, ec);
-    return fs::is_directory(dir, ec);
+    return makeFolders(dir) == 0;
+}
+
+bool AppFolders::ensureWritable(const fs::path& dir, std::string* why) {
+    int error = makeFolders(dir);
+    if (error == 0) {
+        std::string probe = (dir / ".write-check.XXXXXX").string();
+        int fd = ::mkstemp(probe.data());
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(probe.c_str());
+            return true;
+        }
+        error = errno;
+    }
+    if (why)
+        *why = std::strerror(error);
+    return false;
+}
+
+void AppFolders::narrowExisting() {
+    for (const auto& dir : {appDataDir(), documentsDir(), appDataDir() / "Library", cachesDir(), preferencesDir(),
+                            keychainFile().parent_path(), photoAlbumDir()}) {
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+            ::chmod(dir.c_str(), st.st_mode & 07700);
+    }
 }
 
 } // namespace store

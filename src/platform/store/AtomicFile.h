@@ -12,8 +12,8 @@ namespace store {
 // leaves the old file as it was.
 class AtomicFile {
 public:
-    // mode is the new file's permission bits (0600 for owner-only); the parent folder is created when missing.
-    static bool write(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0644);
+    // mode is the new file's permission bits (owner-only unless asked); the parent folder is created when missing.
+    static bool write(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600);
     static std::optional<std::string> read(const std::filesystem::path& path);
 };
 

@@ -240,3 +240,98 @@ TEST_F(StoreTest, PhotoAlbumSavesUnderFreshNames) {
 }
 
 } // namespace
+
+// Permission bits of a path, without the file type.
+unsigned modeOf(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+}
+
+TEST_F(StoreTest, EverythingTheStoreMakesIsTheUsersOwn) {
+    // Every kind of file the store writes, in folders that do not exist yet, under a umask that would open them
+    // to everyone.
+    mode_t old = ::umask(0);
+    ASSERT_TRUE(store::UserDefaults::standard().setString("k", "v"));
+    ASSERT_TRUE(store::Keychain::save("device", "id"));
+    ASSERT_TRUE(store::CacheFiles::write("list", rt::Json::object()));
+    ASSERT_TRUE(store::PhotoAlbum::save(std::string("\x89PNG", 4), "png").has_value());
+    ASSERT_TRUE(store::AtomicFile::write(root / "deep" / "er" / "file", "x"));
+    ::umask(old);
+
+    size_t folders = 0, files = 0;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->is_directory()) {
+            ++folders;
+            EXPECT_EQ(modeOf(it->path()), 0700u) << it->path();
+        } else {
+            ++files;
+            EXPECT_EQ(modeOf(it->path()), 0600u) << it->path();
+        }
+    }
+    EXPECT_GE(folders, 8u);
+    EXPECT_EQ(files, 5u);
+
+    // Folders an older version left open are narrowed; a folder of someone else's choosing above them is not.
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    for (auto dir : {store::AppFolders::appDataDir(), store::AppFolders::preferencesDir(),
+                     store::AppFolders::keychainFile().parent_path()})
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    store::AppFolders::narrowExisting();
+    for (auto dir : {store::AppFolders::appDataDir(), store::AppFolders::preferencesDir(),
+                     store::AppFolders::keychainFile().parent_path()})
+        EXPECT_EQ(modeOf(dir), 0700u) << dir;
+    EXPECT_EQ(modeOf(root), 0750u);
+}
+
+TEST_F(StoreTest, AFolderIsWritableOnlyWhenAFileCanBeMadeInIt) {
+    writeRaw(root / "a-file", "x");
+    struct Case {
+        fs::path dir;
+        bool ok;
+        const char* why;
+    };
+    std::vector<Case> cases = {
+        {root / "new" / "nested", true, ""},
+        {root / "a-file", false, "Not a directory"},
+        {root / "a-file" / "below", false, "Not a directory"},
+    };
+    // sysfs takes no new file even from root.
+    if (fs::is_directory("/sys/kernel"))
+        cases.push_back({"/sys/kernel", false, nullptr});
+    if (::geteuid() != 0) {
+        fs::create_directories(root / "locked");
+        fs::permissions(root / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        cases.push_back({root / "locked", false, "Permission denied"});
+        cases.push_back({root / "locked" / "inside", false, "Permission denied"});
+    }
+    for (const auto& c : cases) {
+        std::string why = "untouched";
+        EXPECT_EQ(store::AppFolders::ensureWritable(c.dir, &why), c.ok) << c.dir;
+        if (c.ok) {
+            EXPECT_EQ(why, "untouched") << c.dir;
+            EXPECT_EQ(modeOf(c.dir), 0700u) << c.dir;
+            EXPECT_TRUE(fs::is_empty(c.dir)) << "the trial file is removed again: " << c.dir;
+        } else if (c.why) {
+            EXPECT_EQ(why, c.why) << c.dir;
+        } else {
+            EXPECT_FALSE(why.empty() || why == "untouched") << c.dir;
+        }
+    }
+    if (fs::exists(root / "locked"))
+        fs::permissions(root / "locked", fs::perms::owner_all);
+}
+
+TEST_F(StoreTest, CachesCanLiveInAFolderOfTheirOwnUntilTheRootChanges) {
+    auto own = root / "cache-home" / "ombratv";
+    store::AppFolders::setCachesRoot(own);
+    EXPECT_EQ(store::AppFolders::cachesDir(), own);
+    ASSERT_TRUE(store::CacheFiles::write("list", rt::Json::array({1, 2})));
+    EXPECT_TRUE(fs::exists(own / "list"));
+    EXPECT_FALSE(fs::exists(store::AppFolders::appDataDir() / "Library" / "Caches" / "list"));
+    EXPECT_EQ(store::CacheFiles::read("list"), rt::Json::array({1, 2}));
+
+    // A test that sets a fresh root gets its caches inside that root again.
+    store::AppFolders::setRoot(root / "other");
+    EXPECT_EQ(store::AppFolders::cachesDir(), root / "other" / "app" / "Library" / "Caches");
+    store::AppFolders::setRoot(root);
+}

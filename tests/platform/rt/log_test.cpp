@@ -1,0 +1,105 @@
+#include "platform/rt/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Console lines written while fn runs.
+std::vector<std::string> linesOf(const std::function<void()>& fn) {
+    bool wasOn = rt::logEnabled();
+    rt::setLogEnabled(true);
+    ::testing::internal::CaptureStderr();
+    fn();
+    std::string text = ::testing::internal::GetCapturedStderr();
+    rt::setLogEnabled(wasOn);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A closure at namespace scope has no holding function.
+const auto looseClosure = [] { OMBRA_LOG("loose {}", 1); };
+
+void freeOperation() {
+    OMBRA_LOG("free");
+}
+
+struct Functor {
+    void operator()() const { OMBRA_LOG("functor"); }
+};
+
+class Reporter {
+public:
+    void report(int n) {
+        OMBRA_LOG("member {}", n);
+        auto later = [n] { OMBRA_LOG("closure {}", n); };
+        later();
+        auto generic = [](auto value) {
+            auto inner = [&] { OMBRA_LOG("nested {}", value); };
+            inner();
+        };
+        generic(std::string("x"));
+    }
+    template <class T> static void each(const std::vector<T>& items) {
+        for (const auto& item : items)
+            [&] { OMBRA_LOG("templated {}", item); }();
+    }
+};
+
+TEST(LogTest, EveryLineIsNamedAfterTheOperationThatHoldsIt) {
+    auto lines = linesOf([] {
+        Reporter().report(7);
+        Reporter::each(std::vector<int>{3});
+        freeOperation();
+        Functor{}();
+        looseClosure();
+        std::function<void()> stored = [] { OMBRA_LOG("stored"); };
+        stored();
+    });
+    const std::vector<std::string> expected = {
+        "Reporter::report: member 7", "Reporter::report: closure 7",
+        "Reporter::report: nested x", "Reporter::each: templated 3",
+        "freeOperation: free",        "Functor: functor",
+        "log_test: loose 1",          "LogTest_EveryLineIsNamedAfterTheOperationThatHoldsIt_Test::TestBody: stored",
+    };
+    EXPECT_EQ(lines, expected);
+    for (const auto& line : lines)
+        EXPECT_EQ(line.find("operator()"), std::string::npos) << line;
+}
+
+TEST(LogTest, NamesFromBothCompilersSpellings) {
+    struct Case {
+        const char* spelled;
+        const char* name;
+    };
+    const Case cases[] = {
+        // clang
+        {"static int AppLauncher::run(const AppSettings &)", "AppLauncher::run"},
+        {"auto AdViewController::getConfiguration()::(anonymous class)::operator()(const rt::Json &) const",
+         "AdViewController::getConfiguration"},
+        {"auto ns::C::m(int)::(anonymous class)::operator()(int)::(anonymous class)::operator()() const", "C::m"},
+        {"std::map<int, int> ns::C::r(const std::string &)", "C::r"},
+        {"auto (anonymous namespace)::load(std::function<void ()>)::(anonymous class)::operator()() const", "load"},
+        {"auto (anonymous namespace)::(anonymous class)::operator()() const", "Source"},
+        {"void net::HttpServer::Session::read()", "Session::read"},
+        {"void F::operator()() const", "F"},
+        {"F::~F()", "F::~F"},
+        // g++
+        {"AdViewController::getConfiguration()::<lambda(const rt::Json&)>", "AdViewController::getConfiguration"},
+        {"ns::C::t<std::__cxx11::basic_string<char> >(std::__cxx11::basic_string<char>)::<lambda()>", "C::t"},
+        {"{anonymous}::load(std::function<void()>)::<lambda()>", "load"},
+        {"{anonymous}::<lambda()>", "Source"},
+        {"std::function<void()> ns::make(int)", "ns::make"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rt::logName(c.spelled, "src/platform/net/Source.cpp"), c.name) << c.spelled;
+}
+
+} // namespace
