@@ -19,12 +19,9 @@ rt::Json ReorderedSampleData::reorder(rt::Json data) {
         if (data.contains(key))
             reverse(data[key]);
     if (data.contains("channels") && data["channels"].is_array())
-        for (auto& channel : data["channels"]) {
-            if (channel.contains("routes"))
-                reverse(channel["routes"]);
+        for (auto& channel : data["channels"])
             if (channel.contains("schedule"))
                 reverse(channel["schedule"]);
-        }
     if (data.contains("home") && data["home"].is_object())
         for (const char* key : {"live", "predate", "rows"})
             if (data["home"].contains(key))

@@ -241,6 +241,8 @@ TEST_F(TourTest, EveryStepReportsAgainstAServerThatAnswersBadly) {
     for (const auto& [name, result] : steps)
         failed += result.rfind("FAILED (", 0) == 0;
     EXPECT_GT(failed, total / 2) << output;
+    // A screen that shows it could not reach the server fails its step, even where the screen itself is there.
+    EXPECT_NE(output.find("home: FAILED (shows \"无法连接到网络\")"), std::string::npos) << output;
     EXPECT_NE(output.find("play: FAILED ("), std::string::npos) << output;
     EXPECT_NE(output.find("campaign: FAILED ("), std::string::npos) << output;
     EXPECT_GT(app.requestCount(), 0u);

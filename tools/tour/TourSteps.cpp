@@ -313,6 +313,9 @@ std::string tapMenu(TourScreen& s, LiveSortViewController& sort, int index) {
     auto item = menu ? menu->itemAt(index) : nullptr;
     if (!item)
         return "the menu has no title " + std::to_string(index);
+    // Titles wider than the bar scroll: the title is brought into view first, as a finger would slide it there.
+    menu->scrollRectToVisible(item->convertRect(item->bounds(), menu.get()), false);
+    s.settle(0.2);
     s.touch().tap(item);
     bool shown = s.waitFor([&] { return sort.selectedIndex() == index; }, 3);
     s.settle(0.5);
