@@ -29,9 +29,8 @@ rt::Json ReorderedSampleData::reorder(rt::Json data) {
 
     // The campaign: claimed already on the home carousel, waiting on the last category page's.
     rt::Json& banners = data["banners"];
-    auto campaign = std::find_if(banners.begin(), banners.end(), [](const rt::Json& b) {
-        return b.value("slide_type", 0) == kCampaignBanner;
-    });
+    auto campaign = std::find_if(banners.begin(), banners.end(),
+                                 [](const rt::Json& b) { return b.value("slide_type", 0) == kCampaignBanner; });
     int64_t lastCategory = 0;
     for (const auto& c : data.value("programme_categories", rt::Json::array()))
         if (c.value("pc_id", int64_t(0)) > 0)

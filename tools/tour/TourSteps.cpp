@@ -699,48 +699,47 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
 
     // The channel picked in the picker, for the day picker's check.
     auto picked = std::make_shared<std::string>();
-    steps.push_back({"guide-channel-picked",
-                     "全部频道节目单：换一个频道",
-                     [picked](TourScreen& s) -> std::string {
-                         auto all = guide(s);
-                         if (!all || !visible(all->channelAllView()))
-                             return "the channel picker is not open";
-                         auto picker = all->channelAllView()->collectionView();
-                         // A channel in view other than the one the guide shows.
-                         std::string before = all->selectedChannel() ? all->selectedChannel()->channel_name : "";
-                         std::shared_ptr<ui::CollectionViewCell> cell;
-                         const auto& categories = all->channelAllView()->categoryData();
-                         for (size_t section = 0; section < categories.size() && !cell; ++section)
-                             for (size_t item = 0; item < categories[section].channel_list.size() && !cell; ++item)
-                                 if (categories[section].channel_list[item].channel_name != before)
-                                     cell = picker->cellForItemAtIndexPath(
-                                         ui::IndexPath::forItem(int(item), int(section)));
-                         if (!cell)
-                             return "no other channel is in the picker";
-                         s.touch().tap(std::static_pointer_cast<ui::View>(cell));
-                         bool changed = s.waitFor(
-                             [&] {
-                                 return all->selectedChannel() && all->selectedChannel()->channel_name != before &&
-                                        !visible(all->channelAllView()) &&
-                                        all->tableView()->numberOfRowsInSection(0) > 0;
-                             },
-                             8);
-                         s.settle(0.8);
-                         if (!changed)
-                             return "the guide did not change to the picked channel";
-                         *picked = all->selectedChannel()->channel_name;
-                         return "";
-                     },
-                     [picked](TourScreen& s) -> std::string {
-                         auto all = guide(s);
-                         if (!all || visible(all->channelAllView()))
-                             return "the channel picker did not close";
-                         if (all->channels().empty() || all->channels().front()->channel_name != *picked)
-                             return "the guide does not list \"" + *picked + "\"";
-                         return "";
-                     },
-                     {},
-                     {}});
+    steps.push_back(
+        {"guide-channel-picked",
+         "全部频道节目单：换一个频道",
+         [picked](TourScreen& s) -> std::string {
+             auto all = guide(s);
+             if (!all || !visible(all->channelAllView()))
+                 return "the channel picker is not open";
+             auto picker = all->channelAllView()->collectionView();
+             // A channel in view other than the one the guide shows.
+             std::string before = all->selectedChannel() ? all->selectedChannel()->channel_name : "";
+             std::shared_ptr<ui::CollectionViewCell> cell;
+             const auto& categories = all->channelAllView()->categoryData();
+             for (size_t section = 0; section < categories.size() && !cell; ++section)
+                 for (size_t item = 0; item < categories[section].channel_list.size() && !cell; ++item)
+                     if (categories[section].channel_list[item].channel_name != before)
+                         cell = picker->cellForItemAtIndexPath(ui::IndexPath::forItem(int(item), int(section)));
+             if (!cell)
+                 return "no other channel is in the picker";
+             s.touch().tap(std::static_pointer_cast<ui::View>(cell));
+             bool changed = s.waitFor(
+                 [&] {
+                     return all->selectedChannel() && all->selectedChannel()->channel_name != before &&
+                            !visible(all->channelAllView()) && all->tableView()->numberOfRowsInSection(0) > 0;
+                 },
+                 8);
+             s.settle(0.8);
+             if (!changed)
+                 return "the guide did not change to the picked channel";
+             *picked = all->selectedChannel()->channel_name;
+             return "";
+         },
+         [picked](TourScreen& s) -> std::string {
+             auto all = guide(s);
+             if (!all || visible(all->channelAllView()))
+                 return "the channel picker did not close";
+             if (all->channels().empty() || all->channels().front()->channel_name != *picked)
+                 return "the guide does not list \"" + *picked + "\"";
+             return "";
+         },
+         {},
+         {}});
 
     steps.push_back({"guide-days",
                      "全部频道节目单：打开日期选择",
@@ -1062,7 +1061,8 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
                      [](TourScreen& s) -> std::string {
                          // The demo server answers the first look at a ticket with a win.
                          auto detail = s.topAs<CaiPiaoDetailViewController>();
-                         return detail && visible(detail->cashOutButton()) && s.shows(CaiPiaoDetailViewController::kCashOut)
+                         return detail && visible(detail->cashOutButton()) &&
+                                        s.shows(CaiPiaoDetailViewController::kCashOut)
                                     ? ""
                                     : "the winning ticket offers no cash-out";
                      }});
