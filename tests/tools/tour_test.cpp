@@ -1,4 +1,5 @@
 #include "demo/DemoServers.h"
+#include "support/ReorderedSampleData.h"
 #include "support/TestAppServer.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,23 @@ int run(const std::vector<std::string>& args, const fs::path& output) {
     if (waitpid(pid, &status, 0) < 0)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The tour's progress lines, "[i/n] name: result", as name and result; n of every line in `total`.
+std::vector<std::pair<std::string, std::string>> progressLines(const std::string& output, int* total) {
+    std::vector<std::pair<std::string, std::string>> steps;
+    std::istringstream lines(output);
+    for (std::string l; std::getline(lines, l);) {
+        int number = 0, count = 0, used = 0;
+        if (std::sscanf(l.c_str(), "[%d/%d] %n", &number, &count, &used) != 2 || used == 0)
+            continue;
+        size_t colon = l.find(": ", size_t(used));
+        if (colon == std::string::npos || number != int(steps.size()) + 1)
+            return {}; // out of order or cut short
+        *total = count;
+        steps.emplace_back(l.substr(size_t(used), colon - size_t(used)), l.substr(colon + 2));
+    }
+    return steps;
 }
 
 class TourTest : public ::testing::Test {
@@ -136,17 +154,22 @@ TEST_F(TourTest, WalksEveryStepAgainstTheDemoServersAndIndexesThePictures) {
     EXPECT_EQ(index.find("class=\"failed\""), std::string::npos);
 }
 
-TEST_F(TourTest, RunsAgainstAServerItIsPointedAt) {
-    // Another back end, here a second demo one in this process: the tour uses it rather than its own.
+TEST_F(TourTest, RunsAgainstAServerItIsPointedAtWhateverTheOrderOfItsData) {
+    // Another back end, here a second demo one in this process with the sample data in another order: the tour
+    // uses it rather than its own, and finds every screen by what is on it, not where. The only campaign banner
+    // left to claim is on a category page; the home page's one is claimed already.
+    std::string error;
+    fs::path data = dir / "reordered.json";
+    ASSERT_TRUE(ReorderedSampleData::write(DemoServers::defaultDataFile(), data, &error)) << error;
     DemoServers servers;
     std::mutex mutex;
     std::vector<std::string> log;
     DemoServers::Options options;
+    options.data = data;
     options.logger = [&](const std::string& line) {
         std::lock_guard lock(mutex);
         log.push_back(line);
     };
-    std::string error;
     ASSERT_TRUE(servers.start(options, &error)) << error;
     int status =
         run({OMBRA_TOUR_PROGRAM, "--tour", (dir / "other").string(), "--app-server",
@@ -157,6 +180,11 @@ TEST_F(TourTest, RunsAgainstAServerItIsPointedAt) {
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("demo servers:"), std::string::npos) << "it started servers of its own";
     EXPECT_TRUE(fs::exists(dir / "other" / "index.html"));
+    int total = 0;
+    auto steps = progressLines(output, &total);
+    EXPECT_EQ(int(steps.size()), total) << output;
+    for (const auto& [name, result] : steps)
+        EXPECT_EQ(result, "ok") << name;
     std::lock_guard lock(mutex);
     for (const char* seen :
          {"cmd=post_user_client", "cmd=post_upgrade", "cmd=channel_detail", "cmd=epg_list", "cmd=post_user_predate",
@@ -184,6 +212,40 @@ TEST_F(TourTest, AStepThatDoesNotReachItsScreenFailsTheTour) {
     EXPECT_NE(index.find("class=\"failed\""), std::string::npos);
     EXPECT_TRUE(fs::exists(dir / "broken" / "02-play.png"));
     EXPECT_EQ(run({OMBRA_TOUR_PROGRAM, "--tour", (dir / "none").string(), "--only", "nosuchstep"}, dir / "o2.txt"), 1);
+}
+
+TEST_F(TourTest, EveryStepReportsAgainstAServerThatAnswersBadly) {
+    // Every command gets a body that does not decipher; a few get the other bad answers a broken server gives.
+    TestAppServer app;
+    app.setDefaultAnswer({TestAppServer::Answer::Kind::Body, "\x01<html>garbage"});
+    app.setStatus("index", 500, "internal error");
+    app.setReplyText("channel_detail", "{}");
+    app.setReplyText("programe_category", "{\"code\":0,\"msg\":\"\",\"data\":{}}");
+    app.setClose("list_lottery");
+    std::string error;
+    ASSERT_TRUE(app.start(0, &error)) << error;
+    int status = run({OMBRA_TOUR_PROGRAM, "--tour", (dir / "bad").string(), "--app-server",
+                      "127.0.0.1:" + std::to_string(app.port()), "--stream-server", "127.0.0.1:9"},
+                     dir / "output.txt");
+    std::string output = readFile(dir / "output.txt");
+    EXPECT_EQ(status, 1) << output;
+    // It ran to its end: a line for every step, then the summary and the index.
+    int total = 0;
+    auto steps = progressLines(output, &total);
+    ASSERT_GT(total, 20) << output;
+    ASSERT_EQ(int(steps.size()), total) << output;
+    EXPECT_NE(output.find("step(s) failed; pictures and index.html in"), std::string::npos) << output;
+    EXPECT_TRUE(fs::exists(dir / "bad" / "index.html"));
+    EXPECT_EQ(steps.front(), std::make_pair(std::string("launch"), std::string("ok")));
+    int failed = 0;
+    for (const auto& [name, result] : steps)
+        failed += result.rfind("FAILED (", 0) == 0;
+    EXPECT_GT(failed, total / 2) << output;
+    // A screen that shows it could not reach the server fails its step, even where the screen itself is there.
+    EXPECT_NE(output.find("home: FAILED (shows \"无法连接到网络\")"), std::string::npos) << output;
+    EXPECT_NE(output.find("play: FAILED ("), std::string::npos) << output;
+    EXPECT_NE(output.find("campaign: FAILED ("), std::string::npos) << output;
+    EXPECT_GT(app.requestCount(), 0u);
 }
 
 TEST_F(TourTest, RefusesHalfAServerAndBadAddresses) {

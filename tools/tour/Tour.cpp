@@ -46,8 +46,9 @@ std::string Tour::checkStep(const TourStep& step) {
         if (std::string why = step.check(screen_); !why.empty())
             return why;
     // The server answered every request of the tour, so no screen may say it could not reach it.
-    if (screen_.shows(kFailureNotice))
-        return std::string("shows \"") + kFailureNotice + "\"";
+    for (const char* notice : {kFailureNotice, kNoConnectionNotice})
+        if (screen_.shows(notice))
+            return std::string("shows \"") + notice + "\"";
     if (!sampleData_)
         return {};
     for (const auto& text : step.keyTexts)

@@ -17,7 +17,9 @@ public:
     // The number of steps that did not reach their screen or failed a check.
     int run(const std::vector<TourStep>& steps);
 
+    // What the application shows when it could not reach the server: a notice, or a screen's status view.
     static constexpr const char* kFailureNotice = "网络连接失败";
+    static constexpr const char* kNoConnectionNotice = "无法连接到网络";
 
 private:
     struct Result {

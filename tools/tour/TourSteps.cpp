@@ -57,12 +57,31 @@
 
 namespace {
 
-// The channel the tour plays: its first route is dead, its second goes through the local playlist server.
-constexpr int64_t kTourChannel = 101;
+// The demo data's channel whose first route is dead and whose second goes through the local playlist server: the
+// tour plays it where the server lists it.
+constexpr int64_t kDeadFirstRouteChannel = 101;
+// A banner of this type runs the share-to-claim campaign.
+constexpr int64_t kCampaignBanner = 6;
 
 std::shared_ptr<OrvPlayerView> player(TourScreen& s) {
     auto play = s.topAs<PlayViewController>();
     return play ? play->playerView() : nullptr;
+}
+
+// The layers of the player on top; nothing when no player is.
+std::shared_ptr<OrvPlayerBottomLayer> bottomLayer(TourScreen& s) {
+    auto view = player(s);
+    return view ? view->bottomLayer() : nullptr;
+}
+
+std::shared_ptr<OrvPlayerLineLayer> lineLayer(TourScreen& s) {
+    auto view = player(s);
+    return view ? view->lineLayer() : nullptr;
+}
+
+std::shared_ptr<OrvPlayerBillLayer> billLayer(TourScreen& s) {
+    auto view = player(s);
+    return view ? view->billLayer() : nullptr;
 }
 
 bool shown(const std::shared_ptr<OrvPlayerLayer>& layer) {
@@ -122,6 +141,35 @@ std::string answerAlert(TourScreen& s, const std::string& title, const std::stri
 std::shared_ptr<MainTabBarController> shell(TourScreen& s) {
     auto w = s.window();
     return w ? std::dynamic_pointer_cast<MainTabBarController>(w->rootViewController()) : nullptr;
+}
+
+// The home tab's root page, whichever tab is shown.
+std::shared_ptr<HomeViewController> homePage(TourScreen& s) {
+    auto tabs = shell(s);
+    if (!tabs || tabs->viewControllers().empty())
+        return nullptr;
+    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(tabs->viewControllers().front());
+    if (!nav || nav->viewControllers().empty())
+        return nullptr;
+    return std::dynamic_pointer_cast<HomeViewController>(nav->viewControllers().front());
+}
+
+// The channel to play, from those the home page lists: the demo's one with the dead first route where it is
+// among them, else the first; 0 when the page lists none.
+int64_t channelToPlay(TourScreen& s) {
+    auto home = homePage(s);
+    if (!home)
+        return 0;
+    std::vector<int64_t> ids;
+    if (const auto& top = home->data().playBillModel)
+        ids.push_back(top->channel_id);
+    for (const auto& live : home->data().channelArray)
+        if (live)
+            ids.push_back(live->channel_id);
+    std::erase(ids, 0);
+    if (std::find(ids.begin(), ids.end(), kDeadFirstRouteChannel) != ids.end())
+        return kDeadFirstRouteChannel;
+    return ids.empty() ? 0 : ids.front();
 }
 
 // A row for a tab: tap its item in the bar, then its root screen is on top under its title.
@@ -225,6 +273,8 @@ std::string tapRow(TourScreen& s, const std::shared_ptr<ui::TableView>& table, i
 
 // Taps a segment of the guide's bar, as a finger would.
 void tapSegment(TourScreen& s, const std::shared_ptr<QuinSegmentedControl>& bar, int index, int count) {
+    if (!bar || !s.window())
+        return;
     ui::Rect frame = bar->convertRect(bar->bounds(), s.window().get());
     s.touch().tap(
         ui::Point{frame.origin.x + frame.size.width * (index + 0.5) / count, frame.origin.y + frame.size.height / 2});
@@ -263,6 +313,9 @@ std::string tapMenu(TourScreen& s, LiveSortViewController& sort, int index) {
     auto item = menu ? menu->itemAt(index) : nullptr;
     if (!item)
         return "the menu has no title " + std::to_string(index);
+    // Titles wider than the bar scroll: the title is brought into view first, as a finger would slide it there.
+    menu->scrollRectToVisible(item->convertRect(item->bounds(), menu.get()), false);
+    s.settle(0.2);
     s.touch().tap(item);
     bool shown = s.waitFor([&] { return sort.selectedIndex() == index; }, 3);
     s.settle(0.5);
@@ -272,6 +325,30 @@ std::string tapMenu(TourScreen& s, LiveSortViewController& sort, int index) {
 // Waits until the screen's notice has gone: while it shows it takes the touches.
 bool noticeGone(TourScreen& s, const std::shared_ptr<ui::ViewController>& screen) {
     return s.waitFor([&] { return !ui::ProgressHUD::HUDForView(screen->view().get()); }, 5);
+}
+
+// Where a banner of the share-to-claim campaign that is not yet claimed stands in a carousel's list; -1 where
+// none does.
+int64_t openCampaign(const std::vector<std::shared_ptr<BannerModel>>& banners) {
+    for (size_t i = 0; i < banners.size(); ++i)
+        if (banners[i] && banners[i]->slide_type == kCampaignBanner && !banners[i]->received)
+            return int64_t(i);
+    return -1;
+}
+
+// Turns the carousel to the banner, taps it and waits for the share-to-claim pop-up.
+std::string tapCampaign(TourScreen& s, const std::shared_ptr<WixLoopView>& carousel, int64_t index) {
+    if (!visible(carousel))
+        return "the campaign's carousel is not shown";
+    carousel->setCurrentIndex(index);
+    s.settle(0.3);
+    // The carousel moves on by itself every few seconds: it is turned back right before the tap.
+    if (carousel->currentIndex() != index)
+        carousel->setCurrentIndex(index);
+    s.touch().tap(std::static_pointer_cast<ui::View>(carousel));
+    bool shown = s.waitFor([&] { return visible(onWindow<CaiPiaoView>(s)); }, 3);
+    s.settle(0.5);
+    return shown ? "" : "the share-to-claim pop-up did not show";
 }
 
 template <class T> TourStep::Action isOnTop(std::string what) {
@@ -315,6 +392,8 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
     std::vector<TourStep> steps;
     // The programme reserved on the way, for the reminder's check.
     auto reserved = std::make_shared<std::string>();
+    // The channel played, for the history's check.
+    auto played = std::make_shared<int64_t>(0);
 
     steps.push_back({"launch",
                      "启动：首次打开的引导页",
@@ -379,11 +458,14 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
     steps.push_back(
         {"play",
          "频道播放：第一条线路不通，自动换到经本地播放服务的线路",
-         [](TourScreen& s) -> std::string {
+         [played](TourScreen& s) -> std::string {
              auto top = s.top();
              if (!top)
                  return "no screen to open the channel from";
-             top->presentViewController(PlayViewController::create(kTourChannel, 0), false);
+             *played = channelToPlay(s);
+             if (*played == 0)
+                 return "the home page lists no channel to play";
+             top->presentViewController(PlayViewController::create(*played, 0), false);
              auto failed = [&] {
                  // The details did not come: the screen shows its status view instead of a player.
                  auto play = s.topAs<PlayViewController>();
@@ -407,7 +489,7 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
          {},
          [context](TourScreen& s) -> std::string {
              auto view = player(s);
-             if (!view->videoInfo() || view->videoInfo()->channel_route_type != 5)
+             if (!view || !view->videoInfo() || view->videoInfo()->channel_route_type != 5)
                  return "the local playlist route is not the one playing";
              return logHas(context, "cmd=post_route_log") ? "" : "the dead route was not reported";
          }});
@@ -418,13 +500,17 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
                          if (std::string why = showOverlay(s); !why.empty())
                              return why;
                          return tapOnOverlay(
-                                    s, [&] { return player(s)->bottomLayer()->routeBtn(); },
-                                    [&] { return shown(player(s)->lineLayer()); }, 3)
+                                    s,
+                                    [&]() -> std::shared_ptr<ui::View> {
+                                        auto bottom = bottomLayer(s);
+                                        return bottom ? bottom->routeBtn() : nullptr;
+                                    },
+                                    [&] { return shown(lineLayer(s)); }, 3)
                                     ? ""
                                     : "the route list did not open";
                      },
                      [](TourScreen& s) -> std::string {
-                         auto line = player(s) ? player(s)->lineLayer() : nullptr;
+                         auto line = lineLayer(s);
                          if (!shown(line))
                              return "the route list is not shown";
                          for (const auto& r : line->routes())
@@ -434,8 +520,17 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
                      },
                      {"线路一", "极速", "高清"},
                      [](TourScreen& s) -> std::string {
-                         // The first route is dead: the list marks the one the player went on to.
-                         return player(s)->lineLayer()->selectedIndex() == 1 ? "" : "the second route is not marked";
+                         // A route before it is dead: the list marks the one the player went on to.
+                         auto view = player(s);
+                         auto line = lineLayer(s);
+                         if (!view || !line || !view->videoInfo())
+                             return "no route is playing";
+                         auto marked = line->selectedIndex();
+                         if (marked <= 0 || size_t(marked) >= line->routes().size())
+                             return "a route after the dead one is not marked";
+                         return line->routes()[size_t(marked)].channel_route_id == view->videoInfo()->channel_route_id
+                                    ? ""
+                                    : "the marked route is not the one playing";
                      }});
 
     steps.push_back({"programmes",
@@ -444,9 +539,13 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
                          if (std::string why = showOverlay(s); !why.empty())
                              return why;
                          bool loaded = tapOnOverlay(
-                             s, [&] { return player(s)->bottomLayer()->billBtn(); },
+                             s,
+                             [&]() -> std::shared_ptr<ui::View> {
+                                 auto bottom = bottomLayer(s);
+                                 return bottom ? bottom->billBtn() : nullptr;
+                             },
                              [&] {
-                                 auto bill = player(s)->billLayer();
+                                 auto bill = billLayer(s);
                                  return shown(bill) && bill->bills() && !bill->bills()->empty();
                              },
                              10);
@@ -472,7 +571,7 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
                      [reserved](TourScreen& s) -> std::string {
                          // The list opens at midnight: bring the first programme still to come into view and tap
                          // its row.
-                         auto bill = player(s)->billLayer();
+                         auto bill = billLayer(s);
                          if (!bill || !bill->bills())
                              return "the programme list is not loaded";
                          std::optional<ui::IndexPath> path;
@@ -590,52 +689,57 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
                          if (!all || !visible(all->channelAllView()))
                              return "the channel picker is not shown";
                          auto picker = all->channelAllView()->collectionView();
-                         return picker && picker->numberOfSections() > 0 && picker->numberOfItemsInSection(0) > 1
-                                    ? ""
-                                    : "the channel picker lists no channels";
+                         int listed = 0;
+                         for (int section = 0; picker && section < picker->numberOfSections(); ++section)
+                             listed += picker->numberOfItemsInSection(section);
+                         return listed > 1 ? "" : "the channel picker lists no other channel";
                      },
                      {},
                      {}});
 
     // The channel picked in the picker, for the day picker's check.
     auto picked = std::make_shared<std::string>();
-    steps.push_back({"guide-channel-picked",
-                     "全部频道节目单：换一个频道",
-                     [picked](TourScreen& s) -> std::string {
-                         auto all = guide(s);
-                         if (!all || !visible(all->channelAllView()))
-                             return "the channel picker is not open";
-                         auto picker = all->channelAllView()->collectionView();
-                         // The second channel of the first category: another one than the guide shows.
-                         auto path = ui::IndexPath::forItem(1, 0);
-                         auto cell = picker->cellForItemAtIndexPath(path);
-                         if (!cell)
-                             return "the channel is not in the picker";
-                         std::string before = all->selectedChannel() ? all->selectedChannel()->channel_name : "";
-                         s.touch().tap(std::static_pointer_cast<ui::View>(cell));
-                         bool changed = s.waitFor(
-                             [&] {
-                                 return all->selectedChannel() && all->selectedChannel()->channel_name != before &&
-                                        !visible(all->channelAllView()) &&
-                                        all->tableView()->numberOfRowsInSection(0) > 0;
-                             },
-                             8);
-                         s.settle(0.8);
-                         if (!changed)
-                             return "the guide did not change to the picked channel";
-                         *picked = all->selectedChannel()->channel_name;
-                         return "";
-                     },
-                     [picked](TourScreen& s) -> std::string {
-                         auto all = guide(s);
-                         if (!all || visible(all->channelAllView()))
-                             return "the channel picker did not close";
-                         if (all->channels().empty() || all->channels().front()->channel_name != *picked)
-                             return "the guide does not list \"" + *picked + "\"";
-                         return "";
-                     },
-                     {},
-                     {}});
+    steps.push_back(
+        {"guide-channel-picked",
+         "全部频道节目单：换一个频道",
+         [picked](TourScreen& s) -> std::string {
+             auto all = guide(s);
+             if (!all || !visible(all->channelAllView()))
+                 return "the channel picker is not open";
+             auto picker = all->channelAllView()->collectionView();
+             // A channel in view other than the one the guide shows.
+             std::string before = all->selectedChannel() ? all->selectedChannel()->channel_name : "";
+             std::shared_ptr<ui::CollectionViewCell> cell;
+             const auto& categories = all->channelAllView()->categoryData();
+             for (size_t section = 0; section < categories.size() && !cell; ++section)
+                 for (size_t item = 0; item < categories[section].channel_list.size() && !cell; ++item)
+                     if (categories[section].channel_list[item].channel_name != before)
+                         cell = picker->cellForItemAtIndexPath(ui::IndexPath::forItem(int(item), int(section)));
+             if (!cell)
+                 return "no other channel is in the picker";
+             s.touch().tap(std::static_pointer_cast<ui::View>(cell));
+             bool changed = s.waitFor(
+                 [&] {
+                     return all->selectedChannel() && all->selectedChannel()->channel_name != before &&
+                            !visible(all->channelAllView()) && all->tableView()->numberOfRowsInSection(0) > 0;
+                 },
+                 8);
+             s.settle(0.8);
+             if (!changed)
+                 return "the guide did not change to the picked channel";
+             *picked = all->selectedChannel()->channel_name;
+             return "";
+         },
+         [picked](TourScreen& s) -> std::string {
+             auto all = guide(s);
+             if (!all || visible(all->channelAllView()))
+                 return "the channel picker did not close";
+             if (all->channels().empty() || all->channels().front()->channel_name != *picked)
+                 return "the guide does not list \"" + *picked + "\"";
+             return "";
+         },
+         {},
+         {}});
 
     steps.push_back({"guide-days",
                      "全部频道节目单：打开日期选择",
@@ -705,7 +809,15 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
              auto list = s.topAs<MyReserveViewController>();
              if (!list || list->reserves().empty())
                  return "no reservation is listed";
-             if (std::string why = tapRow(s, list->tableView(), 0, 0); !why.empty())
+             // The one made on the way where it is listed, else the first.
+             int section = 0, row = 0;
+             for (size_t day = 0; day < list->reserves().size(); ++day)
+                 for (size_t i = 0; i < list->reserves()[day].bills.size(); ++i)
+                     if (list->reserves()[day].bills[i].pg_name == *reserved) {
+                         section = int(day);
+                         row = int(i);
+                     }
+             if (std::string why = tapRow(s, list->tableView(), section, row); !why.empty())
                  return why;
              auto detail = [&] { return s.topAs<ReserveDetailViewController>(); };
              bool loaded = s.waitFor([&] { return detail() && detail()->reservedata(); }, 10);
@@ -720,6 +832,8 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
                  return "the detail page is not on top";
              if (!s.shows(ReserveDetailViewController::kCancelTitle))
                  return "the programme is not shown reserved";
+             if (!detail->reservedata())
+                 return "the programme's details are not loaded";
              return s.shows(detail->reservedata()->pg_name.value_or("?")) ? "" : "the programme's name is not shown";
          },
          {},
@@ -728,13 +842,13 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
          }});
 
     steps.push_back(personalPage<PlayHistoryViewController>("history", "我的：播放历史", 0, 1, {}));
-    steps.back().checkData = [](TourScreen& s) -> std::string {
+    steps.back().checkData = [played](TourScreen& s) -> std::string {
         // The channel played on the way is in the history.
         auto history = s.topAs<PlayHistoryViewController>();
         if (!history || history->channels().empty())
             return "the history is empty";
         for (const auto& c : history->channels())
-            if (c.channel_id == kTourChannel)
+            if (c.channel_id == *played)
                 return "";
         return "the played channel is not in the history";
     };
@@ -777,18 +891,40 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
     steps.push_back({"campaign",
                      "首页横幅：分享领取免费彩票",
                      [](TourScreen& s) -> std::string {
+                         // The campaign's banner, wherever the server puts it: on the home carousel, else on a
+                         // category page's.
                          if (std::string why = toTab(s, 0); !why.empty())
                              return why;
-                         auto home = s.topAs<HomeViewController>();
-                         if (!home || !home->bannerView())
-                             return "the home tab shows no banners";
-                         // The campaign's banner is the second one of the demo data; the carousel turns to it.
-                         home->bannerView()->setCurrentIndex(1);
-                         s.settle(0.5);
-                         s.touch().tap(std::static_pointer_cast<ui::View>(home->bannerView()));
-                         bool shown = s.waitFor([&] { return visible(onWindow<CaiPiaoView>(s)); }, 3);
-                         s.settle(0.5);
-                         return shown ? "" : "the share-to-claim pop-up did not show";
+                         if (auto home = s.topAs<HomeViewController>())
+                             if (int64_t at = openCampaign(home->data().banners); at >= 0)
+                                 return tapCampaign(s, home->bannerView(), at);
+                         if (std::string why = toTab(s, 2); !why.empty())
+                             return why;
+                         auto sort = s.topAs<LiveSortViewController>();
+                         if (!sort || !s.waitFor([&] { return !sort->categorys().empty(); }, 5))
+                             return "no campaign banner on the home page, and no programme categories";
+                         for (size_t i = 0; i < sort->categorys().size(); ++i) {
+                             // The all-channels guide has no carousel.
+                             if (sort->categorys()[i].pc_id < 0)
+                                 continue;
+                             if (sort->selectedIndex() != int(i))
+                                 if (std::string why = tapMenu(s, *sort, int(i)); !why.empty())
+                                     return why;
+                             auto page = categoryPage<LiveDataViewController>(*sort);
+                             if (!page)
+                                 continue;
+                             // Its first page with the carousel, or the notice that nothing came.
+                             s.waitFor(
+                                 [&] {
+                                     return !page->banners().empty() || !page->channels().empty() ||
+                                            visible(page->dataStatusView());
+                                 },
+                                 5);
+                             s.settle(0.3);
+                             if (int64_t at = openCampaign(page->banners()); at >= 0)
+                                 return tapCampaign(s, page->bannerView(), at);
+                         }
+                         return "no campaign banner to claim on the home page or a category page";
                      },
                      [](TourScreen& s) -> std::string {
                          return visible(onWindow<CaiPiaoView>(s)) ? "" : "the share-to-claim pop-up is not shown";
@@ -806,18 +942,20 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
                          // No share client here: the share goes through as a person's would.
                          svc::ShareService::shared().setHandler(std::make_shared<svc::FakeShareHandler>());
                          s.touch().tap(std::static_pointer_cast<ui::View>(view->shareButton(2)));
-                         auto form = [&] { return s.topAs<CheckPhoneViewController>(); };
-                         if (!s.waitFor([&] { return form() != nullptr; }, 5))
+                         if (!s.waitFor([&] { return s.topAs<CheckPhoneViewController>() != nullptr; }, 5))
                              return "the claim form did not open";
                          s.settle(0.8);
+                         auto form = s.topAs<CheckPhoneViewController>();
+                         if (!form)
+                             return "the claim form went away";
                          // The number, then the code asked for it.
-                         if (!noticeGone(s, form()))
+                         if (!noticeGone(s, form))
                              return "the notice on the form does not go";
-                         s.touch().tap(std::static_pointer_cast<ui::View>(form()->phoneField()));
-                         if (!form()->phoneField()->insertText("13800138000"))
+                         s.touch().tap(std::static_pointer_cast<ui::View>(form->phoneField()));
+                         if (!form->phoneField()->insertText("13800138000"))
                              return "the number field takes no typing";
-                         s.touch().tap(std::static_pointer_cast<ui::View>(form()->codesBtn()));
-                         bool asked = s.waitFor([&] { return form()->hasTimer(); }, 5);
+                         s.touch().tap(std::static_pointer_cast<ui::View>(form->codesBtn()));
+                         bool asked = s.waitFor([&] { return form->hasTimer(); }, 5);
                          s.settle(0.5);
                          return asked ? "" : "the code was not sent";
                      },
@@ -882,30 +1020,49 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
                      "彩票详情：已中奖",
                      [](TourScreen& s) -> std::string {
                          auto list = s.topAs<MyMessageViewController>();
-                         if (!list)
+                         auto nav = tabNav(s);
+                         if (!list || !nav)
                              return "the messages are not on top";
-                         // The first ticket among the messages (the welcome message is a link, not a ticket).
-                         int row = -1;
-                         for (size_t i = 0; i < list->messages().size() && row < 0; ++i)
-                             if (list->messages()[i]->order_id > 0)
-                                 row = int(i);
-                         if (row < 0)
+                         // The tickets among the messages (a message with a link is not one), opened in turn until
+                         // one has won; the last one stays open when none has.
+                         std::vector<int64_t> tickets;
+                         for (const auto& m : list->messages())
+                             if (m && m->order_id > 0)
+                                 tickets.push_back(m->order_id);
+                         if (tickets.empty())
                              return "no ticket among the messages";
-                         if (std::string why = tapRow(s, list->tableView(), 0, row); !why.empty())
-                             return why;
                          auto detail = [&] { return s.topAs<CaiPiaoDetailViewController>(); };
-                         bool loaded = s.waitFor([&] { return detail() && detail()->lotermodel(); }, 5);
-                         s.settle(0.8);
-                         if (!detail())
-                             return "the ticket did not open";
-                         return loaded ? "" : "the ticket's draw did not load";
+                         for (int64_t ticket : tickets) {
+                             if (s.top() != list) {
+                                 nav->popToViewController(list.get(), false);
+                                 s.settle(0.5);
+                             }
+                             int row = -1;
+                             for (size_t i = 0; i < list->messages().size() && row < 0; ++i)
+                                 if (list->messages()[i] && list->messages()[i]->order_id == ticket)
+                                     row = int(i);
+                             if (row < 0)
+                                 continue;
+                             if (std::string why = tapRow(s, list->tableView(), 0, row); !why.empty())
+                                 return why;
+                             bool loaded = s.waitFor([&] { return detail() && detail()->lotermodel(); }, 5);
+                             s.settle(0.8);
+                             if (!detail())
+                                 return "the ticket did not open";
+                             if (!loaded)
+                                 return "the ticket's draw did not load";
+                             if (visible(detail()->cashOutButton()))
+                                 break;
+                         }
+                         return detail() ? "" : "no ticket is open";
                      },
                      isOnTop<CaiPiaoDetailViewController>("the ticket"),
                      {},
                      [](TourScreen& s) -> std::string {
                          // The demo server answers the first look at a ticket with a win.
                          auto detail = s.topAs<CaiPiaoDetailViewController>();
-                         return visible(detail->cashOutButton()) && s.shows(CaiPiaoDetailViewController::kCashOut)
+                         return detail && visible(detail->cashOutButton()) &&
+                                        s.shows(CaiPiaoDetailViewController::kCashOut)
                                     ? ""
                                     : "the winning ticket offers no cash-out";
                      }});
