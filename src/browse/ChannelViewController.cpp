@@ -153,17 +153,20 @@ void ChannelViewController::categoryFailed(const OrvRequestError& error) {
 
 void ChannelViewController::resolveCategoryData(const rt::Json& reply, bool isLocal) {
     std::weak_ptr<ChannelViewController> weak = self();
-    rt::postToGlobal([weak, reply, isLocal] {
+    const uint64_t serial = ++categoryParseSerial_;
+    rt::postToGlobal([weak, reply, isLocal, serial] {
         std::vector<std::shared_ptr<CategoryModel>> parsed;
         const rt::Json& data = member(reply, "data");
         if (isNonEmptyList(data)) {
             parsed = ModelMapper::makeSharedList<CategoryModel>(data);
             parsed.resize(ChannelChipLayout::chipCount(parsed.size()));
         }
-        rt::postToMain([weak, parsed = std::move(parsed), isLocal]() mutable {
+        rt::postToMain([weak, parsed = std::move(parsed), isLocal, serial]() mutable {
             auto screen = weak.lock();
-            if (!screen)
+            // A slow parse of the cached chips that ends after the server's were shown is dropped.
+            if (!screen || serial < screen->categoryAppliedSerial_)
                 return;
+            screen->categoryAppliedSerial_ = serial;
             screen->categorys_ = std::move(parsed);
             if (screen->categorys_.empty()) {
                 screen->categoryView_->reloadData();
@@ -225,6 +228,8 @@ void ChannelViewController::channelReply(const rt::Json& reply, bool more, uint6
     if (!codeIsZero(reply)) {
         if (channels_.empty())
             dataStatusView_->setState(1);
+        // A refused page is asked for again by the next load-more, like a failed one.
+        pageIndex_ = PagedListRule::pageIndexAfterFailure(pageIndex_, more);
         return;
     }
     if (!more && requestCategoryIndex == 0 && isNonEmptyList(member(member(reply, "data"), "channel_list")))

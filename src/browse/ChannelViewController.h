@@ -74,6 +74,9 @@ private:
     int64_t pageIndex_ = 1;
     // Counts the first-page requests: a reply made under an older count belongs to a grid no longer shown.
     uint64_t channelGeneration_ = 0;
+    // Chip parses are numbered as they start; the newest one applied wins over any older one still running.
+    uint64_t categoryParseSerial_ = 0;
+    uint64_t categoryAppliedSerial_ = 0;
     std::vector<std::shared_ptr<CategoryModel>> categorys_;
     std::vector<std::shared_ptr<ChannelModel>> channels_;
     std::shared_ptr<PelDataStatusView> dataStatusView_;

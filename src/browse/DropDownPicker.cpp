@@ -30,6 +30,8 @@ double DropDownPicker::listHeight() const {
 }
 
 void DropDownPicker::setAlpha(double alpha) {
+    ++generation_;
+    closing_ = false;
     View::setAlpha(alpha);
     heightConstraint_->setConstant(0);
     setNeedsLayout();
@@ -37,9 +39,15 @@ void DropDownPicker::setAlpha(double alpha) {
 }
 
 void DropDownPicker::attach() {
-    if (alpha() != 0)
+    if (alpha() != 0 && !closing_)
         return;
-    setAlpha(1);
+    if (closing_) {
+        // Rolls down again from where the roll-up has got to.
+        ++generation_;
+        closing_ = false;
+    } else {
+        setAlpha(1);
+    }
     heightConstraint_->setConstant(listHeight());
     setNeedsLayout();
     ui::View::animate(kRollDuration, [&] { layoutIfNeeded(); });
@@ -49,14 +57,16 @@ void DropDownPicker::disappear(const ui::View* sender) {
     if (alpha() == 0)
         return;
     bool fromBackground = dynamic_cast<const ui::Button*>(sender) != nullptr;
+    const uint64_t generation = ++generation_;
+    closing_ = true;
     heightConstraint_->setConstant(0);
     setNeedsLayout();
     auto weak = std::weak_ptr<DropDownPicker>(std::static_pointer_cast<DropDownPicker>(sharedView()));
     ui::View::animate(
         kRollDuration, [&] { layoutIfNeeded(); },
-        [weak, fromBackground](bool) {
+        [weak, fromBackground, generation](bool) {
             auto view = weak.lock();
-            if (!view)
+            if (!view || view->generation_ != generation)
                 return;
             view->setAlpha(0);
             if (fromBackground)

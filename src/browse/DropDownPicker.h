@@ -2,6 +2,7 @@
 
 #include "platform/ui/View.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace ui {
@@ -11,6 +12,10 @@ class LayoutConstraint;
 
 // What the guide's two pickers share: under the filter bar they dim the page and roll a list down from the top;
 // a tap on the dimmed part rolls it up again. Closed means alpha 0 and a list of no height.
+//
+// Every open, close and alpha change overtakes the roll-up in flight: that roll-up then ends without closing
+// or calling back, so a late close never undoes what the bar did since. Opening during a roll-up rolls the
+// list down again.
 class DropDownPicker : public ui::View {
 public:
     static constexpr double kRollDuration = 0.3;
@@ -33,4 +38,7 @@ protected:
 private:
     std::shared_ptr<ui::Button> backgroundButton_;
     std::shared_ptr<ui::LayoutConstraint> heightConstraint_;
+    // Raised by every open, close and alpha change; a roll-up acts at its end only while it is still the last.
+    uint64_t generation_ = 0;
+    bool closing_ = false;
 };

@@ -45,7 +45,7 @@ HomeLivePlayCell::~HomeLivePlayCell() {
     rt::DelayedCalls::cancel(this);
 }
 
-void HomeLivePlayCell::setMediaData(const MediaModel& model, bool isLocalData) {
+void HomeLivePlayCell::setMediaData(const MediaModel& model, bool mayStartPreview) {
     nameLabel_->setText(model.pr_name);
     HomeCellPicture::setPicture(picImageView_, model.pr_picurl);
 
@@ -54,7 +54,7 @@ void HomeLivePlayCell::setMediaData(const MediaModel& model, bool isLocalData) {
         return;
     }
     const std::string& url = model.route.front().channel_route_url;
-    if ((!playUrl_.empty() && playUrl_ == url) || isLocalData)
+    if ((!playUrl_.empty() && playUrl_ == url) || !mayStartPreview)
         return;
     // Only web addresses are previewed; any other route starts nothing and stops what runs.
     if (!svc::isWebURL(url)) {
@@ -176,12 +176,7 @@ void HomeLivePlayCell::layoutSubviews() {
 
 void HomeLivePlayCell::didMoveToWindow() {
     ui::CollectionViewCell::didMoveToWindow();
-    if (!isShowView_) {
-        isShowView_ = true;
-        return;
-    }
-    // Only leaving stops it: a reused cell is filled first and then put back in the window, and a preview
-    // started by that filling must survive its return; a page that comes back has nothing running anyway.
-    if (!window())
-        removePlayView();
+    // Nothing stops here: a reload or a scroll takes the cell out of the window for a moment and fills it again
+    // with the same channel, and the preview must survive that. The page stops it when it leaves the screen.
+    isShowView_ = true;
 }

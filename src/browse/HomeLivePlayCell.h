@@ -19,8 +19,9 @@ class VideoLayer;
 
 // The big cell of the home page's top live item: its picture with a live badge over the programme's name, and
 // on a connection of type 4 a muted preview of the channel's first stream route over the picture for at most
-// 30 seconds from the moment it is ready. The cached copy of the page never starts a preview, and a preview
-// that has ended starts again only for another address.
+// 30 seconds from the moment it is ready. The page says when a preview may start (not from its cached copy, not
+// while it is off screen) and stops it when it leaves the screen; a cell filled again with the same address
+// keeps its preview running, and a preview that has ended starts again only for another address.
 class HomeLivePlayCell : public ui::CollectionViewCell {
 public:
     static constexpr double kPreviewSeconds = 30;
@@ -29,7 +30,7 @@ public:
     HomeLivePlayCell();
     ~HomeLivePlayCell() override;
 
-    void setMediaData(const MediaModel& model, bool isLocalData);
+    void setMediaData(const MediaModel& model, bool mayStartPreview);
     void setPlayerItem(std::shared_ptr<media::PlayerItem> item);
     void removePlayView();
     void moviePlayDidEnd();

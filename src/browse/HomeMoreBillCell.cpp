@@ -1,6 +1,7 @@
 #include "browse/HomeMoreBillCell.h"
 
 #include "core/ui/BaseButton.h"
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -15,13 +16,22 @@ HomeMoreBillCell::HomeMoreBillCell() {
     moreButton_->titleLabel()->setFont(ui::Font::named("Helvetica", 12 * u));
     moreButton_->setCornerRadius(12.5 * u);
     moreButton_->setClipsToBounds(true);
-    // The button lives inside the cell, so the cell is there whenever it is tapped.
-    moreButton_->addTarget([this](ui::Control& sender) { didMoreBill(sender); }, ui::TouchUpInside);
     content->addSubview(moreButton_);
     moreButton_->makeConstraints([&](ui::ConstraintMaker& make) {
         make.center().equalTo(content);
         make.size().equalTo(ui::Size{180 * u, 25 * u});
     });
+}
+
+void HomeMoreBillCell::setDidMoreBlock(std::function<void()> block) {
+    didMoreBlock = std::move(block);
+    if (buttonConnected_)
+        return;
+    buttonConnected_ = true;
+    auto self = std::static_pointer_cast<HomeMoreBillCell>(sharedView());
+    moreButton_->addTarget(self,
+                           rt::weakCallback(self, [](auto cell, ui::Control& sender) { cell->didMoreBill(sender); }),
+                           ui::TouchUpInside);
 }
 
 void HomeMoreBillCell::didMoreBill(ui::Control&) {

@@ -17,7 +17,8 @@ public:
 
     HomeMoreBillCell();
 
-    void setDidMoreBlock(std::function<void()> block) { didMoreBlock = std::move(block); }
+    // The first block also connects the button, now that the cell has an owner to be watched through.
+    void setDidMoreBlock(std::function<void()> block);
     void didMoreBill(ui::Control& sender);
 
     std::function<void()> didMoreBlock;
@@ -25,4 +26,5 @@ public:
 
 private:
     std::shared_ptr<BaseButton> moreButton_;
+    bool buttonConnected_ = false;
 };

@@ -4,6 +4,7 @@
 #include "browse/HomeLivePlayCell.h"
 #include "browse/HomeMoreBillCell.h"
 #include "browse/HomeSportsCell.h"
+#include "browse/LiveSortViewController.h"
 #include "browse/MediaCell.h"
 #include "browse/SortCollectionViewCell.h"
 #include "core/net/OrvRequestService.h"
@@ -53,6 +54,17 @@ bool codeIsZero(const rt::Json& reply, bool* readable = nullptr) {
     return ok && code == 0;
 }
 
+// The root of the programme-lists tab's stack, when the shell holds the application's own screen there.
+std::shared_ptr<LiveSortViewController> programmeListsRoot(const ui::TabBarController& tabs) {
+    const auto& stacks = tabs.viewControllers();
+    if (stacks.size() <= HomeViewController::kProgrammeListsTab)
+        return nullptr;
+    auto stack = std::dynamic_pointer_cast<ui::NavigationController>(stacks[HomeViewController::kProgrammeListsTab]);
+    if (!stack || stack->viewControllers().empty())
+        return nullptr;
+    return std::dynamic_pointer_cast<LiveSortViewController>(stack->viewControllers().front());
+}
+
 template <class T> std::optional<size_t> indexOf(const std::vector<std::shared_ptr<T>>& list, const T* item) {
     auto it = std::find_if(list.begin(), list.end(), [item](const auto& p) { return p.get() == item; });
     if (it == list.end())
@@ -91,8 +103,7 @@ void HomeViewController::viewDidLoad() {
     collectionView_->setRefreshHeader(refreshHeader_);
 
     if (auto cached = Utils::getLocalFileCache(kCacheFile); cached && cached->is_object()) {
-        isLocalData_ = true;
-        resolveHomeData(*cached);
+        resolveHomeData(*cached, true);
         refreshHeader_->beginRefreshing();
     } else {
         showProgressHud();
@@ -104,6 +115,34 @@ void HomeViewController::viewDidLoad() {
         screen->showProgressHud();
         screen->getHomeData();
     }));
+}
+
+void HomeViewController::viewDidAppear(bool animated) {
+    BaseViewController::viewDidAppear(animated);
+    onScreen_ = true;
+    // A server reply that came while the page was away may start its preview now; a preview that already ran
+    // for this channel does not start again.
+    if (!data_.playBillModel || !collectionView_)
+        return;
+    auto cell = std::dynamic_pointer_cast<HomeLivePlayCell>(
+        collectionView_->cellForItemAtIndexPath(ui::IndexPath::forItem(0, HomeLayout::Live)));
+    if (cell)
+        cell->setMediaData(*data_.playBillModel, mayStartPreview());
+}
+
+void HomeViewController::viewDidDisappear(bool animated) {
+    BaseViewController::viewDidDisappear(animated);
+    onScreen_ = false;
+    stopLivePreview();
+}
+
+bool HomeViewController::mayStartPreview() const {
+    return onScreen_ && !isLocalData_;
+}
+
+void HomeViewController::stopLivePreview() {
+    if (auto cell = liveCell_.lock())
+        cell->removePlayView();
 }
 
 const std::shared_ptr<ui::CollectionView>& HomeViewController::collectionView() {
@@ -157,8 +196,8 @@ void HomeViewController::homeReply(const rt::Json& reply) {
         auto data = reply.find("data");
         if (data != reply.end() && data->is_object())
             Utils::setLocalFileCache(reply, kCacheFile);
-        isLocalData_ = false;
-        resolveHomeData(reply);
+        // The cached lists stay shown, and count as cached, until this parse is applied.
+        resolveHomeData(reply, false);
     }
     endLoading();
 }
@@ -171,9 +210,8 @@ void HomeViewController::homeFailed(const OrvRequestError& error) {
         dataStatusView_->setState(1);
 }
 
-void HomeViewController::resolveHomeData(const rt::Json& reply) {
+void HomeViewController::resolveHomeData(const rt::Json& reply, bool isLocal) {
     const uint64_t serial = ++parseSerial_;
-    const bool isLocal = isLocalData_;
     // The screen travels with the parse and back, so its last reference is always let go on the main thread.
     rt::postToGlobal([me = self(), reply, isLocal, serial]() mutable {
         HomeData parsed = me->parseHomeData(reply);
@@ -190,6 +228,8 @@ void HomeViewController::applyHomeData(HomeData parsed, bool isLocal, uint64_t s
     appliedSerial_ = serial;
     data_ = std::move(parsed);
     isLocalData_ = isLocal;
+    if (!data_.playBillModel)
+        stopLivePreview();
     loadBannerView();
     dataStatusView_->setState(HomeLayout::holdsNoItem(data_.content()) ? 2 : 0);
     collectionView_->reloadData();
@@ -236,7 +276,8 @@ std::shared_ptr<ui::CollectionViewCell> HomeViewController::cellForItemAtIndexPa
     case HomeLayout::Live: {
         if (data_.playBillModel && row == 0) {
             auto cell = std::static_pointer_cast<HomeLivePlayCell>(view.dequeueReusableCell(kLivePlayCell, ip));
-            cell->setMediaData(*data_.playBillModel, isLocalData_);
+            liveCell_ = cell;
+            cell->setMediaData(*data_.playBillModel, mayStartPreview());
             return cell;
         }
         auto cell = std::static_pointer_cast<MediaCell>(view.dequeueReusableCell(kMediaCell, ip));
@@ -316,8 +357,8 @@ void HomeViewController::didSelectItemAtIndexPath(ui::CollectionView&, const ui:
         if ((*sort)->pc_type == 1) {
             tabs->setSelectedIndex(kChannelsTab);
         } else if ((*sort)->pc_type == 0) {
-            if (setProgrammeListsSelectedId)
-                setProgrammeListsSelectedId((*sort)->pc_id);
+            if (auto lists = programmeListsRoot(*tabs))
+                lists->setSelectedId((*sort)->pc_id);
             tabs->setSelectedIndex(kProgrammeListsTab);
         }
         return;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class HomeLivePlayCell;
 class OrvHeaderRefresh;
 class PelDataStatusView;
 class WixLoopView;
@@ -34,15 +35,14 @@ public:
     static std::shared_ptr<HomeViewController> create();
 
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
     void getHomeData();
-    void resolveHomeData(const rt::Json& reply);
+    // isLocal: the reply is the cached copy, which never starts the live preview.
+    void resolveHomeData(const rt::Json& reply, bool isLocal);
     void loadBannerView();
     void showNearbyVC();
-
-    // Set by the tab shell: hands a programme category to the programme-lists tab (its setSelectedId) before
-    // this page switches to that tab. Without it a shortcut of that kind only switches tabs.
-    std::function<void(int64_t pcId)> setProgrammeListsSelectedId;
 
     int numberOfSectionsInCollectionView(ui::CollectionView& view) override;
     int numberOfItemsInSection(ui::CollectionView& view, int section) override;
@@ -78,6 +78,9 @@ private:
     void homeFailed(const OrvRequestError& error);
     void endLoading();
     void applyHomeData(HomeData data, bool isLocal, uint64_t serial);
+    // The cached copy never starts the preview, nor does a page that is not on screen.
+    bool mayStartPreview() const;
+    void stopLivePreview();
     // A tapped live item, programme to reserve or programme row: its state is computed anew before it opens.
     void openItem(const ui::IndexPath& ip);
     void restyle(const ui::IndexPath& ip, int64_t state);
@@ -95,4 +98,8 @@ private:
     // Parses are numbered as they start; the newest one applied wins over any older one still running.
     uint64_t parseSerial_ = 0;
     uint64_t appliedSerial_ = 0;
+    // The big live cell keeps its preview while the page is on screen, also while a reload or a scroll has
+    // taken it out of the collection for a moment; the page stops it when it leaves the screen.
+    std::weak_ptr<HomeLivePlayCell> liveCell_;
+    bool onScreen_ = false;
 };

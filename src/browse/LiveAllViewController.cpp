@@ -126,8 +126,9 @@ void LiveAllViewController::channelListAnswered(uint64_t serial, const rt::Json&
         return;
     const rt::Json* data = reply.is_object() && reply.contains("data") ? &reply["data"] : nullptr;
     if (!data || !data->is_array() || data->empty()) {
+        // Without channels there is no bar and nothing to pull: the retry is the only way on.
         hideProgressHud();
-        dataStatusView_->setState(2);
+        dataStatusView_->setState(1);
         return;
     }
     auto weak = std::weak_ptr<LiveAllViewController>(self());
@@ -219,11 +220,11 @@ void LiveAllViewController::loadFilterView(std::vector<CategoryModel> categories
 
 void LiveAllViewController::segmentedControlChangedValue(QuinSegmentedControl& control) {
     switch (control.selectedSegmentIndex()) {
-    case 0:
+    case kChannelSegment:
         epgTimeView_->setAlpha(0);
         channelAllView_->attach();
         break;
-    case 1:
+    case kDaySegment:
         channelAllView_->setAlpha(0);
         epgTimeView_->attach();
         break;
@@ -239,7 +240,7 @@ void LiveAllViewController::didPickChannel(const std::optional<ChannelModel>& ch
     if (channel && channel->channel_id != current) {
         selectedChannel_ = channel;
         reloadFirstPage();
-        segmentedControl_->setSegmentTitle(channel->channel_name, segmentedControl_->selectedSegmentIndex());
+        segmentedControl_->setSegmentTitle(channel->channel_name, kChannelSegment);
     }
     segmentedControl_->setSelectedSegmentIndex(-1);
 }
@@ -248,8 +249,7 @@ void LiveAllViewController::didPickDay(double day) {
     if (day > 0 && day != epgDayTime_) {
         epgDayTime_ = day;
         reloadFirstPage();
-        segmentedControl_->setSegmentTitle(dayTitle(day, Utils::currentTime()),
-                                           segmentedControl_->selectedSegmentIndex());
+        segmentedControl_->setSegmentTitle(dayTitle(day, Utils::currentTime()), kDaySegment);
     }
     segmentedControl_->setSelectedSegmentIndex(-1);
 }

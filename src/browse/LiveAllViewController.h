@@ -33,6 +33,9 @@ public:
     static constexpr const char* kToday = "今天";
     static constexpr const char* kEnded = "已结束";
     static constexpr double kBarGap = 5;
+    // The bar's segments: each picker writes its title at its own one, whatever the bar has selected by then.
+    static constexpr int kChannelSegment = 0;
+    static constexpr int kDaySegment = 1;
 
     static std::shared_ptr<LiveAllViewController> create();
 

@@ -165,6 +165,8 @@ void LiveDataViewController::answered(uint64_t serial, int64_t pcId, int64_t pag
     if (ModelMapper::integerMember(reply, "code") != 0) {
         if (channels_.empty() && banners_.empty())
             dataStatusView_->setState(2);
+        // A refused page is asked for again by the next load-more, like a failed one.
+        pageIndex_ = PagedListRule::pageIndexAfterFailure(pageIndex_, more);
         return;
     }
     if (!more && worthCaching(reply))
@@ -227,8 +229,8 @@ void LiveDataViewController::applyPage(Page page, bool more) {
     banners_.insert(banners_.end(), page.banners.begin(), page.banners.end());
     channels_.insert(channels_.end(), page.programmes.begin(), page.programmes.end());
     loadBannerView();
-    if (channels_.empty() && banners_.empty())
-        dataStatusView_->setState(2);
+    // Rows take the place of whatever the overlay said before, also another category's "no data".
+    dataStatusView_->setState(channels_.empty() && banners_.empty() ? 2 : 0);
     footer_->setHidden(PagedListRule::isLoadMoreFooterHidden(page.total, pageIndex_));
     tableView_->reloadData();
 }
@@ -339,9 +341,9 @@ void LiveDataViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::I
     if (!found)
         return;
     const BillModel& programme = **found;
-    ProgrammeOpener::tapListed(
-        self(), *found, {programme.channel_id, programme.pg_id, programme.pg_playtime, programme.pg_endtime, 2},
-        &LiveDataViewController::showState);
+    ProgrammeOpener::tapListed(self(), *found,
+                               {programme.channel_id, programme.pg_id, programme.pg_playtime, programme.pg_endtime, 2},
+                               &LiveDataViewController::showState);
 }
 
 void LiveDataViewController::showState(const std::shared_ptr<BillModel>& programme, int64_t state) {

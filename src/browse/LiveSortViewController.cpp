@@ -107,12 +107,15 @@ void LiveSortViewController::resolveCategoryData(const rt::Json& reply) {
     rt::Json list = replyList(reply) ? *replyList(reply) : rt::Json::array();
     // The new list is built off the main thread and swapped in right before the reload, so the paging
     // controller never reads a list that is changing.
-    rt::postToGlobal([weak, list] {
+    const uint64_t serial = ++parseSerial_;
+    rt::postToGlobal([weak, list, serial] {
         auto categories = ModelMapper::makeList<ProgrameModel>(list);
-        rt::postToMain([weak, categories = std::move(categories)]() mutable {
+        rt::postToMain([weak, categories = std::move(categories), serial]() mutable {
             auto tab = weak.lock();
-            if (!tab)
+            // A slow parse of the cached list that ends after the server's was shown is dropped.
+            if (!tab || serial < tab->appliedSerial_)
                 return;
+            tab->appliedSerial_ = serial;
             int sel = 0;
             for (size_t i = 0; i < categories.size(); ++i) {
                 if (categories[i].pc_id == tab->selectedId_)

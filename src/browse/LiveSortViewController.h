@@ -51,4 +51,7 @@ private:
     std::vector<ProgrameModel> categorys_;
     std::vector<std::shared_ptr<ui::ViewController>> viewControllers_;
     std::shared_ptr<PelDataStatusView> dataStatusView_;
+    // Parses are numbered as they start; the newest one applied wins over any older one still running.
+    uint64_t parseSerial_ = 0;
+    uint64_t appliedSerial_ = 0;
 };

@@ -53,7 +53,7 @@ QuinSegmentedControl::initWithSectionImages(std::vector<std::shared_ptr<ui::Imag
                                             std::vector<std::shared_ptr<ui::Image>> selectedImages,
                                             std::vector<std::string> titles) {
     if (images.size() != titles.size()) {
-        OMBRA_LOG("Images bounds (%zu) Dont match Title bounds (%zu)", images.size(), titles.size());
+        OMBRA_LOG("Images bounds ({}) Dont match Title bounds ({})", images.size(), titles.size());
         return nullptr;
     }
     auto control = create();
@@ -536,6 +536,9 @@ void QuinSegmentedControl::touchesEnded(const ui::Touch& touch) {
     if (!bounds().contains(p))
         return;
     int s = geometry().segmentAt(p.x + scrollView_->contentOffset().x);
+    // No segment under the finger (none laid out): nothing to select, nothing to cancel.
+    if (s < 0)
+        return;
     if (cancelEnabled && s == selectedSegmentIndex_) {
         setSelectedSegmentIndex(-1);
         notifyForSegmentChangeToIndex(-1);

@@ -112,7 +112,7 @@ void SportsView::build() {
 
 void SportsView::setBillData(const BillModel& model) {
     // Grey until the state is known: only a state outside 0-3 leaves it so.
-    statusBtn_->setBackgroundColor(ui::Color::lightGray());
+    statusBtn_->setBackgroundColor(ui::Color::gray());
     titleLable_->setText(ProgrammeRowStyle::titleText(model.pg_playtime, model.pg_name));
     vsLabel_->setText("VS");
     const auto& sides = model.pg_extend;

@@ -156,13 +156,20 @@ TEST_F(CategoryPageTest, FooterHidesAtTheLastPageAndAFailedPageIsAskedForAgain) 
         EXPECT_EQ(list->channels().size(), 8u) << "appended";
         EXPECT_EQ(list->footer()->isHidden(), c.hiddenAfterSecond) << c.total;
     }
-    server.setClose("pc_index");
-    list->footer()->beginRefreshing();
-    pass(0.1);
-    EXPECT_EQ(server.lastRequest("pc_index")->params["page"], 3);
-    EXPECT_EQ(list->pageIndex(), 2) << "the failed page is not skipped";
-    EXPECT_EQ(list->channels().size(), 8u);
-    EXPECT_TRUE(list->dataStatusView()->isHidden()) << "rows shown: nothing more";
+    // A load-more that fails or is refused gives its page back.
+    for (const char* failure : {"connection closed", "refused", "refused again"}) {
+        if (std::string(failure) == "connection closed")
+            server.setClose("pc_index");
+        else
+            server.setReply("pc_index", {{"code", 7}, {"msg", "稍后再试"}});
+        list->footer()->beginRefreshing();
+        pass(0.1);
+        EXPECT_EQ(server.lastRequest("pc_index")->params["page"], 3) << failure;
+        EXPECT_EQ(list->pageIndex(), 2) << failure << ": the page is not skipped";
+        EXPECT_EQ(list->channels().size(), 8u) << failure;
+        EXPECT_TRUE(list->dataStatusView()->isHidden()) << failure << ": rows shown, nothing more";
+        EXPECT_FALSE(list->footer()->isRefreshing()) << failure;
+    }
     server.setReply("pc_index", page(fourStates(now, "三页"), rt::Json::array(), 61));
     list->footer()->beginRefreshing();
     pass(0.1);
@@ -201,6 +208,43 @@ TEST_F(CategoryPageTest, ACategoryChangeLoadsTheNewOneAndTheOldRepliesAreNeither
     EXPECT_EQ(*cached(5), five) << "category 5's cache keeps its last good page";
     EXPECT_EQ(*cached(7), seven);
     EXPECT_FALSE(progressShowing(list->view().get()));
+}
+
+// A page the tab hands another category shows that category's rows, not what its overlay said of the old one.
+TEST_F(CategoryPageTest, ANewCategorysRowsTakeThePlaceOfTheOldCategorysStatus) {
+    double now = clock->now();
+    struct Case {
+        const char* name;
+        bool transportFailure;
+        rt::Json reply;
+        const char* status;
+    };
+    const std::vector<Case> cases = {
+        {"no data", false, page(rt::Json::array(), rt::Json::array(), 0), PelDataStatusView::kNoDataText},
+        {"refused", false, {{"code", 3}}, PelDataStatusView::kNoDataText},
+        {"network error", true, {}, PelDataStatusView::kNetworkErrorText},
+    };
+    // What the next category has: banners alone, or programmes.
+    const std::vector<rt::Json> next = {page(rt::Json::array(), rt::Json::array({banner("焦点")}), 0),
+                                        page(fourStates(now, "新"), rt::Json::array(), 4)};
+    int64_t pcId = 200;
+    for (const auto& c : cases) {
+        for (const rt::Json& shown : next) {
+            if (c.transportFailure)
+                server.setStatus("pc_index", 502);
+            else
+                server.setReply("pc_index", c.reply);
+            open(++pcId);
+            ASSERT_TRUE(statusShows(c.status)) << c.name;
+
+            server.setReply("pc_index", shown);
+            list->updateDataWithCategoryId(pcId + 1000);
+            settle();
+            EXPECT_FALSE(list->channels().empty() && !list->tableView()->tableHeaderView()) << c.name;
+            EXPECT_TRUE(list->dataStatusView()->isHidden()) << c.name << ": what the new category has shows";
+        }
+    }
+    renderToFile(*window, "programme_lists_category_after_empty_category");
 }
 
 TEST_F(CategoryPageTest, ComingBackFromTheDetailPageShowsTheChangeOnTheProgrammeItself) {

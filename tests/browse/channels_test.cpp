@@ -183,20 +183,30 @@ TEST_F(ChannelsTest, EmptyAndFailedStartsShowTheStatusView) {
     EXPECT_EQ(statusOf(*screen->dataStatusView()), 1);
 }
 
-// The footer follows the shared paging rule, and a failed load-more is asked for again.
+// The footer follows the shared paging rule, and a load-more that fails or is refused is asked for again.
 TEST_F(ChannelsTest, LoadMorePagesAndRollsBackAFailedPage) {
     server.setReply("channel_category", categories(2));
     server.setReply("channel_list", channels("页一", 30, 61));
     open();
     EXPECT_FALSE(screen->footer()->isHidden());
 
-    server.setStatus("channel_list", 500);
-    screen->footer()->beginRefreshing();
-    settle();
-    EXPECT_EQ(server.lastRequest("channel_list")->params["page"], 2);
-    EXPECT_EQ(screen->pageIndex(), 1);
-    EXPECT_EQ(screen->channels().size(), 30u);
-    EXPECT_FALSE(screen->footer()->isRefreshing());
+    const std::vector<std::pair<const char*, rt::Json>> failures = {
+        {"server error", nullptr},
+        {"refused", {{"code", 7}, {"msg", "稍后再试"}}},
+        {"refused twice", {{"code", 7}, {"msg", "稍后再试"}}},
+    };
+    for (const auto& [name, refusal] : failures) {
+        if (refusal.is_null())
+            server.setStatus("channel_list", 500);
+        else
+            server.setReply("channel_list", refusal);
+        screen->footer()->beginRefreshing();
+        settle();
+        EXPECT_EQ(server.lastRequest("channel_list")->params["page"], 2) << name;
+        EXPECT_EQ(screen->pageIndex(), 1) << name << ": the page is given back";
+        EXPECT_EQ(screen->channels().size(), 30u) << name;
+        EXPECT_FALSE(screen->footer()->isRefreshing()) << name;
+    }
 
     server.setReply("channel_list", channels("页二", 30, 61));
     screen->footer()->beginRefreshing();

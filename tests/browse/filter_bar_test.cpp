@@ -266,6 +266,19 @@ TEST_F(FilterBarTest, ATapPastTheLastSegmentSelectsNothing) {
     tap(ui::Point{w - 5, 100 + w / 20});
     EXPECT_EQ(bar->selectedSegmentIndex(), -1);
     EXPECT_TRUE(events.empty());
+
+    // No segments at all, in either width style: nothing lies under the finger, so nothing is cancelled either.
+    for (int style : {QuinSegmentedControl::WidthStyleDynamic, QuinSegmentedControl::WidthStyleFixed}) {
+        bar->cancelEnabled = true;
+        bar->setSectionTitles(std::vector<std::string>{});
+        bar->setSegmentWidthStyle(style);
+        bar->setSelectedSegmentIndex(-1);
+        bar->setNeedsLayout();
+        window->layoutAndDisplayIfNeeded();
+        tap(ui::Point{w / 4, 100 + w / 20});
+        EXPECT_EQ(bar->selectedSegmentIndex(), -1) << style;
+        EXPECT_TRUE(events.empty()) << style << ": no -1 for a tap on nothing";
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "browse/BillView.h"
 #include "browse/CategoryItemCell.h"
 #include "browse/ChannelAllView.h"
+#include "browse/DropDownPicker.h"
 #include "browse/EpgTimeView.h"
 #include "browse/LiveAllViewController.h"
 #include "browse/PlayBillTableViewCell.h"
@@ -352,10 +353,105 @@ TEST_F(GuideTest, AFailedFirstPageShowsTheNetworkErrorAndRetryRebuildsTheBar) {
     rt::Json params = server.lastRequest("epg_list")->params;
     EXPECT_EQ(params["channel_id"], 1);
     EXPECT_EQ(params["date"], "2024-12-29");
+}
 
-    server.setReply("channel_list", {{"code", 0}, {"data", rt::Json::array()}});
+TEST_F(GuideTest, AChannelListWithoutChannelsOffersTheRetry) {
+    const std::vector<std::pair<const char*, rt::Json>> replies = {
+        {"empty list", {{"code", 0}, {"data", rt::Json::array()}}},
+        {"no data", {{"code", 0}}},
+        {"data not a list", {{"code", 0}, {"data", {{"channel_list", rt::Json::array()}}}}},
+        {"refused", {{"code", 3}, {"msg", "维护中"}}},
+    };
+    for (const auto& [name, reply] : replies) {
+        server.setReply("channel_list", reply);
+        open();
+        EXPECT_TRUE(statusShows(PelDataStatusView::kNetworkErrorText)) << name;
+        EXPECT_FALSE(bar()) << name;
+        EXPECT_FALSE(progressShowing(guide->view().get())) << name;
+
+        size_t before = server.requestCount("channel_list");
+        server.setReply("channel_list", channelListReply());
+        tap(guide->dataStatusView());
+        settle();
+        EXPECT_EQ(server.requestCount("channel_list"), before + 1) << name;
+        ASSERT_TRUE(bar()) << name;
+        EXPECT_EQ(titles()[0], "CCTV-1 综合") << name;
+        EXPECT_EQ(guide->channels().size(), 3u) << name;
+        EXPECT_TRUE(guide->dataStatusView()->isHidden()) << name;
+    }
+}
+
+// One picker rolls up after a tap on its dimmed part while the other segment is tapped before the roll-up ends:
+// the late close leaves the bar and the other picker alone, and the pick that follows titles its own segment.
+TEST_F(GuideTest, ALateCloseOfOnePickerLeavesTheOtherAndItsTitleAlone) {
+    struct Case {
+        const char* name;
+        int first;  // the picker closed by its dimmed area
+        int second; // the segment tapped 0.1 s later
+        const char* channelTitle;
+        const char* dayTitle;
+        int64_t channelId;
+        const char* date;
+    };
+    const std::vector<Case> cases = {
+        {"channel, then day", 0, 1, "CCTV-1 综合", "12月31日", 1, "2024-12-31"},
+        {"day, then channel", 1, 0, "CCTV-5 体育", "今天", 5, "2024-12-29"},
+    };
+    for (const auto& c : cases) {
+        open();
+        std::shared_ptr<DropDownPicker> pickers[] = {guide->channelAllView(), guide->epgTimeView()};
+        tapSegment(c.first);
+        pass(ChannelAllView::kRollDuration);
+        auto& closing = pickers[c.first];
+        tap(closing->convertPointToWindow({20, closing->height() - 20}));
+        pass(0.1);
+        tapSegment(c.second);
+        EXPECT_EQ(bar()->selectedSegmentIndex(), c.second) << c.name;
+        pass(ChannelAllView::kRollDuration);
+        EXPECT_EQ(bar()->selectedSegmentIndex(), c.second) << c.name << ": the late close leaves the bar";
+        EXPECT_EQ(pickers[c.second]->alpha(), 1) << c.name;
+        EXPECT_EQ(closing->alpha(), 0) << c.name;
+
+        size_t before = server.requestCount("epg_list");
+        if (c.second == 1) {
+            double h = ui::Screen::bounds().width() / 7.2727272727272725;
+            tap(guide->epgTimeView()->tableView()->convertPointToWindow({40, 2 * h + h / 2}));
+        } else {
+            window->layoutIfNeeded();
+            tap(guide->channelAllView()->collectionView()->cellForItemAtIndexPath({0, 2}));
+        }
+        pass(ChannelAllView::kRollDuration + OrvHeaderRefresh::kFastAnimationDuration);
+        ASSERT_EQ(server.requestCount("epg_list"), before + 1) << c.name;
+        rt::Json params = server.lastRequest("epg_list")->params;
+        EXPECT_EQ(params["channel_id"], c.channelId) << c.name;
+        EXPECT_EQ(params["date"], c.date) << c.name;
+        EXPECT_EQ(titles(), (std::vector<std::string>{c.channelTitle, c.dayTitle})) << c.name;
+        EXPECT_EQ(bar()->selectedSegmentIndex(), -1) << c.name;
+    }
+}
+
+// The same segment tapped again while its picker rolls up opens it again: the bar and the picker agree.
+TEST_F(GuideTest, TappingTheSegmentAgainDuringTheRollUpOpensThePickerAgain) {
     open();
-    EXPECT_TRUE(statusShows(PelDataStatusView::kNoDataText));
+    for (int segment : {0, 1}) {
+        std::shared_ptr<DropDownPicker> picker = segment == 0 ? std::shared_ptr<DropDownPicker>(guide->channelAllView())
+                                                              : std::shared_ptr<DropDownPicker>(guide->epgTimeView());
+        tapSegment(segment);
+        pass(ChannelAllView::kRollDuration);
+        tapSegment(segment);
+        EXPECT_EQ(bar()->selectedSegmentIndex(), -1) << segment;
+        pass(0.1);
+        tapSegment(segment);
+        pass(ChannelAllView::kRollDuration);
+        EXPECT_EQ(bar()->selectedSegmentIndex(), segment) << segment;
+        EXPECT_EQ(picker->alpha(), 1) << segment;
+        ASSERT_EQ(picker->subviews().size(), 2u);
+        EXPECT_NEAR(picker->subviews()[1]->frame().height(), picker->listHeight(), 1e-6) << segment << ": rolled down";
+        tapSegment(segment);
+        pass(ChannelAllView::kRollDuration);
+        EXPECT_EQ(picker->alpha(), 0) << segment << ": one tap closes it";
+        EXPECT_EQ(bar()->selectedSegmentIndex(), -1) << segment;
+    }
 }
 
 TEST_F(GuideTest, ATapActsOnTheStateAtTheMomentOfTheTap) {

@@ -1,10 +1,14 @@
 #include "BrowseFixture.h"
 
+#include "app/MainTabBarController.h"
+
 #include "browse/HomeBillCell.h"
 #include "browse/HomeLivePlayCell.h"
 #include "browse/HomeMoreBillCell.h"
 #include "browse/HomeSportsCell.h"
 #include "browse/HomeViewController.h"
+#include "browse/LiveDataViewController.h"
+#include "browse/LiveSortViewController.h"
 #include "browse/MediaCell.h"
 #include "core/ui/BaseButton.h"
 #include "core/ui/BaseLabel.h"
@@ -226,24 +230,32 @@ TEST_F(HomeTest, CachedCopyShowsFirstThenTheServerReplaces) {
     EXPECT_FALSE(screen->refreshHeader()->isRefreshing());
 }
 
-// A page whose parse of the cached copy is slow: it ends only after the server's reply has been shown.
+// A page whose parse of one copy is slow (by default the cached one): it ends only when the test releases it.
 class SlowCacheHome : public HomeViewController {
 public:
+    explicit SlowCacheHome(std::string heldName = "旧节目1") : heldName(std::move(heldName)) {}
     HomeData parseHomeData(const rt::Json& reply) const override {
         HomeData data = HomeViewController::parseHomeData(reply);
-        if (data.playBillModel && data.playBillModel->pr_name == "旧节目1") {
+        if (data.playBillModel && data.playBillModel->pr_name == heldName) {
             std::unique_lock lock(mutex);
+            holding = true;
             wake.wait(lock, [&] { return released; });
         }
         return data;
+    }
+    bool isHolding() const {
+        std::lock_guard lock(mutex);
+        return holding;
     }
     void release() {
         std::lock_guard lock(mutex);
         released = true;
         wake.notify_all();
     }
+    const std::string heldName;
     mutable std::mutex mutex;
     mutable std::condition_variable wake;
+    mutable bool holding = false;
     bool released = false;
 };
 
@@ -268,21 +280,17 @@ TEST_F(HomeTest, SlowCacheParseNeverReplacesTheServerReply) {
 TEST_F(HomeTest, TapsOpenByState) {
     server.setReply("index", homeReply("新"));
     open();
-    int64_t handed = -1;
-    screen->setProgrammeListsSelectedId = [&](int64_t id) { handed = id; };
 
-    // Shortcuts: 0 hands the category to the programme lists and switches there, 1 the channels tab, others nothing.
+    // Shortcuts: 0 switches to the programme lists (its category: see the shell test below), 1 to the channels
+    // tab, others nothing.
     tapItem(1, 0);
-    EXPECT_EQ(handed, 7);
     EXPECT_EQ(tabs->selectedIndex(), 2u);
     tabs->setSelectedIndex(0);
     tapItem(1, 1);
     EXPECT_EQ(tabs->selectedIndex(), 1u);
     tabs->setSelectedIndex(0);
-    handed = -1;
     tapItem(1, 3);
     EXPECT_EQ(tabs->selectedIndex(), 0u);
-    EXPECT_EQ(handed, -1);
     window->layoutIfNeeded();
 
     // An ended item: the notice and the ended badge.
@@ -329,6 +337,62 @@ TEST_F(HomeTest, TapsOpenByState) {
     screen->navigationItem().rightBarButtonItem()->perform();
     settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<NearbyViewController>(nav->topViewController()));
+}
+
+// The application's own shell: a shortcut of kind 0 opens its category's page on the programme-lists tab,
+// whether that tab has been shown before or not.
+TEST_F(HomeTest, ACategoryShortcutOpensItsCategoryInTheApplicationsShell) {
+    server.setReply("index", homeReply("新"));
+    server.setReply("programe_category", {{"code", 0},
+                                          {"data",
+                                           {{{"pc_id", 4}, {"pc_name", "推荐"}},
+                                            {{"pc_id", 9}, {"pc_name", "电影"}},
+                                            {{"pc_id", 7}, {"pc_name", "体育"}}}}});
+    server.setReply("pc_index", {{"code", 0}, {"data", rt::Json::object()}});
+    struct Case {
+        const char* name;
+        bool listsShownBefore;
+        int shortcut;  // item of the shortcut section
+        int64_t pcId;  // its category
+        int pageIndex; // that category's place on the tab
+    };
+    const std::vector<Case> cases = {
+        {"first visit, 体育", false, 0, 7, 2},
+        {"first visit, 电影", false, 2, 9, 1},
+        {"tab shown before, 体育", true, 0, 7, 2},
+        {"tab shown before, 电影", true, 2, 9, 1},
+    };
+    for (const auto& c : cases) {
+        auto shell = MainTabBarController::create();
+        tabs = shell;
+        window->setRootViewController(shell);
+        settle();
+        auto rootOf = [&](size_t i) {
+            return std::dynamic_pointer_cast<ui::NavigationController>(shell->viewControllers().at(i))
+                ->viewControllers()
+                .front();
+        };
+        screen = std::dynamic_pointer_cast<HomeViewController>(rootOf(0));
+        auto lists = std::dynamic_pointer_cast<LiveSortViewController>(rootOf(2));
+        ASSERT_TRUE(screen && lists) << c.name;
+        if (c.listsShownBefore) {
+            shell->setSelectedIndex(2);
+            settle();
+            shell->setSelectedIndex(0);
+            settle();
+            ASSERT_EQ(lists->categorys().size(), 3u) << c.name;
+        }
+        tapItem(1, c.shortcut);
+        settle();
+        EXPECT_EQ(shell->selectedIndex(), 2u) << c.name;
+        EXPECT_EQ(lists->selectedId(), c.pcId) << c.name;
+        EXPECT_EQ(lists->paging().selectedIndex(), c.pageIndex) << c.name;
+        auto page = std::dynamic_pointer_cast<LiveDataViewController>(lists->paging().currentViewController());
+        ASSERT_TRUE(page) << c.name;
+        EXPECT_EQ(page->pc_id(), c.pcId) << c.name;
+        window->setRootViewController(nullptr);
+        settle();
+    }
 }
 
 // The detail page's answer lands on the item itself: shown when the page still holds it, kept on the item
@@ -423,6 +487,102 @@ TEST_F(HomePreviewTest, PlaysMutedFromTheStreamAndStopsAfterThirtySeconds) {
     screen->getHomeData();
     settle();
     EXPECT_FALSE(bigCell()->player());
+}
+
+TEST_F(HomePreviewTest, KeepsPlayingWhileThePageIsShownAndStopsWhenItLeaves) {
+    const std::string url = stream.liveUrl("home");
+    server.setReply("index", homeReply("新", url));
+    open();
+    ASSERT_TRUE(bigCell());
+    auto player = bigCell()->player();
+    ASSERT_TRUE(player);
+
+    // A refresh with the same channel (pull-to-refresh or any later reply) and a scroll away and back.
+    screen->refreshHeader()->beginRefreshing();
+    loop.advance(ui::RefreshComponent::kFastAnimationDuration);
+    settle();
+    EXPECT_EQ(server.requestCount("index"), 2u);
+    ASSERT_TRUE(bigCell());
+    EXPECT_EQ(bigCell()->player(), player) << "the same preview, not a new one";
+    reveal(5, 0);
+    EXPECT_FALSE(bigCell()) << "scrolled out of view";
+    reveal(0, 0);
+    ASSERT_TRUE(bigCell());
+    EXPECT_EQ(bigCell()->player(), player);
+    if (loop.runUntil([&] { return bigCell()->playerLayer() && bigCell()->playerLayer()->currentFrame(); }, 10.0))
+        renderToFile(*window, "browse/home_live_preview_after_refresh");
+
+    // Another channel replaces it.
+    const std::string other = stream.liveUrl("other");
+    server.setReply("index", homeReply("新", other));
+    screen->getHomeData();
+    settle();
+    ASSERT_TRUE(bigCell()->player());
+    EXPECT_NE(bigCell()->player(), player);
+    EXPECT_EQ(bigCell()->playUrl(), other);
+
+    // Covered by a pushed screen it stops, and its channel does not start again on the way back.
+    auto nav = screen->navigationController();
+    auto cell = bigCell();
+    screen->navigationItem().rightBarButtonItem()->perform();
+    loop.advance(ui::ViewController::kTransitionDuration);
+    settle();
+    EXPECT_FALSE(cell->player());
+    nav->popViewController(false);
+    settle();
+    EXPECT_FALSE(bigCell()->player());
+
+    // A reply that comes while another tab is shown waits for the page: it starts when the page is back.
+    tabs->setSelectedIndex(1);
+    settle();
+    server.setReply("index", homeReply("新", url));
+    screen->getHomeData();
+    settle();
+    EXPECT_FALSE(cell->player()) << "nothing plays off screen";
+    tabs->setSelectedIndex(0);
+    settle();
+    ASSERT_TRUE(bigCell());
+    EXPECT_TRUE(bigCell()->player());
+    EXPECT_EQ(bigCell()->playUrl(), url);
+
+    // A reply without a top item stops the preview of the cell it no longer shows.
+    cell = bigCell();
+    rt::Json noTop = homeReply("新", url);
+    noTop["data"]["recommend"].erase("top");
+    server.setReply("index", noTop);
+    screen->getHomeData();
+    settle();
+    EXPECT_FALSE(bigCell());
+    EXPECT_FALSE(cell->player());
+}
+
+// Until the server's copy is parsed the page still shows the cached one, and a cell filled meanwhile (a scroll)
+// starts nothing from it.
+TEST_F(HomePreviewTest, TheCachedCopyStartsNothingWhileTheServersCopyIsParsed) {
+    const std::string url = stream.liveUrl("home");
+    Utils::setLocalFileCache(homeReply("旧", url), HomeViewController::kCacheFile);
+    server.setReply("index", homeReply("新", url));
+    auto page = std::make_shared<SlowCacheHome>("新节目1");
+    screen = page;
+    showInShell(screen, 0);
+    // The loop is driven without waiting for the global queue, where the server copy's parse is held.
+    clock->set(clock->now() + ui::RefreshComponent::kFastAnimationDuration);
+    bool held = loop.runUntil([&] { return page->isHolding() && screen->data().playBillModel; }, 10.0);
+    bool startedMeanwhile = false;
+    if (held) {
+        collection()->reloadData();
+        window->layoutIfNeeded();
+        startedMeanwhile = bigCell() && bigCell()->player();
+    }
+    const bool stillCached = screen->isLocalData();
+    page->release();
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(stillCached);
+    EXPECT_FALSE(startedMeanwhile);
+    settle();
+    EXPECT_FALSE(screen->isLocalData());
+    ASSERT_TRUE(bigCell());
+    EXPECT_TRUE(bigCell()->player()) << "the server's copy starts it";
 }
 
 TEST_F(HomePreviewTest, StartsOnlyFromServerDataOnTypeFourWithAWebAddress) {

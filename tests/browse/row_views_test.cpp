@@ -75,7 +75,7 @@ TEST_F(RowViewsTest, EveryStateStylesTheButtonAndAnUnknownOneChangesNothing) {
     EXPECT_EQ(bill->billView()->statusBtn()->titleForState(ui::StateNormal), "已预约");
     // A match row starts grey, so only an unknown state leaves it so.
     sports->billView()->setBillData(match(9, 2));
-    EXPECT_EQ(sports->billView()->statusBtn()->backgroundColor(), ui::Color::lightGray());
+    EXPECT_EQ(sports->billView()->statusBtn()->backgroundColor(), ui::Color::gray());
 }
 
 TEST_F(RowViewsTest, LinesOfAProgrammeAGuideEntryAndAMatch) {
@@ -131,7 +131,7 @@ TEST_F(RowViewsTest, SizesFollowTheScreenWidth) {
 
 TEST_F(RowViewsTest, RendersEachState) {
     const double W = ui::Screen::bounds().width(), h = 58 * W / 320;
-    auto sheet = std::make_shared<ui::View>(ui::Rect{0, 0, W, 8 * h});
+    auto sheet = std::make_shared<ui::View>(ui::Rect{0, 0, W, 9 * h});
     sheet->setBackgroundColor(ui::Color::white());
     window->addSubview(sheet);
     for (int i = 0; i < 4; ++i) {
@@ -144,6 +144,11 @@ TEST_F(RowViewsTest, RendersEachState) {
         sports->billView()->setBillData(match(i, 2));
         sheet->addSubview(sports);
     }
+    // Last, a match whose state is unknown: its button keeps the grey it starts with.
+    auto unknown = SportsTableViewCell::create();
+    unknown->setFrame({0, 8 * h, W, h});
+    unknown->billView()->setBillData(match(9, 2));
+    sheet->addSubview(unknown);
     sheet->layoutIfNeeded();
     renderToFile(*sheet, "browse/rows");
 }
