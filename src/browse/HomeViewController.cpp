@@ -45,14 +45,6 @@ double screenWidth() {
     return ui::Screen::bounds().width();
 }
 
-bool codeIsZero(const rt::Json& reply, bool* readable = nullptr) {
-    int64_t code = -1;
-    bool ok = reply.is_object() && reply.contains("code") && ModelMapper::convert(reply["code"], code);
-    if (readable)
-        *readable = ok;
-    return ok && code == 0;
-}
-
 template <class T> std::optional<size_t> indexOf(const std::vector<std::shared_ptr<T>>& list, const T* item) {
     auto it = std::find_if(list.begin(), list.end(), [item](const auto& p) { return p.get() == item; });
     if (it == list.end())
@@ -150,7 +142,7 @@ void HomeViewController::endLoading() {
 }
 
 void HomeViewController::homeReply(const rt::Json& reply) {
-    if (!codeIsZero(reply)) {
+    if (ModelMapper::shownReplyCode(reply) != 0) {
         if (HomeLayout::holdsNoItem(data_.content()))
             dataStatusView_->setState(2);
     } else {
