@@ -81,8 +81,9 @@ TEST_F(ReplyCodeTest, ListScreensReadAnAbsentCodeAsZero) {
             server.setReply(cmd, refused);
         }
         // Nothing cached by the first round may stand in for the refused reply.
-        for (const auto& file : std::filesystem::directory_iterator(store::AppFolders::cachesDir()))
-            std::filesystem::remove_all(file.path());
+        if (const auto caches = store::AppFolders::cachesDir(); std::filesystem::exists(caches))
+            for (const auto& file : std::filesystem::directory_iterator(caches))
+                std::filesystem::remove_all(file.path());
         screen = c.make();
         show(screen);
         EXPECT_EQ(c.items(screen), 0u) << "an unreadable code";
