@@ -71,8 +71,8 @@ void reserveLocalData(std::weak_ptr<ReserveDetailViewController> weak, ReserveMo
                       int64_t pgId, int64_t preType, bool wasReserved,
                       std::function<void(std::shared_ptr<ReserveDetailViewController>, bool)> onPage,
                       std::function<void(bool reserved)> settled) {
-    rt::postToGlobal([weak, model = std::move(model), channelId, pgId, preType, wasReserved,
-                      onPage = std::move(onPage), settled = std::move(settled)] {
+    rt::postToGlobal([weak, model = std::move(model), channelId, pgId, preType, wasReserved, onPage = std::move(onPage),
+                      settled = std::move(settled)] {
         auto& db = DBHelper::sharedDBManage();
         std::string channelText = DBHelper::textOfChannelId(channelId);
         std::string startText = DBHelper::textOfStartTime(model.pg_playtime);
@@ -405,16 +405,17 @@ void ReserveDetailViewController::didReserve(ui::Control&) {
                 page->animatedView_->setValue(std::max<int64_t>(0, count));
                 page->animatedView_->startAnimation();
             }
-            reserveLocalData(weak, model, channelId, pgId, preType, wasReserved,
-                             [wasReserved](auto page, bool ok) {
-                                 page->hideProgressHud();
-                                 if (!ok) {
-                                     page->showTextHudString(wasReserved ? kCancelFailed : kReserveFailed);
-                                     return;
-                                 }
-                                 page->setReserved(!wasReserved);
-                             },
-                             settled);
+            reserveLocalData(
+                weak, model, channelId, pgId, preType, wasReserved,
+                [wasReserved](auto page, bool ok) {
+                    page->hideProgressHud();
+                    if (!ok) {
+                        page->showTextHudString(wasReserved ? kCancelFailed : kReserveFailed);
+                        return;
+                    }
+                    page->setReserved(!wasReserved);
+                },
+                settled);
         },
         [weak, wasReserved, settled](const OrvRequestError& error) {
             if (auto page = weak.lock()) {

@@ -40,7 +40,8 @@ TEST_F(ReplyCodeTest, ListScreensReadAnAbsentCodeAsZero) {
         {"home",
          {{"index", {{"msg", ""}, {"data", {{"category", {{{"pc_id", 7}, {"pc_name", "体育"}, {"pc_type", 0}}}}}}}}},
          [] { return HomeViewController::create(); },
-         [](const auto& s) { return std::static_pointer_cast<HomeViewController>(s)->data().sortArray.size(); }, 1},
+         [](const auto& s) { return std::static_pointer_cast<HomeViewController>(s)->data().sortArray.size(); },
+         1},
         {"channels",
          {{"channel_category", {{"data", {{{"cat_id", 100}, {"cat_name", "央视"}}}}}},
           {"channel_list",
@@ -59,9 +60,11 @@ TEST_F(ReplyCodeTest, ListScreensReadAnAbsentCodeAsZero) {
              return std::static_pointer_cast<LiveSortViewController>(s)->paging().menuView()->titles().size();
          },
          1},
-        {"category page", {{"pc_index", withoutCode(categoryPage)}},
+        {"category page",
+         {{"pc_index", withoutCode(categoryPage)}},
          [] { return LiveDataViewController::initWithCategoryId(5); },
-         [](const auto& s) { return std::static_pointer_cast<LiveDataViewController>(s)->channels().size(); }, 4},
+         [](const auto& s) { return std::static_pointer_cast<LiveDataViewController>(s)->channels().size(); },
+         4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -44,10 +44,11 @@ TEST_F(CoveredScreensTest, AScreenCoveredWhileItsRequestRunsEndsLoadedAndTakesTa
         std::function<bool(const Screen&)> settled;
         std::function<void(const Screen&)> tap; // a tap that must reach its action, checked inside
     } cases[] = {
-        {"programme detail", "get_programe_predate",
-         {{"code", 0},
-          {"data", {{"pg_name", "新闻联播"}, {"pg_addtype", 1}, {"pg_playtime", kStart}, {"count", 3}}}},
-         [] { return ReserveDetailViewController::create(12, 345, 2); }, nullptr,
+        {"programme detail",
+         "get_programe_predate",
+         {{"code", 0}, {"data", {{"pg_name", "新闻联播"}, {"pg_addtype", 1}, {"pg_playtime", kStart}, {"count", 3}}}},
+         [] { return ReserveDetailViewController::create(12, 345, 2); },
+         nullptr,
          [](const Screen& s) {
              auto page = std::static_pointer_cast<ReserveDetailViewController>(s);
              return !page->bottomView()->isHidden() || showsRetry(page->dataStatusView());
@@ -60,9 +61,12 @@ TEST_F(CoveredScreensTest, AScreenCoveredWhileItsRequestRunsEndsLoadedAndTakesTa
              EXPECT_EQ(server.requestCount("post_user_predate"), 1u);
              EXPECT_TRUE(page->reserveBtn()->isSelected());
          }},
-        {"my messages", "list_lottery",
-         {{"code", 0}, {"data", rt::Json::array({{{"title", "活动"}, {"time", kStart}, {"link_url", "http://127.0.0.1:1/e"}}})}},
-         [] { return MyMessageViewController::create(); }, nullptr,
+        {"my messages",
+         "list_lottery",
+         {{"code", 0},
+          {"data", rt::Json::array({{{"title", "活动"}, {"time", kStart}, {"link_url", "http://127.0.0.1:1/e"}}})}},
+         [] { return MyMessageViewController::create(); },
+         nullptr,
          [](const Screen& s) {
              auto list = std::static_pointer_cast<MyMessageViewController>(s);
              return list->messages().size() == 1 || showsRetry(list->dataStatusView());
@@ -74,7 +78,8 @@ TEST_F(CoveredScreensTest, AScreenCoveredWhileItsRequestRunsEndsLoadedAndTakesTa
              loop.runUntilIdle();
              EXPECT_NE(nav->topViewController(), s) << "the row opened its page";
          }},
-        {"ticket detail", "search_lottery",
+        {"ticket detail",
+         "search_lottery",
          {{"code", 0}, {"data", {{"grade", "三"}, {"prize", "5"}, {"cache_url", "http://127.0.0.1:1/q.png"}}}},
          [] {
              auto message = ModelMapper::makeShared<MessageModel>(
@@ -93,7 +98,9 @@ TEST_F(CoveredScreensTest, AScreenCoveredWhileItsRequestRunsEndsLoadedAndTakesTa
              EXPECT_EQ(ui::Popup::showingPopups().size(), 1u);
              ui::Popup::dismissAllPopups();
          }},
-        {"claim form", "get_verycode", {{"code", 0}, {"msg", ""}},
+        {"claim form",
+         "get_verycode",
+         {{"code", 0}, {"msg", ""}},
          [] { return CheckPhoneViewController::initWithShareUrl(std::nullopt); },
          [this](const Screen& s) {
              auto form = std::static_pointer_cast<CheckPhoneViewController>(s);
@@ -108,8 +115,11 @@ TEST_F(CoveredScreensTest, AScreenCoveredWhileItsRequestRunsEndsLoadedAndTakesTa
              EXPECT_EQ(server.requestCount("get_verycode"), 2u) << "the second ask reached the server";
              EXPECT_TRUE(form->hasTimer());
          }},
-        {"feedback", "get_feedback", {{"code", 0}, {"data", rt::Json::array({{{"content", "你好"}, {"type", 2}}})}},
-         [] { return std::make_shared<FeedbackViewController>(); }, nullptr,
+        {"feedback",
+         "get_feedback",
+         {{"code", 0}, {"data", rt::Json::array({{{"content", "你好"}, {"type", 2}}})}},
+         [] { return std::make_shared<FeedbackViewController>(); },
+         nullptr,
          [](const Screen& s) { return std::static_pointer_cast<FeedbackViewController>(s)->messArray().size() == 1; },
          nullptr},
     };

@@ -318,13 +318,10 @@ TEST_F(ReservationsListTest, CancellingOnTheDetailPageReloadsAndEmptiesDaysAndTh
 TEST_F(ReservationsListTest, ACancelAnsweredAfterGoingBackStillLeavesTheList) {
     const double today = shanghai(2023, 11, 15, 20);
     reserve(5, 101, today, 1, "新闻联播", "每日新闻");
-    server.setReply("get_programe_predate", {{"code", 0},
-                                             {"data",
-                                              {{"pg_id", 101},
-                                               {"pg_name", "新闻联播"},
-                                               {"pg_addtype", 1},
-                                               {"pg_playtime", today},
-                                               {"count", 3}}}});
+    server.setReply(
+        "get_programe_predate",
+        {{"code", 0},
+         {"data", {{"pg_id", 101}, {"pg_name", "新闻联播"}, {"pg_addtype", 1}, {"pg_playtime", today}, {"count", 3}}}});
     server.setReply("post_user_predate", {{"code", 0}, {"msg", "ok"}});
     open();
     ASSERT_EQ(page->reserves().size(), 1u);
