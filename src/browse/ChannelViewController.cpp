@@ -29,12 +29,6 @@ bool isNonEmptyList(const rt::Json& value) {
     return value.is_array() && !value.empty();
 }
 
-bool codeIsZero(const rt::Json& reply) {
-    const rt::Json& code = member(reply, "code");
-    int64_t value = -1;
-    return ModelMapper::convert(code, value) && value == 0;
-}
-
 } // namespace
 
 std::shared_ptr<ChannelViewController> ChannelViewController::create() {
@@ -128,7 +122,7 @@ void ChannelViewController::getCategory() {
         "channel_category", rt::Json{{"cat_id", 0}},
         rt::weakCallback(me,
                          [](auto screen, const rt::Json& reply) {
-                             if (!codeIsZero(reply)) {
+                             if (ModelMapper::shownReplyCode(reply) != 0) {
                                  screen->hideProgressHud();
                                  if (screen->categorys_.empty())
                                      screen->dataStatusView_->setState(2);
@@ -225,7 +219,7 @@ void ChannelViewController::channelReply(const rt::Json& reply, bool more, uint6
         return;
     hideProgressHud();
     endFooterRefreshing();
-    if (!codeIsZero(reply)) {
+    if (ModelMapper::shownReplyCode(reply) != 0) {
         if (channels_.empty())
             dataStatusView_->setState(1);
         // A refused page is asked for again by the next load-more, like a failed one.

@@ -46,14 +46,6 @@ double screenWidth() {
     return ui::Screen::bounds().width();
 }
 
-bool codeIsZero(const rt::Json& reply, bool* readable = nullptr) {
-    int64_t code = -1;
-    bool ok = reply.is_object() && reply.contains("code") && ModelMapper::convert(reply["code"], code);
-    if (readable)
-        *readable = ok;
-    return ok && code == 0;
-}
-
 // The root of the programme-lists tab's stack, when the shell holds the application's own screen there.
 std::shared_ptr<LiveSortViewController> programmeListsRoot(const ui::TabBarController& tabs) {
     const auto& stacks = tabs.viewControllers();
@@ -189,7 +181,7 @@ void HomeViewController::endLoading() {
 }
 
 void HomeViewController::homeReply(const rt::Json& reply) {
-    if (!codeIsZero(reply)) {
+    if (ModelMapper::shownReplyCode(reply) != 0) {
         if (HomeLayout::holdsNoItem(data_.content()))
             dataStatusView_->setState(2);
     } else {

@@ -162,7 +162,7 @@ void LiveDataViewController::answered(uint64_t serial, int64_t pcId, int64_t pag
         return;
     hideProgressHud();
     endRefreshing();
-    if (ModelMapper::integerMember(reply, "code") != 0) {
+    if (ModelMapper::shownReplyCode(reply) != 0) {
         if (channels_.empty() && banners_.empty())
             dataStatusView_->setState(2);
         // A refused page is asked for again by the next load-more, like a failed one.

@@ -83,7 +83,7 @@ void LiveSortViewController::getProgrameCategory() {
 }
 
 void LiveSortViewController::answered(const rt::Json& reply) {
-    if (ModelMapper::integerMember(reply, "code") != 0) {
+    if (ModelMapper::shownReplyCode(reply) != 0) {
         hideProgressHud();
         if (categorys_.empty())
             dataStatusView_->setState(2);

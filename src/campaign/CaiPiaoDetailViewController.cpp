@@ -73,7 +73,7 @@ void CaiPiaoDetailViewController::searchLottery() {
         rt::weakCallback(self, [](auto page, const rt::Json& reply) { page->lotteryAnswered(reply); }),
         rt::weakCallback(self, [](auto page, const OrvRequestError& error) {
             if (error.cancelled())
-                return;
+                return; // a newer load runs, or the page went off screen and has seen to its notice
             page->hideProgressHud();
             page->dataStatusView_->setState(1);
         }));
@@ -81,14 +81,13 @@ void CaiPiaoDetailViewController::searchLottery() {
 
 void CaiPiaoDetailViewController::lotteryAnswered(const rt::Json& reply) {
     hideProgressHud();
-    // Without an object holding an integer "code" nothing can be told about the draw: offer a retry rather
-    // than a result.
-    auto it = reply.is_object() ? reply.find("code") : reply.end();
-    if (!reply.is_object() || it == reply.end() || !it->is_number_integer()) {
+    // Without a readable "code" nothing can be told about the draw: offer a retry rather than a result.
+    auto read = ModelMapper::replyCode(reply);
+    if (!read) {
         dataStatusView_->setState(1);
         return;
     }
-    int64_t code = it->get<int64_t>();
+    int64_t code = *read;
     lotermodel_.reset();
     if (code == 0)
         if (auto data = reply.find("data"); data != reply.end())
@@ -178,8 +177,20 @@ void CaiPiaoDetailViewController::submitOnClick(ui::Control&) {
     popup->show();
 }
 
+void CaiPiaoDetailViewController::viewWillAppear(bool animated) {
+    BaseViewController::viewWillAppear(animated);
+    if (reloadOnAppear_) {
+        reloadOnAppear_ = false;
+        searchLottery();
+    }
+}
+
 void CaiPiaoDetailViewController::viewDidDisappear(bool animated) {
     BaseViewController::viewDidDisappear(animated);
-    if (request_)
+    if (request_ && !request_->isFinished()) {
+        // Covered or left while loading: no spinner stays behind, and the page asks again when it is back.
         request_->cancel();
+        hideProgressHud();
+        reloadOnAppear_ = true;
+    }
 }

@@ -33,6 +33,7 @@ public:
     ~CaiPiaoDetailViewController() override;
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
     void searchLottery();
@@ -63,4 +64,5 @@ private:
     std::shared_ptr<ui::Label> ticketLabel_;
     std::shared_ptr<ui::Button> cashOutButton_;
     std::shared_ptr<net::HttpTask> request_;
+    bool reloadOnAppear_ = false; // the load was cancelled by the page going off screen
 };

@@ -1,6 +1,7 @@
 #include "campaign/CheckPhoneViewController.h"
 
 #include "campaign/CaiPiaoViewController.h"
+#include "core/model/ModelMapper.h"
 #include "core/net/OrvRequestService.h"
 #include "core/util/Utils.h"
 #include "platform/net/HttpTask.h"
@@ -38,16 +39,6 @@ std::shared_ptr<ui::TextField> inputField(const char* placeholder, double fontSi
     field->leftViewMode = ui::TextFieldViewMode::Always;
     field->setFont(ui::Font::named("Helvetica", fontSize));
     return field;
-}
-
-// The answer's "code" when it is an object with an integer code; anything else is no answer (a failure).
-std::optional<int64_t> replyCode(const rt::Json& reply) {
-    if (!reply.is_object())
-        return std::nullopt;
-    auto it = reply.find("code");
-    if (it == reply.end() || !it->is_number_integer())
-        return std::nullopt;
-    return it->get<int64_t>();
 }
 
 std::string replyMessage(const rt::Json& reply) {
@@ -171,14 +162,15 @@ void CheckPhoneViewController::ask(const std::string& cmd, rt::Json params,
         rt::weakCallback(self, [answered](auto form, const rt::Json& reply) { ((*form).*answered)(reply); }),
         rt::weakCallback(self, [](auto form, const OrvRequestError& error) {
             if (error.cancelled())
-                return;
+                return; // the form went off screen and has taken its notice down
             form->showTextHudString(kNetworkFailed);
         }));
 }
 
 bool CheckPhoneViewController::answeredOk(const rt::Json& reply) {
     hideProgressHud();
-    auto code = replyCode(reply);
+    // Only a readable code is an answer; anything else went wrong on the way.
+    auto code = ModelMapper::replyCode(reply);
     if (!code) {
         showTextHudString(kNetworkFailed);
         return false;
@@ -249,8 +241,29 @@ void CheckPhoneViewController::submitOnClick(ui::Control&) {
         showTextHudString(kNoCode);
         return;
     }
-    ask("get_lottery", rt::Json{{"phone_number", phoneField_->text()}, {"verify_code", codesField_->text()}},
-        &CheckPhoneViewController::claimAnswered);
+    endEditing();
+    showProgressHud();
+    std::weak_ptr<CheckPhoneViewController> weak =
+        std::static_pointer_cast<CheckPhoneViewController>(shared_from_this());
+    // The server may accept the claim after the form has been covered or closed: the banner must still hear of
+    // it, so this task is not cancelled with the form and holds its own copy of didBlock.
+    auto told = didBlock;
+    claim_ = OrvRequestService::requestWithCommand(
+        "get_lottery", rt::Json{{"phone_number", phoneField_->text()}, {"verify_code", codesField_->text()}},
+        [weak, told](const rt::Json& reply) {
+            if (auto form = weak.lock())
+                form->claimAnswered(reply);
+            else if (ModelMapper::replyCode(reply) == 0 && told)
+                told(true);
+        },
+        [weak](const OrvRequestError& error) {
+            auto form = weak.lock();
+            if (!form)
+                return;
+            form->hideProgressHud();
+            if (!error.cancelled())
+                form->showTextHudString(kNetworkFailed);
+        });
 }
 
 void CheckPhoneViewController::claimAnswered(const rt::Json& reply) {
@@ -258,8 +271,24 @@ void CheckPhoneViewController::claimAnswered(const rt::Json& reply) {
         return;
     if (didBlock)
         didBlock(true);
+    auto nav = navigationController();
+    if (nav && nav->topViewController().get() == this)
+        showTicket();
+    else
+        ticketPending_ = true; // shown when the form is back on screen
+}
+
+void CheckPhoneViewController::showTicket() {
     if (auto nav = navigationController())
         nav->pushViewController(CaiPiaoViewController::initWithShareUrl(share_url), true);
+}
+
+void CheckPhoneViewController::viewDidAppear(bool animated) {
+    BaseViewController::viewDidAppear(animated);
+    if (ticketPending_) {
+        ticketPending_ = false;
+        showTicket();
+    }
 }
 
 void CheckPhoneViewController::viewDidDisappear(bool animated) {
@@ -272,6 +301,9 @@ void CheckPhoneViewController::viewDidDisappear(bool animated) {
         codesBtn_->setEnabled(true);
         setCodesTitle(kGetCode);
     }
-    if (request_)
+    if (request_ && !request_->isFinished()) {
+        // A cancelled code request leaves no notice over the form to swallow its taps.
         request_->cancel();
+        hideProgressHud();
+    }
 }

@@ -24,7 +24,8 @@ class TextField;
 
 // The claim form of the lottery campaign: a mobile number, an SMS code asked with "get_verycode" (then a
 // 60-second countdown on the button) and the claim with "get_lottery", which on success tells didBlock and
-// pushes the claimed-ticket page.
+// pushes the claimed-ticket page. An accepted claim is never lost: its answer is told even when the form has
+// been covered or left meanwhile.
 class CheckPhoneViewController : public BaseViewController {
 public:
     static constexpr const char* kTitle = "免费领取彩票";
@@ -40,6 +41,7 @@ public:
     std::optional<std::string> share_url;
 
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
     void sendSMS(ui::Control& sender);
@@ -54,6 +56,7 @@ public:
     const std::shared_ptr<ui::Button>& codesBtn() const { return codesBtn_; }
     const std::shared_ptr<ui::Button>& submitBtn() const { return submitBtn_; }
     const std::shared_ptr<net::HttpTask>& request() const { return request_; }
+    const std::shared_ptr<net::HttpTask>& claimRequest() const { return claim_; }
     int sendCount() const { return sendCount_; }
     bool hasTimer() const { return timer_ != nullptr; }
 
@@ -66,6 +69,7 @@ private:
     bool answeredOk(const rt::Json& reply);
     void codeAnswered(const rt::Json& reply);
     void claimAnswered(const rt::Json& reply);
+    void showTicket();
 
     std::shared_ptr<ui::TextField> phoneField_;
     std::shared_ptr<ui::TextField> codesField_;
@@ -74,5 +78,7 @@ private:
     std::shared_ptr<ui::Label> hintLabel_;
     int sendCount_ = 0;
     std::unique_ptr<rt::Timer> timer_;
-    std::shared_ptr<net::HttpTask> request_;
+    std::shared_ptr<net::HttpTask> request_; // "get_verycode", cancelled when the form goes off screen
+    std::shared_ptr<net::HttpTask> claim_;   // "get_lottery", left to finish
+    bool ticketPending_ = false;             // a claim was accepted while the form was covered
 };

@@ -73,7 +73,7 @@ void MyMessageViewController::getMessagesData() {
         rt::weakCallback(self, [](auto screen, const rt::Json& reply) { screen->showMessages(reply); }),
         rt::weakCallback(self, [](auto screen, const OrvRequestError& error) {
             if (error.cancelled())
-                return;
+                return; // the screen went off screen and has seen to its notice
             screen->hideProgressHud();
             screen->dataStatusView_->setState(1);
         }));
@@ -145,8 +145,20 @@ void MyMessageViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::
     nav->pushViewController(WebViewController::initWithBannerModel(banner), true);
 }
 
+void MyMessageViewController::viewWillAppear(bool animated) {
+    BaseViewController::viewWillAppear(animated);
+    if (reloadOnAppear_) {
+        reloadOnAppear_ = false;
+        getMessagesData();
+    }
+}
+
 void MyMessageViewController::viewDidDisappear(bool animated) {
     BaseViewController::viewDidDisappear(animated);
-    if (request_)
+    if (request_ && !request_->isFinished()) {
+        // Covered or left while loading: no spinner stays behind, and the list loads again when it is back.
         request_->cancel();
+        hideProgressHud();
+        reloadOnAppear_ = true;
+    }
 }

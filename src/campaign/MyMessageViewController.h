@@ -26,6 +26,7 @@ public:
     ~MyMessageViewController() override;
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
     void getMessagesData();
@@ -49,4 +50,5 @@ private:
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<PelDataStatusView> dataStatusView_;
     std::shared_ptr<net::HttpTask> request_;
+    bool reloadOnAppear_ = false; // the load was cancelled by the screen going off screen
 };

@@ -120,6 +120,10 @@ void FeedbackViewController::viewDidLoad() {
 
 void FeedbackViewController::viewWillAppear(bool animated) {
     BaseViewController::viewWillAppear(animated);
+    if (reloadOnAppear_) {
+        reloadOnAppear_ = false;
+        getFeedbackData();
+    }
     auto& centre = rt::NotificationCenter::instance();
     std::weak_ptr<FeedbackViewController> weak = std::static_pointer_cast<FeedbackViewController>(sharedController());
     centre.removeObserver(this);
@@ -140,17 +144,23 @@ void FeedbackViewController::viewWillDisappear(bool animated) {
 
 void FeedbackViewController::viewDidDisappear(bool animated) {
     BaseViewController::viewDidDisappear(animated);
-    if (request_)
+    if (request_ && !request_->isFinished()) {
         request_->cancel();
+        hideProgressHud();
+        // The messages were not shown yet: they are asked for again when the page is back.
+        reloadOnAppear_ = loadingList_;
+    }
 }
 
 void FeedbackViewController::getFeedbackData() {
     showProgressHud();
     auto self = std::static_pointer_cast<FeedbackViewController>(sharedController());
+    loadingList_ = true;
     request_ = OrvRequestService::requestWithCommand(
         "get_feedback", nullptr,
         rt::weakCallback(self,
                          [](std::shared_ptr<FeedbackViewController> page, const rt::Json& reply) {
+                             page->loadingList_ = false;
                              page->hideProgressHud();
                              const rt::Json* data =
                                  reply.is_object() && reply.contains("data") ? &reply["data"] : nullptr;
@@ -170,7 +180,10 @@ void FeedbackViewController::getFeedbackData() {
                                  });
                              });
                          }),
-        rt::weakCallback(self, [](std::shared_ptr<FeedbackViewController> page, const OrvRequestError&) {
+        rt::weakCallback(self, [](std::shared_ptr<FeedbackViewController> page, const OrvRequestError& error) {
+            if (error.cancelled())
+                return; // the page went off screen and has taken its notice down
+            page->loadingList_ = false;
             page->hideProgressHud();
         }));
 }
@@ -182,18 +195,20 @@ void FeedbackViewController::sendMess() {
     textView_->resignFirstResponder();
     showProgressHud();
     auto self = std::static_pointer_cast<FeedbackViewController>(sharedController());
+    loadingList_ = false;
     request_ = OrvRequestService::requestWithCommand(
         "post_feedback", rt::Json{{"content", text}},
         rt::weakCallback(self,
                          [text](std::shared_ptr<FeedbackViewController> page, const rt::Json& reply) {
                              page->hideProgressHud();
-                             // Only an object with a whole-number "code" is an answer; anything else went wrong
-                             // on the way and must not look like an accepted message.
-                             if (!reply.is_object() || !reply.contains("code") || !reply["code"].is_number_integer()) {
+                             // Only a readable "code" is an answer; anything else went wrong on the way and
+                             // must not look like an accepted message.
+                             auto code = ModelMapper::replyCode(reply);
+                             if (!code) {
                                  page->sendFailed();
                                  return;
                              }
-                             if (reply["code"].get<int64_t>() != 0) {
+                             if (*code != 0) {
                                  const rt::Json& msg = reply.contains("msg") ? reply["msg"] : rt::Json();
                                  page->showTextHudString(msg.is_string() ? msg.get<std::string>() : std::string());
                                  return;

@@ -80,6 +80,8 @@ private:
     std::shared_ptr<ui::View> containerView_;
     std::shared_ptr<ui::GrowingTextView> textView_;
     std::shared_ptr<net::HttpTask> request_;
+    bool loadingList_ = false;    // request_ is "get_feedback"
+    bool reloadOnAppear_ = false; // that load was cancelled by the page going off screen
     std::shared_ptr<ui::LayoutConstraint> barHeight_;
     std::shared_ptr<ui::LayoutConstraint> barBottom_;
 };

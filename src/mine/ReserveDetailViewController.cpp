@@ -65,18 +65,23 @@ std::string matchSidesText(const std::vector<SportsModel>& sides) {
 }
 
 // Writes or deletes the local row of an accepted change, then hands the result to the main queue: the page
-// (when it is still there) updates its button, and the reminders are rebuilt from the table in any case.
+// (when it is still there) updates its button, the reminders are rebuilt from the table in any case, and the
+// state the programme ends in is settled.
 void reserveLocalData(std::weak_ptr<ReserveDetailViewController> weak, ReserveModel model, int64_t channelId,
                       int64_t pgId, int64_t preType, bool wasReserved,
-                      std::function<void(std::shared_ptr<ReserveDetailViewController>, bool)> onPage) {
-    rt::postToGlobal([weak, model = std::move(model), channelId, pgId, preType, wasReserved,
-                      onPage = std::move(onPage)] {
+                      std::function<void(std::shared_ptr<ReserveDetailViewController>, bool)> onPage,
+                      std::function<void(bool reserved)> settled) {
+    rt::postToGlobal([weak, model = std::move(model), channelId, pgId, preType, wasReserved, onPage = std::move(onPage),
+                      settled = std::move(settled)] {
         auto& db = DBHelper::sharedDBManage();
         std::string channelText = DBHelper::textOfChannelId(channelId);
         std::string startText = DBHelper::textOfStartTime(model.pg_playtime);
         bool ok = false;
         if (wasReserved) {
             ok = db.bookDeleteWithId(channelText, startText);
+        } else if (db.bookExist(channelText, startText)) {
+            // Reserved meanwhile from elsewhere: one programme keeps one row and one reminder.
+            ok = true;
         } else {
             std::string picture = model.pg_addtype == 1 ? model.pg_picurl : matchSidesText(model.pg_extend);
             std::string type = std::to_string(model.pg_addtype == 0 ? 1 : model.pg_addtype);
@@ -84,7 +89,7 @@ void reserveLocalData(std::weak_ptr<ReserveDetailViewController> weak, ReserveMo
                                startText, model.pg_name.value_or(""), model.pg_subtitle.value_or(""), type,
                                std::to_string(preType), Utils::stringTimeFromDate("yyyy-MM-dd", model.pg_playtime));
         }
-        rt::postToMain([weak, ok, wasReserved, onPage] {
+        rt::postToMain([weak, ok, wasReserved, onPage, settled] {
             auto page = weak.lock();
             if (page)
                 onPage(page, ok);
@@ -92,9 +97,11 @@ void reserveLocalData(std::weak_ptr<ReserveDetailViewController> weak, ReserveMo
                 OMBRA_LOG("local reservation write failed");
                 if (!page)
                     Utils::showTextHudString(wasReserved ? kCancelFailed : kReserveFailed);
-                return;
+            } else {
+                AppState::shared().rebuildReminders();
             }
-            AppState::shared().rebuildReminders();
+            // Told after the write, so an opener that reads the table again finds it changed.
+            settled(ok ? !wasReserved : wasReserved);
         });
     });
 }
@@ -266,19 +273,52 @@ void ReserveDetailViewController::viewWillAppear(bool animated) {
     if (auto nav = stack_.lock())
         nav->setNavigationBarHidden(true, true);
     ui::StatusBar::setStyle(ui::StatusBarStyle::LightContent);
+    if (reloadOnAppear_) {
+        reloadOnAppear_ = false;
+        getReserveData();
+    } else if (loaded_ && !reserving_) {
+        // The programme may have been reserved or cancelled elsewhere while the page was covered.
+        setReserved(isReservedLocally());
+    }
 }
 
 void ReserveDetailViewController::viewDidDisappear(bool animated) {
     BaseViewController::viewDidDisappear(animated);
-    if (request_)
+    if (request_ && !request_->isFinished()) {
+        // Covered or left in the middle of the load: nothing stays under the spinner, and the page loads again
+        // when it is shown again.
         request_->cancel();
-    // A page that never learnt the state has nothing to tell: the opener keeps what it shows.
-    if (didBlock && loaded_)
+        hideProgressHud();
+        reloadOnAppear_ = true;
+    }
+    // A page that never learnt the state has nothing to tell: the opener keeps what it shows. A change still on
+    // its way is told once its local write has finished.
+    if (reserving_)
+        reportPending_ = true;
+    else if (didBlock && loaded_)
         didBlock(reserveBtn_->isSelected());
-    // A popped page is no longer on its stack by now: the stack it hid the bar of gets it back.
-    if (auto nav = stack_.lock())
+    // The stack gets its bar back, unless another detail page is what it shows now (one pushed over this page,
+    // or the one this page was popped back to). A popped page is no longer on its stack by now.
+    auto nav = stack_.lock();
+    if (nav && std::dynamic_pointer_cast<ReserveDetailViewController>(nav->topViewController()))
+        return;
+    if (nav)
         nav->setNavigationBarHidden(false, true);
     ui::StatusBar::setStyle(ui::StatusBarStyle::Default);
+}
+
+bool ReserveDetailViewController::isReservedLocally() const {
+    return reservedata_ && DBHelper::sharedDBManage().bookExist(DBHelper::textOfChannelId(channel_id_),
+                                                                DBHelper::textOfStartTime(reservedata_->pg_playtime));
+}
+
+void ReserveDetailViewController::changeSettled(bool reserved) {
+    reserving_ = false;
+    if (!reportPending_)
+        return;
+    reportPending_ = false;
+    if (didBlock)
+        didBlock(reserved);
 }
 
 void ReserveDetailViewController::getReserveData() {
@@ -313,9 +353,7 @@ void ReserveDetailViewController::showReserveData(const rt::Json& reply) {
     reservedata_ = model;
     nameLabel_->setText(model->pg_name ? *model->pg_name : model->pg_subtitle.value_or(""));
     timeLabel_->setText(Utils::stringTimeFromDate("MM月dd日 EE HH:mm", model->pg_playtime));
-    bool reserved = DBHelper::sharedDBManage().bookExist(DBHelper::textOfChannelId(channel_id_),
-                                                         DBHelper::textOfStartTime(model->pg_playtime));
-    setReserved(reserved);
+    setReserved(isReservedLocally());
     loaded_ = true;
     bottomView_->setHidden(false);
     animatedView_->setValue(std::max<int64_t>(0, model->count));
@@ -344,14 +382,22 @@ void ReserveDetailViewController::didReserve(ui::Control&) {
     ReserveModel model = *reservedata_;
     int64_t channelId = channel_id_, pgId = pg_id_, preType = preType_;
     // The change's task is not the page's to cancel: once the server has it, its answer must reach the local
-    // table even when the page has gone.
+    // table even when the page has gone, and so must the opener hear of the state it ends in.
+    auto told = didBlock;
+    auto settled = [weak, told](bool reserved) {
+        if (auto page = weak.lock())
+            page->changeSettled(reserved);
+        else if (told)
+            told(reserved);
+    };
     OrvRequestService::requestWithCommand(
         "post_user_predate", params,
-        [weak, model, channelId, pgId, preType, wasReserved](const rt::Json& reply) {
+        [weak, model, channelId, pgId, preType, wasReserved, settled](const rt::Json& reply) {
             auto page = weak.lock();
-            if (!reply.is_object() || ModelMapper::integerMember(reply, "code") != 0) {
+            if (ModelMapper::replyCode(reply) != 0) {
                 if (page)
                     page->reserveRefused(reply);
+                settled(wasReserved);
                 return;
             }
             if (page) {
@@ -359,32 +405,32 @@ void ReserveDetailViewController::didReserve(ui::Control&) {
                 page->animatedView_->setValue(std::max<int64_t>(0, count));
                 page->animatedView_->startAnimation();
             }
-            reserveLocalData(weak, model, channelId, pgId, preType, wasReserved, [wasReserved](auto page, bool ok) {
-                page->hideProgressHud();
-                page->reserving_ = false;
-                if (!ok) {
-                    page->showTextHudString(wasReserved ? kCancelFailed : kReserveFailed);
-                    return;
-                }
-                page->setReserved(!wasReserved);
-            });
+            reserveLocalData(
+                weak, model, channelId, pgId, preType, wasReserved,
+                [wasReserved](auto page, bool ok) {
+                    page->hideProgressHud();
+                    if (!ok) {
+                        page->showTextHudString(wasReserved ? kCancelFailed : kReserveFailed);
+                        return;
+                    }
+                    page->setReserved(!wasReserved);
+                },
+                settled);
         },
-        [weak](const OrvRequestError& error) {
-            auto page = weak.lock();
-            if (!page)
-                return;
-            page->reserving_ = false;
-            page->hideProgressHud();
-            if (!error.cancelled())
-                page->showTextHudString(kNetworkFailed);
+        [weak, wasReserved, settled](const OrvRequestError& error) {
+            if (auto page = weak.lock()) {
+                page->hideProgressHud();
+                if (!error.cancelled())
+                    page->showTextHudString(kNetworkFailed);
+            }
+            settled(wasReserved);
         });
 }
 
 void ReserveDetailViewController::reserveRefused(const rt::Json& reply) {
-    reserving_ = false;
     hideProgressHud();
-    // Only an object is an answer to a change; anything else counts as a failed connection.
-    if (!reply.is_object()) {
+    // Only an object with a readable code is an answer to a change; anything else counts as a failed connection.
+    if (!ModelMapper::replyCode(reply)) {
         showTextHudString(kNetworkFailed);
         return;
     }

@@ -40,7 +40,8 @@ public:
     ~ReserveDetailViewController() override;
 
     // Told, when the page disappears, whether the programme is now reserved; not told when the page never
-    // learnt it (its load failed or has not finished).
+    // learnt it (its load failed or has not finished). When a change is still on its way then, told once its
+    // local write has finished, also when the page has gone by then.
     std::function<void(bool reserved)> didBlock;
     void setDidBlock(std::function<void(bool)> block) { didBlock = std::move(block); }
 
@@ -79,6 +80,9 @@ private:
     void showReserveData(const rt::Json& reply);
     void setReserved(bool reserved);
     void reserveRefused(const rt::Json& reply);
+    bool isReservedLocally() const;
+    // A change has ended (accepted and written, refused or failed) in this state.
+    void changeSettled(bool reserved);
     std::string shareText() const;
 
     int64_t channel_id_ = 0;
@@ -87,6 +91,8 @@ private:
     std::shared_ptr<ReserveModel> reservedata_;
     bool loaded_ = false;
     bool reserving_ = false;
+    bool reloadOnAppear_ = false; // a load was cancelled by the page going off screen
+    bool reportPending_ = false;  // the page went while a change was on its way: tell the opener when it ends
 
     std::shared_ptr<BaseLabel> nameLabel_;
     std::shared_ptr<BaseLabel> timeLabel_;

@@ -231,8 +231,10 @@ void OrvPlayerBillLayer::tappedEntry(const std::shared_ptr<EPGModel>& model, int
 void OrvPlayerBillLayer::predateAnswered(const std::weak_ptr<OrvPlayerBillLayer>& weak, const rt::Json& reply,
                                          const std::shared_ptr<EPGModel>& model, int64_t state, int64_t row,
                                          const std::string& channelName) {
-    // Only an object is an answer to a change; anything else counts as a failed connection and changes nothing.
-    const bool accepted = reply.is_object() && ModelMapper::integerMember(reply, "code") == 0;
+    // Only a readable code is an answer to a change; anything else counts as a failed connection and changes
+    // nothing.
+    const auto code = ModelMapper::replyCode(reply);
+    const bool accepted = code == 0;
     if (accepted) {
         writeReservation(weak, model, state, row, channelName);
         return;
@@ -241,7 +243,7 @@ void OrvPlayerBillLayer::predateAnswered(const std::weak_ptr<OrvPlayerBillLayer>
     if (!layer)
         return;
     layer->indicatorView_->stopAnimating();
-    if (!reply.is_object()) {
+    if (!code) {
         Utils::showTextHudString(kNetworkFailed);
         return;
     }

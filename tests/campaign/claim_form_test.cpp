@@ -105,9 +105,14 @@ TEST_F(ClaimFormTest, ARefusedOrUnreadableCodeAnswerStartsNoCountdown) {
          },
          "发送太频繁"},
         {"not an object", [](TestAppServer& s) { s.setReply("get_verycode", rt::Json(0)); }, "网络连接失败"},
-        {"no integer code",
+        {"no code",
          [](TestAppServer& s) {
-             s.setReply("get_verycode", {{"code", "0"}});
+             s.setReply("get_verycode", {{"msg", "?"}});
+         },
+         "网络连接失败"},
+        {"code not a whole number",
+         [](TestAppServer& s) {
+             s.setReply("get_verycode", {{"code", "0.5"}});
          },
          "网络连接失败"},
         {"unreadable", [](TestAppServer& s) { s.setRawBody("get_verycode", "garbage"); }, "网络连接失败"},
@@ -209,6 +214,65 @@ TEST_F(ClaimFormTest, LeavingCancelsTheRunningRequestQuietly) {
     settle();
     EXPECT_EQ(noticeOn(form->view()), "") << "a cancelled request shows no failure";
     EXPECT_FALSE(form->hasTimer());
+}
+
+// "code" as a decimal text is that number, for both of the form's commands.
+TEST_F(ClaimFormTest, ACodeGivenAsTextCounts) {
+    server.setReply("get_verycode", {{"code", "0"}, {"msg", ""}});
+    server.setReply("get_lottery", {{"code", "0"}, {"msg", ""}});
+    open();
+    askForCode("13800138000");
+    EXPECT_EQ(noticeOn(form->view()), "已发送,请注意查收短信");
+    EXPECT_TRUE(form->hasTimer());
+    form->codesField()->setText("4321");
+    loop.advance(1);
+    ui::TouchSimulator(window).tap(form->submitBtn());
+    settle();
+    EXPECT_EQ(claimed, std::optional<bool>(true));
+}
+
+// A claim the server accepts is told to the banner even when the form was covered or closed before the answer;
+// a covered form shows the ticket once it is back.
+TEST_F(ClaimFormTest, AnAcceptedClaimIsNeverLost) {
+    enum class Away { Covered, Left, Gone };
+    const struct {
+        const char* what;
+        Away away;
+    } cases[] = {{"covered", Away::Covered}, {"left", Away::Left}, {"gone", Away::Gone}};
+    server.setReply("get_lottery", {{"code", 0}, {"msg", ""}});
+    for (const auto& c : cases) {
+        claimed.reset();
+        open();
+        form->phoneField()->setText("13800138000");
+        form->codesField()->setText("4321");
+        server.hold("get_lottery");
+        loop.advance(1);
+        ui::TouchSimulator(window).tap(form->submitBtn());
+        ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 1; }, 5.0)) << c.what;
+        auto cover = std::make_shared<BaseViewController>();
+        if (c.away == Away::Covered)
+            nav->pushViewController(cover, false);
+        else
+            nav->popViewController(false);
+        loop.runUntilIdle();
+        if (c.away == Away::Gone)
+            form.reset();
+        server.release("get_lottery");
+        settle();
+        EXPECT_EQ(claimed, std::optional<bool>(true)) << c.what;
+        if (c.away == Away::Covered) {
+            EXPECT_EQ(nav->topViewController(), cover) << "nothing is pushed over the screen that covers the form";
+            nav->popViewController(false);
+            loop.runUntilIdle();
+            loop.advance(1);
+            EXPECT_TRUE(std::dynamic_pointer_cast<CaiPiaoViewController>(nav->topViewController()))
+                << "the ticket shows once the form is back";
+            EXPECT_EQ(ui::ProgressHUD::HUDForView(form->view().get()), nullptr);
+        }
+        nav->popToRootViewController(false);
+        loop.runUntilIdle();
+        settle();
+    }
 }
 
 TEST_F(ClaimFormTest, ATicketPageOpenedFromTheBannerKeepsTheStacksWayBack) {

@@ -125,6 +125,7 @@ TEST_F(MessagesTest, TheTicketShowsEachOutcome) {
          "中奖情况：还未开奖！",
          false},
         {"lost", {{"code", 0}, {"data", rt::Json::array()}}, "中奖情况：很遗憾，您未中奖!", false},
+        {"lost_code_as_text", {{"code", "0"}}, "中奖情况：很遗憾，您未中奖!", false},
         {"won",
          {{"code", 0}, {"data", {{"grade", "三"}, {"prize", "5"}, {"cache_url", "http://127.0.0.1:1/q.png"}}}},
          "中奖情况：恭喜您获得三等奖 5元人民币",
@@ -153,6 +154,9 @@ TEST_F(MessagesTest, AnUnreadableDrawAnswerOffersARetry) {
              [&] { server.setReply("search_lottery", rt::Json::array()); },
              [&] {
                  server.setReply("search_lottery", {{"data", rt::Json::object()}});
+             },
+             [&] {
+                 server.setReply("search_lottery", {{"code", "none"}, {"data", rt::Json::object()}});
              },
          }) {
         setUp();

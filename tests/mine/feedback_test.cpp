@@ -165,6 +165,11 @@ TEST_F(FeedbackTest, OnlyAnAcceptedSendAppendsTheMessageAndClearsTheInput) {
          [&] {
              server.setReply("post_feedback", {{"code", "0"}});
          },
+         true, ""},
+        {"code not a number",
+         [&] {
+             server.setReply("post_feedback", {{"code", "ok"}});
+         },
          false, "网络连接失败"},
     };
     open(rt::Json::array({message("之前的一条", 2)}));

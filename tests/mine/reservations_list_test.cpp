@@ -116,6 +116,16 @@ TEST_F(ReservationsListTest, TheOrderHoldsAcrossTheTurnOfTheYear) {
               (std::vector<std::string>{"2025-01-02", "2025-01-01", "2024-12-31"}));
 }
 
+// 29 December 2025 already lies in the first week of 2026: a day key written with the week's year would make
+// the same date a year later "today".
+TEST_F(ReservationsListTest, TodayIsTheCalendarDayNotTheSameDateInTheWeeksYear) {
+    clock->set(shanghai(2025, 12, 29, 10));
+    reserve(5, 101, shanghai(2025, 12, 29, 20), 1, "今晚");
+    reserve(5, 102, shanghai(2026, 12, 29, 20), 1, "一年以后");
+    open();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"周二 12.29", "今天 12.29"}));
+}
+
 TEST_F(ReservationsListTest, AReservationWhoseStartHasPassedIsGoneAtTheNextRead) {
     const double now = rt::now();
     reserve(5, 101, now + 60, 1, "马上开始");
@@ -302,6 +312,38 @@ TEST_F(ReservationsListTest, CancellingOnTheDetailPageReloadsAndEmptiesDaysAndTh
     EXPECT_EQ(page->tableView()->numberOfSections(), 0);
     EXPECT_TRUE(showsEmptyState());
     EXPECT_TRUE(page->lineView()->isHidden());
+}
+
+// Back on the list before the cancel's answer: the list hears of the cancel once the row is gone.
+TEST_F(ReservationsListTest, ACancelAnsweredAfterGoingBackStillLeavesTheList) {
+    const double today = shanghai(2023, 11, 15, 20);
+    reserve(5, 101, today, 1, "新闻联播", "每日新闻");
+    server.setReply(
+        "get_programe_predate",
+        {{"code", 0},
+         {"data", {{"pg_id", 101}, {"pg_name", "新闻联播"}, {"pg_addtype", 1}, {"pg_playtime", today}, {"count", 3}}}});
+    server.setReply("post_user_predate", {{"code", 0}, {"msg", "ok"}});
+    open();
+    ASSERT_EQ(page->reserves().size(), 1u);
+    touch().tap(page->tableView()->cellForRowAtIndexPath({0, 0}));
+    pass(ui::ViewController::kTransitionDuration);
+    settle();
+    auto detail = std::dynamic_pointer_cast<ReserveDetailViewController>(top());
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(detail->reserveBtn()->isSelected());
+    server.hold("post_user_predate");
+    touch().tap(detail->reserveBtn());
+    ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 1; }, 5.0));
+    nav->popViewController(false);
+    detail.reset();
+    settle();
+    ASSERT_EQ(page->reserves().size(), 1u) << "still reserved until the server answers";
+
+    server.release("post_user_predate");
+    settle();
+    EXPECT_TRUE(page->reserves().empty());
+    EXPECT_EQ(page->tableView()->numberOfSections(), 0);
+    EXPECT_TRUE(showsEmptyState());
 }
 
 TEST_F(ReservationsListTest, AnEmptyTableShowsTheEmptyStateAndNoTimeline) {

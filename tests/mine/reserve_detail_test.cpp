@@ -236,21 +236,35 @@ TEST_F(ReserveDetailTest, ARefusedOrUnreadableAnswerChangesNothing) {
     struct Case {
         const char* what;
         std::function<void(TestAppServer&)> answer;
+        const char* notice;
     } cases[] = {
         {"refused",
          [](TestAppServer& s) {
              s.setReply("post_user_predate", {{"code", 3}, {"msg", "已满"}});
-         }},
+         },
+         "已满"},
+        {"refused as text",
+         [](TestAppServer& s) {
+             s.setReply("post_user_predate", {{"code", "3"}, {"msg", "已满"}});
+         },
+         "已满"},
         {"not an object",
          [](TestAppServer& s) {
              s.setReply("post_user_predate", rt::Json::array({1, 2}));
-         }},
-        {"unreadable", [](TestAppServer& s) { s.setRawBody("post_user_predate", "not enciphered"); }},
+         },
+         "网络连接失败"},
+        {"unreadable", [](TestAppServer& s) { s.setRawBody("post_user_predate", "not enciphered"); }, "网络连接失败"},
         {"no code",
          [](TestAppServer& s) {
              s.setReply("post_user_predate", {{"msg", "?"}});
-         }},
-        {"transport", [](TestAppServer& s) { s.setStatus("post_user_predate", 502); }},
+         },
+         "网络连接失败"},
+        {"code not a number",
+         [](TestAppServer& s) {
+             s.setReply("post_user_predate", {{"code", "ok"}, {"msg", "?"}});
+         },
+         "网络连接失败"},
+        {"transport", [](TestAppServer& s) { s.setStatus("post_user_predate", 502); }, "网络连接失败"},
     };
     server.setReply("get_programe_predate", programme());
     for (const auto& c : cases) {
@@ -263,8 +277,20 @@ TEST_F(ReserveDetailTest, ARefusedOrUnreadableAnswerChangesNothing) {
         EXPECT_EQ(page->animatedView()->text(), "000007") << c.what;
         EXPECT_FALSE(page->reserveBtn()->isSelected()) << c.what;
         EXPECT_FALSE(page->isReserving()) << c.what << ": the button takes taps again";
+        auto notice = ui::ProgressHUD::HUDForView(page->view().get());
+        EXPECT_EQ(notice ? notice->labelText() : std::string(), c.notice) << c.what;
         leave();
     }
+}
+
+TEST_F(ReserveDetailTest, AnAcceptanceGivenAsTextWritesTheRow) {
+    server.setReply("get_programe_predate", programme());
+    server.setReply("post_user_predate", {{"code", "0"}, {"msg", ""}});
+    open();
+    tapReserve();
+    settle();
+    EXPECT_TRUE(rowExists());
+    EXPECT_TRUE(page->reserveBtn()->isSelected());
 }
 
 TEST_F(ReserveDetailTest, AnAnswerAfterThePageWentStillWritesTheRow) {
@@ -283,6 +309,106 @@ TEST_F(ReserveDetailTest, AnAnswerAfterThePageWentStillWritesTheRow) {
     settle();
     EXPECT_TRUE(rowExists());
     EXPECT_EQ(reminders(), 1u);
+}
+
+// One programme never gets two rows: a page covered while the programme is reserved elsewhere shows it
+// reserved when it is back, and a reserve whose row appeared meanwhile writes none of its own.
+TEST_F(ReserveDetailTest, AProgrammeReservedElsewhereKeepsOneRow) {
+    server.setReply("get_programe_predate", programme());
+    server.setReply("post_user_predate", accepted());
+    open();
+    auto lower = page;
+    ASSERT_FALSE(lower->reserveBtn()->isSelected());
+
+    // A second page for the same programme on top: reserve there, go back.
+    open();
+    tapReserve();
+    settle();
+    ASSERT_EQ(rowCount(), 1u);
+    leave();
+    page = lower;
+    EXPECT_TRUE(page->reserveBtn()->isSelected()) << "read again on the way back";
+    EXPECT_EQ(page->reserveBtn()->backgroundColor(), ui::Color::fromHex("#cfcfcf"));
+    tapReserve();
+    settle();
+    EXPECT_EQ(server.lastRequest("post_user_predate")->params["pre_status"], rt::Json("1")) << "a cancel";
+    EXPECT_EQ(rowCount(), 0u);
+    EXPECT_EQ(reminders(), 0u);
+
+    // Reserved elsewhere while this page's own reserve is on its way.
+    server.hold("post_user_predate");
+    tapReserve();
+    ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 1; }, 5.0));
+    insertRow();
+    server.release("post_user_predate");
+    settle();
+    EXPECT_EQ(rowCount(), 1u);
+    EXPECT_EQ(reminders(), 1u);
+    EXPECT_TRUE(page->reserveBtn()->isSelected());
+}
+
+// The opener hears the state the programme ends in once the local table has it, also when the page went while
+// the change was on its way.
+TEST_F(ReserveDetailTest, TheOpenerIsToldAfterTheLocalWrite) {
+    struct Case {
+        const char* what;
+        bool reserved; // before the tap
+        bool dropPage; // the page is gone, not only off the stack, when the answer comes
+        bool expected;
+    } cases[] = {
+        {"cancel, page left", true, false, false},
+        {"cancel, page gone", true, true, false},
+        {"reserve, page gone", false, true, true},
+    };
+    server.setReply("get_programe_predate", programme());
+    server.setReply("post_user_predate", accepted());
+    for (const auto& c : cases) {
+        if (c.reserved)
+            insertRow();
+        reported.reset();
+        std::optional<bool> tableSaid;
+        open();
+        page->didBlock = [&](bool reserved) {
+            reported = reserved;
+            tableSaid = rowExists();
+        };
+        server.hold("post_user_predate");
+        tapReserve();
+        ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 1; }, 5.0)) << c.what;
+        leave();
+        EXPECT_FALSE(reported) << c.what << ": nothing told before the answer";
+        if (c.dropPage)
+            page.reset();
+        server.release("post_user_predate");
+        settle();
+        EXPECT_EQ(reported, std::optional<bool>(c.expected)) << c.what;
+        EXPECT_EQ(tableSaid, std::optional<bool>(c.expected)) << c.what << ": told after the write";
+        EXPECT_EQ(rowExists(), c.expected) << c.what;
+        DBHelper::sharedDBManage().bookDeleteWithId(DBHelper::textOfChannelId(kChannel),
+                                                    DBHelper::textOfStartTime(kStart));
+    }
+}
+
+// Two detail pages on one stack: neither brings the stack's bar back over the other.
+TEST_F(ReserveDetailTest, StackedPagesKeepTheBarHidden) {
+    server.setReply("get_programe_predate", programme());
+    open();
+    auto lower = page;
+    open();
+    EXPECT_TRUE(nav->isNavigationBarHidden()) << "over the lower page";
+    EXPECT_EQ(ui::StatusBar::style(), ui::StatusBarStyle::LightContent);
+    window->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(page->view()->convertRect(page->view()->bounds(), nullptr).minY(), 0) << "no room made for a bar";
+    renderToFile(*window, "mine/detail_over_detail");
+    leave();
+    page = lower;
+    EXPECT_TRUE(nav->isNavigationBarHidden()) << "back on the lower page";
+    EXPECT_EQ(ui::StatusBar::style(), ui::StatusBarStyle::LightContent);
+    window->layoutIfNeeded();
+    renderToFile(*window, "mine/detail_back_on_detail");
+    leave();
+    EXPECT_FALSE(nav->isNavigationBarHidden()) << "the root has its bar";
+    EXPECT_EQ(ui::StatusBar::style(), ui::StatusBarStyle::Default);
 }
 
 TEST_F(ReserveDetailTest, AMatchStoresItsSidesAsAJsonObject) {

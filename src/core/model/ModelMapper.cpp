@@ -81,6 +81,55 @@ std::optional<int64_t> ModelMapper::integerMember(const rt::Json& object, const 
     return value;
 }
 
+namespace {
+
+std::optional<int64_t> codeValue(const rt::Json& code) {
+    if (code.is_number_integer()) {
+        if (code.is_number_unsigned() && code.get<uint64_t>() > uint64_t(INT64_MAX))
+            return std::nullopt;
+        return code.get<int64_t>();
+    }
+    if (code.is_number_float()) {
+        double d = code.get<double>();
+        int64_t whole = 0;
+        if (std::trunc(d) != d || !realToInteger(d, whole))
+            return std::nullopt;
+        return whole;
+    }
+    if (code.is_string()) {
+        const std::string& text = code.get_ref<const std::string&>();
+        // Digits with an optional sign, nothing around them.
+        const char* b = text.data();
+        const char* e = b + text.size();
+        if (b < e && (*b == '-' || *b == '+'))
+            ++b;
+        if (b == e || !std::all_of(b, e, [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        return wholeInteger(text);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<int64_t> ModelMapper::replyCode(const rt::Json& reply) {
+    if (!reply.is_object())
+        return std::nullopt;
+    auto it = reply.find("code");
+    if (it == reply.end())
+        return std::nullopt;
+    return codeValue(*it);
+}
+
+std::optional<int64_t> ModelMapper::shownReplyCode(const rt::Json& reply) {
+    if (!reply.is_object())
+        return 0;
+    auto it = reply.find("code");
+    if (it == reply.end() || it->is_null())
+        return 0;
+    return codeValue(*it);
+}
+
 bool ModelMapper::convert(const rt::Json& value, int64_t& out) {
     if (value.is_number_integer()) {
         if (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t(INT64_MAX))

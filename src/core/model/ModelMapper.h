@@ -76,6 +76,15 @@ public:
     // an object, or the member is absent or does not convert.
     static std::optional<int64_t> integerMember(const rt::Json& object, const char* key);
 
+    // A reply's "code", read the same way on every screen: a whole number, or a decimal text of one such as
+    // "0", is that number; a real with a fraction, a yes/no, any other text or kind is unreadable, and so is
+    // an absent or null code and a reply that is not an object. Screens that change something (a message, a
+    // code, a claim, a reservation) count unreadable as failed.
+    static std::optional<int64_t> replyCode(const rt::Json& reply);
+    // The same for screens that only show a list or a page: an absent or null code, or a reply that is not an
+    // object, reads as 0, as the server's convention has it; a code that is there but unreadable is not 0.
+    static std::optional<int64_t> shownReplyCode(const rt::Json& reply);
+
 private:
     const rt::Json* find(const char* key) const;
 

@@ -81,6 +81,41 @@ TEST(ModelMapperTest, IntegerMemberOfAReply) {
         EXPECT_EQ(ModelMapper::integerMember(c.object, "code"), c.code) << c.object;
 }
 
+// One reading of a reply's "code" for every screen; only screens that show a list read an absent code as 0.
+TEST(ModelMapperTest, ReplyCodeReadsNumbersAndDecimalTextsOnly) {
+    const std::optional<int64_t> none;
+    const struct {
+        rt::Json reply;
+        std::optional<int64_t> code;  // a screen that changes something
+        std::optional<int64_t> shown; // a screen that only shows
+    } cases[] = {
+        {{{"code", 0}}, 0, 0},
+        {{{"code", "0"}}, 0, 0},
+        {{{"code", "-2"}}, -2, -2},
+        {{{"code", 7}, {"msg", "满"}}, 7, 7},
+        {{{"code", 2.0}}, 2, 2},
+        {{{"code", 0.5}}, none, none},
+        {{{"code", "0.5"}}, none, none},
+        {{{"code", " 0"}}, none, none},
+        {{{"code", ""}}, none, none},
+        {{{"code", "x"}}, none, none},
+        {{{"code", true}}, none, none},
+        {{{"code", "yes"}}, none, none},
+        {{{"code", rt::Json::array({0})}}, none, none},
+        {{{"code", "99999999999999999999"}}, none, none},
+        {{{"code", nullptr}}, none, 0},
+        {{{"msg", "ok"}}, none, 0},
+        {rt::Json::object(), none, 0},
+        {rt::Json::array({0}), none, 0},
+        {5, none, 0},
+        {nullptr, none, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ModelMapper::replyCode(c.reply), c.code) << c.reply;
+        EXPECT_EQ(ModelMapper::shownReplyCode(c.reply), c.shown) << c.reply;
+    }
+}
+
 TEST(ModelMapperTest, ProgrammeFillsFromTextsAndLeavesDefaultsForNullAndMissing) {
     auto bill = ModelMapper::make<BillModel>(json(R"({
         "channel_id": "12", "channel_name": "CCTV-5", "pg_id": 900, "pg_name": "决赛",
