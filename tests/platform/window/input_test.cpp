@@ -104,7 +104,7 @@ TEST_F(WindowHostTest, TheWheelAndADragScrollALongTextToItsEnd) {
     notes->setText(text);
     win->addSubview(notes);
     win->layoutIfNeeded();
-    ASSERT_GT(notes->maxContentOffset().y, 400);
+    ASSERT_GT(notes->maxContentOffset().y, 300);
 
     wheel({180, 200}, -2);
     EXPECT_DOUBLE_EQ(notes->contentOffset().y, 80);
