@@ -127,8 +127,8 @@ void AboutViewController::viewDidLoad() {
 
     textView_ = std::make_shared<ui::TextView>();
     textView_->setEditable(false);
-    textView_->showsVerticalScrollIndicator = false;
-    textView_->showsHorizontalScrollIndicator = false;
+    textView_->setShowsVerticalScrollIndicator(false);
+    textView_->setShowsHorizontalScrollIndicator(false);
     textView_->setTextColor(ui::Color::fromHex("#626262"));
     textView_->setFont(ui::Font::named("Helvetica", W / kTextFontDivisor));
     ui::TextAttributes about(textView_->font());

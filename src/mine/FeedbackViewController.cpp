@@ -341,15 +341,16 @@ void FeedbackViewController::keyboardWillHide(const rt::Json& userInfo) {
 }
 
 void FeedbackViewController::moveBarForKeyboard(const rt::Json& userInfo, double keyboardHeight) {
-    double duration = ui::Keyboard::kAnimationDuration;
-    if (userInfo.is_object() && userInfo.contains("animationDuration") && userInfo["animationDuration"].is_number())
-        duration = userInfo["animationDuration"].get<double>();
     auto root = view();
     auto bottom = barBottom_;
-    ui::View::animate(duration, [root, bottom, keyboardHeight] {
-        if (bottom)
-            bottom->setConstant(-keyboardHeight);
-        root->setNeedsLayout();
-        root->layoutIfNeeded();
-    });
+    // The bar moves with the keyboard: its duration and its curve.
+    ui::View::animate(
+        ui::Keyboard::animationDuration(userInfo),
+        [root, bottom, keyboardHeight] {
+            if (bottom)
+                bottom->setConstant(-keyboardHeight);
+            root->setNeedsLayout();
+            root->layoutIfNeeded();
+        },
+        {}, 0, ui::Keyboard::animationTiming(userInfo));
 }

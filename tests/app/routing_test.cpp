@@ -144,6 +144,51 @@ TEST_F(RoutingTest, ReminderAsksWhenTabsShowAndOnlyTellsOverThePlayScreen) {
     EXPECT_EQ(shell->presentedViewController(), nullptr);
 }
 
+// The forced upgrade offer drops in over the tabs, then a kept notification presents the play screen over both;
+// back from it, the offer is still in front and takes taps, and the tabs count as uncovered again.
+TEST_F(RoutingTest, AnOfferShownBeforeThePlayScreenIsStillInFrontAfterIt) {
+    server.setReply("post_upgrade", {{"code", 0},
+                                     {"data",
+                                      {{"target_version", "99.0"},
+                                       {"min_version", "98.0"},
+                                       {"force_grade", true},
+                                       {"notice", "必须更新"},
+                                       {"download_url", "https://download.example/ombratv.deb"}}}});
+    auto launch = showLaunchScreen();
+    AppDelegate::instance().pushNotificationData(rt::Json{{"pushType", 1}, {"channel_id", 12}});
+    launch->removeAdImage(false);
+    settle();
+    auto shell = shellInWindow();
+    ASSERT_NE(shell, nullptr);
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    auto offer = alerts[0];
+    ASSERT_EQ(offer->buttonCount(), 1u) << "forced: no way out";
+
+    loop.advance(AdViewController::kHandOverSeconds);
+    loop.advance(ui::ViewController::kTransitionDuration);
+    settle();
+    auto play = std::dynamic_pointer_cast<PlayViewController>(shell->presentedViewController());
+    ASSERT_NE(play, nullptr);
+    play->dismissViewController(true);
+    loop.advance(ui::ViewController::kTransitionDuration);
+    settle();
+    ASSERT_EQ(shell->presentedViewController(), nullptr);
+    EXPECT_EQ(window->subviews(), (std::vector<std::shared_ptr<ui::View>>{shell->view(), offer}));
+
+    ui::TouchSimulator finger(window);
+    EXPECT_EQ(finger.tap(offer->buttonAt(0)), offer->buttonAt(0));
+    EXPECT_EQ(svc::Application::shared().openedURLs(),
+              std::vector<std::string>{"https://download.example/ombratv.deb"});
+    EXPECT_TRUE(offer->isVisible()) << "a forced offer stays";
+
+    // A reminder now asks, as over the tabs.
+    AppDelegate::instance().pushNotificationData(rt::Json{{"pushType", 4}, {"channel_id", "12"}, {"name", "足球之夜"}});
+    alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1]->buttonCount(), 2u);
+}
+
 TEST_F(RoutingTest, NotificationsReachTheDelegateTheWaysThePlatformDeliversThem) {
     auto& app = svc::Application::shared();
     auto& delegate = AppDelegate::instance();
@@ -207,6 +252,60 @@ TEST_F(RoutingTest, NotificationsReachTheDelegateTheWaysThePlatformDeliversThem)
 
     // An incoming URL goes to the WeChat interface.
     EXPECT_TRUE(app.receiveURL("wx0b7a5c1e2d3f4a59://pay/?ret=0", "com.tencent.xin"));
+}
+
+// A remote notification the user opened to start the application is kept by the launch screen and opens its
+// screen once the tabs are there, as a notification opened while the application runs does; the push client
+// gets it too.
+TEST_F(RoutingTest, ARemoteNotificationThatStartsTheApplicationOpensAfterTheHandOver) {
+    const std::string link = webLink();
+    struct Case {
+        const char* what;
+        rt::Json payload;
+        std::string opens;
+    };
+    const std::vector<Case> cases = {
+        {"1 play", {{"pushType", 1}, {"channel_id", 5}}, "play 5/0"},
+        {"2 web", {{"pushType", 2}, {"link_url", link}, {"name", "新闻"}}, "web " + link + " 新闻"},
+        {"3 detail", {{"pushType", 3}, {"channel_id", "12"}, {"programe_id", 77}}, "detail 12/77/2"},
+        {"4 reminder", {{"pushType", 4}, {"channel_id", "31"}, {"name", "晚间新闻"}}, "play 31/0"},
+        {"null type", {{"pushType", nullptr}, {"channel_id", 5}}, "nothing"},
+    };
+    auto& app = svc::Application::shared();
+    auto& delegate = AppDelegate::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetServices();
+        delegate.resetForLaunch();
+        delegate.setTabScreens(screens());
+        details.clear();
+        svc::LaunchOptions options;
+        options.remoteNotification = c.payload;
+        ASSERT_TRUE(app.launch(AppDelegate::shared(), options));
+        EXPECT_EQ(app.state(), svc::Application::State::Active);
+        window = delegate.window();
+        ASSERT_NE(window, nullptr);
+        auto launch = std::dynamic_pointer_cast<AdViewController>(window->rootViewController());
+        ASSERT_NE(launch, nullptr);
+        EXPECT_EQ(svc::PushClient::shared().handledNotifications(), std::vector<rt::Json>{c.payload});
+        settle();
+
+        launch->removeAdImage(false);
+        loop.advance(AdViewController::kHandOverSeconds);
+        loop.advance(ui::ViewController::kTransitionDuration);
+        settle();
+        auto shell = shellInWindow();
+        ASSERT_NE(shell, nullptr);
+        EXPECT_EQ(opened(shell), c.opens);
+        EXPECT_EQ(app.applicationIconBadgeNumber(), 0);
+
+        for (auto& alert : ui::AlertView::visibleAlerts())
+            alert->dismiss(false);
+        if (shell->presentedViewController())
+            shell->dismissViewController(false);
+        window->setRootViewController(nullptr);
+        settle();
+    }
 }
 
 // Coming back to the front clears the badge and schedules the reminders still ahead again.

@@ -9,6 +9,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextView.h"
 
@@ -128,6 +129,33 @@ TEST_F(AboutTest, TheParagraphIsDrawnWithItsLineSpacingOverItsWholeLength) {
         EXPECT_GT(page->textView()->contentHeightForWidth(width), plain.contentHeightForWidth(width) + 2 * spacing);
         renderToFile(*window, "about_spaced_" + std::to_string(int(points.width)));
     }
+}
+
+// The paragraph is taller than its view on a phone's screen: a finger brings its closing words into view.
+TEST_F(AboutTest, TheParagraphScrollsToItsClosingWords) {
+    open();
+    auto text = page->textView();
+    ASSERT_GT(text->contentSize().height, text->height());
+    ui::Rect end = text->caretRect(); // after the closing words
+    EXPECT_GT(end.maxY(), text->bounds().maxY()) << "cut off at first";
+    auto picture = [&] { return ui::renderImage(*window, 1); };
+    auto before = picture();
+    ui::Point from = text->convertPointToWindow({text->width() / 2, text->height() - 10});
+    for (int i = 0; i < 4; ++i) {
+        touch().pan(from, {from.x, from.y - 100});
+        pass(1);
+    }
+    EXPECT_DOUBLE_EQ(text->contentOffset().y, text->maxContentOffset().y);
+    EXPECT_LE(end.maxY(), text->bounds().maxY());
+    EXPECT_GE(end.minY(), text->bounds().minY());
+    EXPECT_EQ(top(), page) << "the drag scrolls the text, not the navigation stack";
+    auto after = picture();
+    int changed = 0;
+    for (int y = 0; y < after->pixelHeight(); ++y)
+        for (int x = 0; x < after->pixelWidth(); ++x)
+            changed += !(after->pixelAt(x, y) == before->pixelAt(x, y));
+    EXPECT_GT(changed, 100) << "the paragraph is drawn where it was scrolled to";
+    renderToFile(*window, "about_scrolled_to_end");
 }
 
 TEST_F(AboutTest, WithoutWeChatTheMessagingButtonOnlyTellsTheUser) {

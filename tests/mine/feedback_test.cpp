@@ -247,9 +247,13 @@ TEST_F(FeedbackTest, TheInputGrowsToSixLinesAndTheBarFollowsTheKeyboard) {
     EXPECT_EQ(input->frame(), ui::Rect(11, 5.5, 375 - 22, 45 - 11));
     EXPECT_EQ(input->placeholder, "我来说两句");
 
-    // The keyboard rises: the bar sits on it, the list ends at the bar.
+    // The keyboard rises: the bar sits on it, the list ends at the bar; it moves on the keyboard's curve.
     input->becomeFirstResponder();
     settle();
+    const ui::Animation* rise = bar->layer()->animationForKey("position");
+    ASSERT_NE(rise, nullptr);
+    EXPECT_EQ(rise->timing, ui::TimingFunction::Keyboard);
+    EXPECT_DOUBLE_EQ(rise->duration, ui::Keyboard::kAnimationDuration);
     pass(ui::Keyboard::kAnimationDuration);
     EXPECT_DOUBLE_EQ(bar->frame().maxY(), root->bounds().height() - ui::Keyboard::kHeight);
     EXPECT_DOUBLE_EQ(page->tableView()->frame().maxY(), bar->frame().y());
@@ -276,6 +280,13 @@ TEST_F(FeedbackTest, TheInputGrowsToSixLinesAndTheBarFollowsTheKeyboard) {
     }
     EXPECT_DOUBLE_EQ(input->measuredHeight(), sixLines);
     EXPECT_DOUBLE_EQ(bar->frame().maxY(), root->bounds().height() - ui::Keyboard::kHeight);
+    // Past six lines the text scrolls inside the input: the newest line and the caret stay in sight.
+    auto text = input->internalTextView();
+    ASSERT_GT(text->contentSize().height, text->height());
+    ui::Rect caret = text->caretRect();
+    EXPECT_GE(caret.minY(), text->bounds().minY());
+    EXPECT_LE(caret.maxY(), text->bounds().maxY());
+    renderToFile(*window, "feedback_input_past_six_lines");
 
     // Scrolling the list closes the keyboard; the bar goes back down and keeps its height.
     page->tableView()->setContentOffset({0, 1});

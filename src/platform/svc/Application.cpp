@@ -55,6 +55,13 @@ bool Application::launch(std::shared_ptr<ApplicationDelegate> delegate, LaunchOp
     delegate_ = std::move(delegate);
     state_ = State::Inactive;
     bool ok = delegate_ ? delegate_->didFinishLaunching(options) : true;
+    // A remote notification the user opened to start the application reaches the delegate once the launch is
+    // done and while still inactive, the same way as one opened while the application runs.
+    if (delegate_ && options.remoteNotification) {
+        rt::Json userInfo = *options.remoteNotification;
+        PushClient::shared().removePendingPayload(userInfo);
+        delegate_->didReceiveRemoteNotification(userInfo, [](BackgroundFetchResult) {});
+    }
     becomeActive();
     return ok;
 }

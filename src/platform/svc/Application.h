@@ -27,7 +27,8 @@ public:
 
     // Launches with the delegate and runs the main loop until it quits; returns the process's exit status.
     int main(std::shared_ptr<ApplicationDelegate> delegate, LaunchOptions options = {});
-    // The launch without the loop (tests): didFinishLaunching, then active.
+    // The launch without the loop (tests): didFinishLaunching; then, still inactive, the remote notification it
+    // was started for, if any; then active.
     bool launch(std::shared_ptr<ApplicationDelegate> delegate, LaunchOptions options = {});
 
     std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_; }

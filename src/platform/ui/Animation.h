@@ -17,7 +17,8 @@ namespace ui {
 // layer stands).
 using AnimationValue = std::variant<std::monostate, double, Point, Size, Rect, Color, Transform>;
 
-enum class TimingFunction { Default, Linear, EaseIn, EaseOut, EaseInEaseOut };
+// Keyboard is the curve the on-screen keyboard moves on (quick to start, long to settle).
+enum class TimingFunction { Default, Linear, EaseIn, EaseOut, EaseInEaseOut, Keyboard };
 enum class FillMode { Removed, Forwards, Backwards, Both };
 
 // A recorded animation of one key path of a layer (or a group of them). Nothing is drawn in between: the

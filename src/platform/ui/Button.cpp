@@ -93,7 +93,6 @@ std::shared_ptr<Label> Button::titleLabel() {
     if (!titleLabel_) {
         titleLabel_ = std::make_shared<Label>();
         titleLabel_->setFont(Font::systemFont(15));
-        titleLabel_->setTextAlignment(TextAlignment::Center);
         addSubview(titleLabel_);
         refresh();
     }

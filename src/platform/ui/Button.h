@@ -38,7 +38,9 @@ public:
     std::shared_ptr<Image> backgroundImageForState(unsigned state) const;
     std::shared_ptr<Image> currentBackgroundImage() const;
 
-    // The title and image views, made on first use (their fonts and modes may be changed).
+    // The title and image views, made on first use (their fonts and modes may be changed). The title label is
+    // as wide as its longest line and placed by the content alignment; the lines of a title of several lines
+    // keep the label's own (natural, leading) alignment unless it is set.
     std::shared_ptr<Label> titleLabel();
     std::shared_ptr<ImageView> imageView();
 

@@ -47,7 +47,7 @@ private:
 GrowingTextView::GrowingTextView(const Rect& frame) : View(frame) {
     textView_ = std::make_shared<TextView>();
     textView_->setFont(Font::systemFont(13));
-    textView_->isScrollEnabled = false;
+    textView_->setScrollEnabled(false);
     relay_ = std::make_shared<Relay>(this);
     textView_->setDelegate(relay_);
     addSubview(textView_);
@@ -120,17 +120,19 @@ double GrowingTextView::measuredHeight() const {
 
 void GrowingTextView::refreshHeight() {
     double h = measuredHeight();
-    if (std::abs(h - frame().height()) < 0.01)
-        return;
-    if (auto d = delegate())
-        d->growingTextViewWillChangeHeight(*this, h);
-    Rect f = frame();
-    setFrame({f.x(), f.y(), f.width(), h});
-    textView_->setFrame(bounds().inset(contentInset_));
-    // Once the text is taller than the view, it scrolls inside it.
-    textView_->isScrollEnabled = textView_->contentHeight() > textView_->bounds().height() + 0.01;
-    if (auto d = delegate())
-        d->growingTextViewDidChangeHeight(*this, h);
+    bool resized = std::abs(h - frame().height()) >= 0.01;
+    if (resized) {
+        if (auto d = delegate())
+            d->growingTextViewWillChangeHeight(*this, h);
+        Rect f = frame();
+        setFrame({f.x(), f.y(), f.width(), h});
+        textView_->setFrame(bounds().inset(contentInset_));
+    }
+    // Once the text is taller than the view, it scrolls inside it (also while the height stays at its cap).
+    textView_->setScrollEnabled(textView_->contentHeight() > textView_->bounds().height() + 0.01);
+    if (resized)
+        if (auto d = delegate())
+            d->growingTextViewDidChangeHeight(*this, h);
 }
 
 void GrowingTextView::layoutSubviews() { textView_->setFrame(bounds().inset(contentInset_)); }

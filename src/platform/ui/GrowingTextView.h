@@ -30,8 +30,9 @@ public:
     void setMaxHeight(double h);
     EdgeInsets contentInset() const { return contentInset_; }
     void setContentInset(const EdgeInsets& in);
-    bool isScrollable() const { return textView_->isScrollEnabled; }
-    void setScrollable(bool on) { textView_->isScrollEnabled = on; }
+    // Whether a finger may scroll the text; refreshHeight() turns it on once the text outgrows the view.
+    bool isScrollable() const { return textView_->isScrollEnabled(); }
+    void setScrollable(bool on) { textView_->setScrollEnabled(on); }
 
     void setDelegate(const std::weak_ptr<GrowingTextViewDelegate>& d) { delegate_ = d; }
     std::shared_ptr<GrowingTextViewDelegate> delegate() const { return delegate_.lock(); }

@@ -5,6 +5,8 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/Screen.h"
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -27,7 +29,7 @@ void announce(bool show) {
     rt::Json info = {{"frameBegin", rectJson(from)},
                      {"frameEnd", rectJson(to)},
                      {"animationDuration", Keyboard::kAnimationDuration},
-                     {"animationCurve", 7}};
+                     {"animationCurve", Keyboard::kCurve}};
     auto& center = rt::NotificationCenter::instance();
     center.post(show ? Keyboard::kWillShowNotification : Keyboard::kWillHideNotification, info);
     visible() = show;
@@ -50,6 +52,31 @@ Rect Keyboard::frameFrom(const rt::Json& info, const char* key) {
     const auto& r = info[key];
     auto num = [&](const char* k) { return r.contains(k) && r[k].is_number() ? r[k].get<double>() : 0.0; };
     return {num("x"), num("y"), num("width"), num("height")};
+}
+
+double Keyboard::animationDuration(const rt::Json& info) {
+    if (info.is_object() && info.contains("animationDuration") && info["animationDuration"].is_number())
+        return std::max(0.0, info["animationDuration"].get<double>());
+    return kAnimationDuration;
+}
+
+TimingFunction Keyboard::animationTiming(const rt::Json& info) {
+    if (!info.is_object() || !info.contains("animationCurve") || !info["animationCurve"].is_number_integer())
+        return TimingFunction::Default;
+    switch (info["animationCurve"].get<int64_t>()) {
+    case 0:
+        return TimingFunction::EaseInEaseOut;
+    case 1:
+        return TimingFunction::EaseIn;
+    case 2:
+        return TimingFunction::EaseOut;
+    case 3:
+        return TimingFunction::Linear;
+    case kCurve:
+        return TimingFunction::Keyboard;
+    default:
+        return TimingFunction::Default;
+    }
 }
 
 void Keyboard::inputDidBeginEditing() { announce(true); }

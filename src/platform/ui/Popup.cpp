@@ -45,14 +45,23 @@ std::shared_ptr<Popup> Popup::create(std::shared_ptr<View> content, PopupShowTyp
 std::vector<std::shared_ptr<Popup>> Popup::showingPopups() {
     std::vector<std::shared_ptr<Popup>> out;
     for (auto& w : registry())
-        if (auto p = w.lock(); p && p->showing_)
+        if (auto p = w.lock(); p && p->showing_ && !p->dismissing_)
             out.push_back(p);
     return out;
 }
 
-void Popup::dismissAllPopups() {
+void Popup::dismissAllPopups(bool animated) {
     for (auto& p : showingPopups())
-        p->dismiss(false);
+        p->dismiss(animated);
+    if (animated)
+        return;
+    // Those already leaving go at once too.
+    std::vector<std::shared_ptr<Popup>> leaving;
+    for (auto& w : registry())
+        if (auto p = w.lock(); p && p->dismissing_)
+            leaving.push_back(p);
+    for (auto& p : leaving)
+        p->finishDismiss();
 }
 
 void Popup::dismissSuperPopupIfAny(const View& inside, bool animated) {

@@ -24,10 +24,11 @@ public:
 
     static std::shared_ptr<Popup> create(std::shared_ptr<View> content, PopupShowType show, PopupDismissType dismiss,
                                          PopupMaskType mask, bool dismissOnBackgroundTouch, bool dismissOnContentTouch);
-    // Dismisses every pop-up that shows, without animation.
-    static void dismissAllPopups();
+    // Dismisses every pop-up that shows, each its own way unless told not to animate.
+    static void dismissAllPopups(bool animated = true);
     // Dismisses the pop-up that holds this view (a content view closing itself).
     static void dismissSuperPopupIfAny(const View& inside, bool animated = true);
+    // The pop-ups up now, oldest first; one already on its way out is not counted.
     static std::vector<std::shared_ptr<Popup>> showingPopups();
 
     Popup();
@@ -39,7 +40,9 @@ public:
     // Dismisses itself `seconds` after showing.
     bool showWithDuration(double seconds);
     void dismiss(bool animated);
+    // Up, or still leaving.
     bool isShowing() const { return showing_; }
+    bool isDismissing() const { return dismissing_; }
 
     const std::shared_ptr<View>& contentView() const { return content_; }
     PopupMaskType maskType() const { return mask_; }

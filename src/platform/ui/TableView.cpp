@@ -164,8 +164,14 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
     return list_.dequeueOrMake(identifier);
 }
 
-void TableView::configureSeparators(TableViewCell& cell) const {
-    cell.showsSeparator_ = separatorStyle_ == TableViewSeparatorStyle::SingleLine;
+void TableView::configureSeparators(TableViewCell& cell, const IndexPath& ip) const {
+    // A grouped section ends on its last row without a line: the group's edge is the end of the rows.
+    bool sectionEnd = style_ == TableViewStyle::Grouped && ip.row + 1 >= numberOfRowsInSection(ip.section);
+    bool shows = separatorStyle_ == TableViewSeparatorStyle::SingleLine && !sectionEnd;
+    if (cell.showsSeparator_ == shows && cell.separatorColor_ == separatorColor_ &&
+        cell.separatorInset_ == separatorInset_)
+        return;
+    cell.showsSeparator_ = shows;
     cell.separatorColor_ = separatorColor_;
     cell.separatorInset_ = separatorInset_;
     cell.setNeedsDisplay();
@@ -173,7 +179,7 @@ void TableView::configureSeparators(TableViewCell& cell) const {
 
 void TableView::refreshCells() {
     for (auto& [ip, cell] : list_.visible())
-        configureSeparators(*cell);
+        configureSeparators(*cell, ip);
 }
 
 std::shared_ptr<View> TableView::makeSupplementary(int section, bool header) const {
@@ -251,9 +257,10 @@ void TableView::layoutVisible() {
         if (!cell)
             continue;
         cell->setFrame(rectForRowAtIndexPath(ip));
+        // A row kept across a change of its section's length may have become its last, or stopped being it.
+        configureSeparators(*cell, ip);
         if (!fresh)
             continue;
-        configureSeparators(*cell);
         list_.show(ip, cell);
         if (cell->superview().get() != this)
             insertSubview(cell, 0);

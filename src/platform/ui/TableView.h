@@ -53,7 +53,8 @@ enum class TableViewScrollPosition { None, Top, Middle, Bottom };
 // to a reuse pool by identifier as they scroll out. reloadData forgets every cell and the selection and asks
 // the data source again. A tap on a row selects it (one row at a time unless several are allowed), asking the
 // delegate first and telling it after; selection in code tells the delegate nothing. In the plain style the
-// header of the section at the top stays pinned under the top edge while its rows scroll by.
+// header of the section at the top stays pinned under the top edge while its rows scroll by. Rows are divided
+// by inset lines; in the grouped style a section's last row has none, so each group ends on its rows.
 class TableView : public ScrollView {
 public:
     static constexpr double kAutomaticDimension = -1;
@@ -149,7 +150,7 @@ private:
     void layoutVisible();
     ListCore<TableViewCell>::Hooks listHooks();
     void tell(void (TableViewDelegate::*event)(TableView&, const IndexPath&), const IndexPath& ip);
-    void configureSeparators(TableViewCell& cell) const;
+    void configureSeparators(TableViewCell& cell, const IndexPath& ip) const;
     void refreshCells();
     Rect pinnedHeaderRect(int section) const;
     double headerHeightFor(int section) const;

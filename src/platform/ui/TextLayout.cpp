@@ -201,6 +201,15 @@ Size TextLayout::measure(const std::string& text, const Font& font, double maxWi
     return measure(AttributedString(text), o);
 }
 
+Rect TextLayout::caretRect(const AttributedString& text, const Options& options, size_t index) {
+    std::lock_guard lock(pangoLock());
+    PangoLayout* layout = makeLayout(measuringContext(), text, options);
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(layout, static_cast<int>(std::min(index, text.string().size())), &strong, nullptr);
+    g_object_unref(layout);
+    return {strong.x / double(PANGO_SCALE), strong.y / double(PANGO_SCALE), 0, strong.height / double(PANGO_SCALE)};
+}
+
 void TextLayout::draw(cairo_t* cr, const AttributedString& text, const Rect& rect, const Options& options,
                       bool centreVertically) {
     if (text.empty() || rect.width() <= 0 || rect.height() <= 0)

@@ -34,6 +34,10 @@ public:
     static void draw(cairo_t* cr, const AttributedString& text, const Rect& rect, const Options& options,
                      bool centreVertically);
 
+    // Where a caret before byte `index` of the text stands, laid out as measure() lays it out: a rectangle of
+    // no width and the line's height, in the text's own coordinates (an empty text has one line).
+    static Rect caretRect(const AttributedString& text, const Options& options, size_t index);
+
     // The Pango family list a font name maps to (for tests and diagnostics).
     static std::string familiesFor(const Font& font);
 };

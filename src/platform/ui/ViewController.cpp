@@ -9,6 +9,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -224,9 +225,15 @@ bool ViewController::presentViewController(std::shared_ptr<ViewController> contr
 
 void ViewController::finishPresentation(std::shared_ptr<ViewController> presented, std::function<void()> completion) {
     auto self = sharedController();
-    // Full-screen presentation takes the covered view off the window once the new one is in place.
-    if (view_ && view_->superview() && view_->superview().get() == view_->window().get())
+    // Full-screen presentation takes the covered view off the window once the new one is in place. The view
+    // just below it is kept so the dismissal puts it back in the same place, under anything (an alert) that
+    // was over it.
+    if (view_ && view_->superview() && view_->superview().get() == view_->window().get()) {
+        const auto& siblings = view_->superview()->subviews();
+        auto at = std::find(siblings.begin(), siblings.end(), view_);
+        coveredBelow_ = at == siblings.begin() ? std::weak_ptr<View>() : std::weak_ptr<View>(*(at - 1));
         view_->removeFromSuperview();
+    }
     endAppearanceTransition();
     presented->endAppearanceTransition();
     presented->beingPresented_ = false;
@@ -258,8 +265,13 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     if (window) {
         auto back = presenter->view();
         back->setFrame(window->bounds());
-        if (!back->superview())
-            window->insertSubviewBelow(back, target->view_.get());
+        if (!back->superview()) {
+            auto below = std::exchange(presenter->coveredBelow_, {}).lock();
+            if (below && below->superview() == window)
+                window->insertSubviewAbove(back, below.get());
+            else
+                window->insertSubview(back, 0);
+        }
     }
     target->beginAppearanceTransition(false, animated);
     presenter->beginAppearanceTransition(true, animated);

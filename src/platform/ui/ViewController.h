@@ -164,6 +164,7 @@ private:
 
     std::shared_ptr<ViewController> presented_;
     std::weak_ptr<ViewController> presenting_;
+    std::weak_ptr<View> coveredBelow_; // the window's view under this one while a presentation covers it
     bool beingPresented_ = false;
     bool beingDismissed_ = false;
 

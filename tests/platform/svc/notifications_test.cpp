@@ -176,4 +176,34 @@ TEST_F(PushClientTest, APayloadReachesAnApplicationInFrontAtOnceElseWhenOpened) 
     EXPECT_TRUE(push.pendingPayloads().empty());
 }
 
+// Started from a remote notification, the application hears of it after the launch, still inactive, as when one
+// is opened while it runs; a local notification that starts it comes only in the launch options.
+TEST_F(PushClientTest, TheNotificationThatStartsTheApplicationArrivesOnceBeforeItIsActive) {
+    auto& app = Application::shared();
+    auto& push = PushClient::shared();
+    rt::Json payload = {{"pushType", 3}, {"channel_id", "12"}, {"programe_id", 77}};
+    app.reset(); // not running: the payload waits for the user
+    push.injectPayload(payload);
+    loop.runUntilIdle();
+    ASSERT_EQ(push.pendingPayloads().size(), 1u);
+
+    auto started = std::make_shared<RecordingDelegate>();
+    svc::LaunchOptions options;
+    options.remoteNotification = payload;
+    ASSERT_TRUE(app.launch(started, options));
+    EXPECT_EQ(started->events, (std::vector<std::string>{"launch", "remote/inactive", "active"}));
+    EXPECT_EQ(started->remote, std::vector<rt::Json>{payload});
+    EXPECT_TRUE(push.pendingPayloads().empty()) << "opened, so no longer waiting";
+    loop.runUntilIdle();
+    EXPECT_EQ(started->remote.size(), 1u);
+
+    app.reset();
+    auto fromReminder = std::make_shared<RecordingDelegate>();
+    svc::LaunchOptions local;
+    local.localNotification = reminder(rt::now(), "晚间新闻");
+    ASSERT_TRUE(app.launch(fromReminder, local));
+    EXPECT_EQ(fromReminder->events, (std::vector<std::string>{"launch", "active"}));
+    EXPECT_TRUE(fromReminder->local.empty());
+}
+
 } // namespace

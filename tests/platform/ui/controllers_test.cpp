@@ -2,6 +2,7 @@
 #include "platform/rt/Clock.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -125,6 +126,56 @@ TEST_F(ControllerTest, ModalPresentAndDismissCoverTheWholeVisibleChain) {
     EXPECT_EQ(take(), (Log{"player.didDisappear", "home.didAppear"}));
     EXPECT_EQ(tabs->presentedViewController(), nullptr);
     EXPECT_EQ(window->subviews().front(), tabs->view());
+}
+
+TEST_F(ControllerTest, AWindowViewCoveredByAPresentationGoesBackUnderWhatWasOverIt) {
+    // A forced alert over the tabs (it keeps itself up), then a screen presented over both and dismissed.
+    for (bool animated : {false, true}) {
+        SCOPED_TRACE(animated ? "animated" : "at once");
+        auto home = screen("home");
+        auto tabs = std::make_shared<ui::TabBarController>();
+        tabs->setViewControllers({NavigationController::create(home)});
+        window->setRootViewController(tabs);
+        auto alert = ui::AlertView::create("软件更新提示", "新版本");
+        int taps = 0;
+        alert->addButton("下载更新", ui::AlertButtonType::Destructive, [&](ui::AlertView&) { ++taps; });
+        ASSERT_TRUE(alert->show());
+        loop.advance(ui::AlertView::kAnimationDuration);
+
+        auto player = screen("player");
+        ASSERT_TRUE(home->presentViewController(player, animated));
+        loop.advance(ViewController::kTransitionDuration);
+        EXPECT_EQ(window->subviews(), (std::vector<std::shared_ptr<ui::View>>{alert, player->view()}));
+        player->dismissViewController(animated);
+        if (animated) // under the leaving screen while it goes, and still under the alert
+            EXPECT_EQ(window->subviews(),
+                      (std::vector<std::shared_ptr<ui::View>>{tabs->view(), alert, player->view()}));
+        loop.advance(ViewController::kTransitionDuration);
+        EXPECT_EQ(window->subviews(), (std::vector<std::shared_ptr<ui::View>>{tabs->view(), alert}));
+
+        // The alert is front-most: a tap on its button reaches it, not the tabs.
+        ui::TouchSimulator finger(window);
+        EXPECT_EQ(finger.tap(alert->buttonAt(0)), alert->buttonAt(0));
+        EXPECT_EQ(taps, 1);
+        alert->dismiss(false);
+    }
+
+    // Two presentations deep: each view goes back where it was.
+    auto root = screen("root");
+    window->setRootViewController(root);
+    auto alert = ui::AlertView::create("", "提示");
+    alert->addButton("好", ui::AlertButtonType::Default, [](ui::AlertView&) {});
+    alert->show();
+    auto first = screen("first");
+    auto second = screen("second");
+    root->presentViewController(first, false);
+    first->presentViewController(second, false);
+    EXPECT_EQ(window->subviews(), (std::vector<std::shared_ptr<ui::View>>{alert, second->view()}));
+    second->dismissViewController(false);
+    EXPECT_EQ(window->subviews(), (std::vector<std::shared_ptr<ui::View>>{alert, first->view()}));
+    first->dismissViewController(false);
+    EXPECT_EQ(window->subviews(), (std::vector<std::shared_ptr<ui::View>>{root->view(), alert}));
+    alert->dismiss(false);
 }
 
 TEST_F(ControllerTest, PresentingWhilePresentingIsRefused) {

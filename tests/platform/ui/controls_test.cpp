@@ -14,12 +14,14 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 
 namespace {
@@ -160,6 +162,44 @@ public:
     void tintColorDidChange() override { ++told; }
     int told = 0;
 };
+
+// A title of two lines: the shorter line starts where the longer one does, unless the label is told to centre.
+TEST_F(ControlsTest, AButtonsTitleLinesKeepTheLabelsAlignment) {
+    struct Case {
+        std::optional<ui::TextAlignment> alignment;
+        bool shortLineCentred;
+    };
+    for (const Case& c : {Case{std::nullopt, false}, Case{ui::TextAlignment::Center, true}}) {
+        SCOPED_TRACE(c.shortLineCentred ? "centred" : "natural");
+        auto b = ui::Button::create();
+        b->setFrame({0, 0, 240, 90});
+        b->setBackgroundColor(ui::Color::white());
+        b->titleLabel()->setFont(ui::Font::systemFont(20));
+        b->titleLabel()->setNumberOfLines(0);
+        if (c.alignment)
+            b->titleLabel()->setTextAlignment(*c.alignment);
+        b->setTitleColor(ui::Color::black());
+        b->setTitle("一二三四五六七\n八");
+        auto picture = ui::renderImage(*b, 1);
+        // The leftmost ink of the upper and of the lower half of the title.
+        ui::Rect title = b->titleLabel()->frame();
+        auto leftmost = [&](double fromY, double toY) {
+            for (int x = 0; x < picture->pixelWidth(); ++x)
+                for (int y = int(fromY); y < int(toY); ++y)
+                    if (auto px = picture->pixelAt(x, y); px.r < 0.5)
+                        return x;
+            return -1;
+        };
+        int first = leftmost(title.minY(), title.midY()), second = leftmost(title.midY(), title.maxY());
+        ASSERT_GE(first, 0);
+        ASSERT_GE(second, 0);
+        EXPECT_NEAR(title.midX(), 120, 1) << "the title block is centred in the button either way";
+        if (c.shortLineCentred)
+            EXPECT_NEAR(second, title.midX() - 10, 3);
+        else
+            EXPECT_NEAR(second, first, 2);
+    }
+}
 
 TEST_F(ControlsTest, TintIsInheritedAndColoursCheckMarksAndBarPictures) {
     const ui::Color systemBlue = ui::Color::rgb(0, 122 / 255.0, 1);
@@ -330,7 +370,7 @@ TEST_F(ControlsTest, GrowingInputGrowsBetweenItsLineLimitsAndSendsOnReturn) {
     for (int i = 0; i < 10; ++i)
         input->insertText("\n更多");
     EXPECT_LE(input->frame().height(), 150); // capped; the text scrolls inside
-    EXPECT_TRUE(input->internalTextView()->isScrollEnabled);
+    EXPECT_TRUE(input->internalTextView()->isScrollEnabled());
 
     // The return key goes to the delegate: it sends, closes the keyboard, and inserts nothing.
     std::string before = input->text();
@@ -340,6 +380,110 @@ TEST_F(ControlsTest, GrowingInputGrowsBetweenItsLineLimitsAndSendsOnReturn) {
     EXPECT_FALSE(input->isFirstResponder());
     input->setText("");
     EXPECT_EQ(input->frame().height(), one);
+}
+
+// Whether a rectangle in the text's coordinates lies wholly in what the text view shows now.
+bool shows(const ui::TextView& view, const ui::Rect& r) {
+    ui::Rect seen = view.bounds();
+    return r.minY() >= seen.minY() - 1e-9 && r.maxY() <= seen.maxY() + 1e-9;
+}
+
+// Rows of the picture with any dark ink, in points from the top.
+std::set<int> inkRows(ui::View& view) {
+    auto picture = ui::renderImage(view, 1);
+    std::set<int> rows;
+    for (int y = 0; y < picture->pixelHeight(); ++y)
+        for (int x = 0; x < picture->pixelWidth(); ++x)
+            if (auto c = picture->pixelAt(x, y); c.a > 0.5 && c.r < 0.4 && c.g < 0.4 && c.b < 0.4) {
+                rows.insert(y);
+                break;
+            }
+    return rows;
+}
+
+TEST_F(ControlsTest, ATextTallerThanItsViewScrollsToItsLastLine) {
+    auto view = std::make_shared<ui::TextView>(ui::Rect{20, 100, 200, 120});
+    view->setEditable(false);
+    view->setBackgroundColor(ui::Color::white());
+    view->setFont(ui::Font::systemFont(15));
+    std::string text = "第1行";
+    for (int i = 2; i <= 20; ++i)
+        text += "\n第" + std::to_string(i) + "行";
+    view->setText(text);
+    window->addSubview(view);
+    window->layoutIfNeeded();
+
+    ASSERT_GT(view->contentSize().height, 3 * view->height());
+    EXPECT_DOUBLE_EQ(view->contentSize().height, view->contentHeight());
+    ui::Rect last = view->caretRect(); // the end of the text: the last line
+    EXPECT_FALSE(shows(*view, last));
+    auto top = inkRows(*view);
+    ASSERT_FALSE(top.empty());
+    EXPECT_LT(*top.begin(), 15) << "the first line at the top";
+
+    // A finger pulls the text up until it stops at the end, and the last line shows.
+    ui::TouchSimulator finger(window);
+    for (int i = 0; i < 8; ++i) {
+        finger.pan({120, 200}, {120, 110});
+        rt::MainLoop::instance().advance(1);
+    }
+    EXPECT_DOUBLE_EQ(view->contentOffset().y, view->maxContentOffset().y);
+    EXPECT_TRUE(shows(*view, last));
+    auto bottom = inkRows(*view);
+    ASSERT_FALSE(bottom.empty());
+    EXPECT_GT(*bottom.rbegin(), view->height() - 8 - last.height()) << "the last line drawn at the bottom";
+    EXPECT_LE(*bottom.rbegin(), view->height() - 8);
+
+    // Shorter text leaves no empty scroll; with scrolling off a finger moves nothing.
+    view->setText("第1行\n第2行\n第3行\n第4行\n第5行\n第6行\n第7行\n第8行");
+    EXPECT_DOUBLE_EQ(view->contentOffset().y, view->maxContentOffset().y);
+    view->setContentOffset({0, 0});
+    view->setScrollEnabled(false);
+    finger.pan({120, 200}, {120, 110});
+    rt::MainLoop::instance().advance(1);
+    EXPECT_DOUBLE_EQ(view->contentOffset().y, 0);
+}
+
+TEST_F(ControlsTest, TypingPastTheGrowingInputsCapKeepsTheCaretInView) {
+    auto input = std::make_shared<ui::GrowingTextView>(ui::Rect{11, 5.5, 353, 34});
+    input->setFont(ui::Font::named("Helvetica", 15));
+    input->setMaxNumberOfLines(6);
+    input->setMaxHeight(150);
+    window->addSubview(input);
+    input->refreshHeight();
+    auto inner = input->internalTextView();
+    ASSERT_TRUE(input->becomeFirstResponder());
+    double capped = 0;
+    for (int i = 0; i < 14; ++i) {
+        SCOPED_TRACE(i);
+        input->insertText(i % 3 == 2 ? "\n" : "一段很长的意见反馈文字，一直写下去");
+        EXPECT_TRUE(shows(*inner, inner->caretRect()));
+        if (inner->contentSize().height > inner->height() + 0.01) {
+            EXPECT_TRUE(inner->isScrollEnabled());
+            capped = input->frame().height();
+        }
+    }
+    ASSERT_GT(capped, 0) << "the text outgrew the input";
+    EXPECT_LE(capped, 150);
+    EXPECT_DOUBLE_EQ(inner->contentOffset().y, inner->maxContentOffset().y) << "the newest line at the bottom";
+
+    // The caret is drawn where it stands, in the tint colour.
+    auto picture = ui::renderImage(*inner, 1);
+    ui::Rect caret = inner->caretRect().offsetBy(0, -inner->contentOffset().y);
+    ui::Color c = picture->pixelAt(int(caret.x() + 1), int(caret.midY())), tint = inner->tintColor();
+    EXPECT_NEAR(c.r, tint.r, 0.02);
+    EXPECT_NEAR(c.g, tint.g, 0.02);
+    EXPECT_NEAR(c.b, tint.b, 0.02);
+
+    // Scrolled back to the start, the next letter brings the caret back into view.
+    inner->setContentOffset({0, 0});
+    input->insertText("。");
+    EXPECT_TRUE(shows(*inner, inner->caretRect()));
+    // Deleting back to one line lets the input shrink and the text rest at the top.
+    while (!input->text().empty())
+        input->deleteBackward();
+    EXPECT_DOUBLE_EQ(inner->contentOffset().y, 0);
+    EXPECT_FALSE(inner->isScrollEnabled());
 }
 
 TEST_F(ControlsTest, SliderFollowsTheDragContinuously) {

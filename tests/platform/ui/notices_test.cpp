@@ -197,6 +197,56 @@ TEST_F(NoticeTest, PopupsShowOnADimmedMaskAndCloseAsConfigured) {
     EXPECT_FALSE(a->isShowing());
 }
 
+// Closing every pop-up lets each leave its own way, as it came in: it stops counting as up at once, shrinks
+// and fades on the clock, then leaves the window. Without animation they all go at once, leaving ones too.
+TEST_F(NoticeTest, ClosingEveryPopupAnimatesEachItsOwnWay) {
+    auto make = [](ui::PopupShowType in, ui::PopupDismissType out) {
+        return ui::Popup::create(std::make_shared<ui::View>(ui::Rect{0, 0, 200, 100}), in, out,
+                                 ui::PopupMaskType::Dimmed, false, false);
+    };
+    auto shrinking = make(ui::PopupShowType::ShrinkIn, ui::PopupDismissType::ShrinkOut);
+    auto fading = make(ui::PopupShowType::FadeIn, ui::PopupDismissType::FadeOut);
+    int finished = 0;
+    for (auto& p : {shrinking, fading}) {
+        p->didFinishDismissingCompletion = [&] { ++finished; };
+        ASSERT_TRUE(p->show());
+    }
+    loop.advance(ui::Popup::kAnimationDuration);
+    ASSERT_EQ(ui::Popup::showingPopups().size(), 2u);
+
+    ui::Popup::dismissAllPopups();
+    EXPECT_TRUE(ui::Popup::showingPopups().empty()) << "on their way out";
+    const ui::Layer& box = *shrinking->contentView()->superview()->layer();
+    const ui::Animation* shrink = box.animationForKey("transform");
+    ASSERT_NE(shrink, nullptr);
+    EXPECT_EQ(shrink->toValue, ui::AnimationValue(ui::Transform::scale(0.8, 0.8)));
+    EXPECT_DOUBLE_EQ(shrink->duration, ui::Popup::kAnimationDuration);
+    const ui::Animation* fade = fading->contentView()->superview()->layer()->animationForKey("opacity");
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->toValue, ui::AnimationValue(0.0));
+    EXPECT_TRUE(shrinking->isShowing() && shrinking->isDismissing());
+    EXPECT_EQ(shrinking->superview(), window);
+    EXPECT_EQ(window->hitTest({10, 10}), screen) << "a leaving pop-up takes no touch";
+    loop.advance(ui::Popup::kAnimationDuration - 0.01);
+    EXPECT_EQ(finished, 0);
+    loop.advance(0.01);
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(shrinking->superview(), nullptr);
+    EXPECT_FALSE(fading->isShowing());
+
+    // At once: one up and one already leaving both go now.
+    ASSERT_TRUE(shrinking->show());
+    ASSERT_TRUE(fading->show());
+    loop.advance(ui::Popup::kAnimationDuration);
+    fading->dismiss(true);
+    ui::Popup::dismissAllPopups(false);
+    EXPECT_EQ(finished, 4);
+    EXPECT_EQ(shrinking->superview(), nullptr);
+    EXPECT_EQ(fading->superview(), nullptr);
+    loop.advance(1);
+    EXPECT_EQ(finished, 4) << "each finishes once";
+}
+
 TEST_F(NoticeTest, APopupClosesWhenATouchLiftsNotWhileViewsAreTargeted) {
     auto content = std::make_shared<ui::View>(ui::Rect{0, 0, 200, 100});
     auto button = std::make_shared<ui::Button>(ui::Rect{0, 0, 200, 50});

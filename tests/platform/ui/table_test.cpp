@@ -4,10 +4,12 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/RefreshAutoFooter.h"
 #include "platform/ui/RefreshHeader.h"
+#include "platform/ui/Render.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TouchSimulator.h"
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -227,6 +229,47 @@ TEST_F(TableTest, ReloadForgetsTheSelectionAndKeepsTheRules) {
     table->reloadData();
     EXPECT_TRUE(table->indexPathsForSelectedRows().empty());
     EXPECT_EQ(table->visibleCells().size(), 3u);
+}
+
+// Rows are divided by lines 15 points in; a grouped section's last row has none, also once a change of the
+// section's length makes a row on screen its last.
+TEST_F(TableTest, RowsAreDividedByInsetLinesThatAGroupedSectionEndsWithout) {
+    // Whether the row's bottom pixel row shows the separator's colour at x (in points), at scale 2.
+    auto lineAt = [](TableView& t, const IndexPath& ip, double x) {
+        auto picture = ui::renderImage(t, 2);
+        ui::Color c = picture->pixelAt(int(x * 2), int(t.rectForRowAtIndexPath(ip).maxY() * 2) - 1);
+        ui::Color line = ui::Color::rgb255(200, 199, 204);
+        return std::abs(c.r - line.r) < 0.02 && std::abs(c.g - line.g) < 0.02 && std::abs(c.b - line.b) < 0.02;
+    };
+    struct Case {
+        ui::TableViewStyle style;
+        std::vector<IndexPath> lined, bare;
+    };
+    const std::vector<Case> cases = {
+        {ui::TableViewStyle::Plain, {{0, 0}, {0, 1}, {0, 2}, {1, 0}}, {}},
+        {ui::TableViewStyle::Grouped, {{0, 0}, {0, 1}}, {{0, 2}, {1, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style == ui::TableViewStyle::Plain ? "plain" : "grouped");
+        auto t = std::make_shared<TableView>(ui::Rect{0, 0, 320, 440}, c.style);
+        rows->counts = {3, 1};
+        t->setDataSource(rows);
+        window->addSubview(t);
+        t->reloadData();
+        for (const auto& ip : c.lined) {
+            EXPECT_TRUE(lineAt(*t, ip, 30)) << ip.text();
+            EXPECT_FALSE(lineAt(*t, ip, 5)) << ip.text() << ": inset";
+        }
+        for (const auto& ip : c.bare)
+            EXPECT_FALSE(lineAt(*t, ip, 30)) << ip.text();
+        if (c.style == ui::TableViewStyle::Grouped) {
+            rows->counts = {2, 1};
+            t->reloadRowsAtIndexPaths({{0, 0}});
+            EXPECT_TRUE(lineAt(*t, {0, 0}, 30));
+            EXPECT_FALSE(lineAt(*t, {0, 1}, 30)) << "now the section's last row";
+        }
+        t->removeFromSuperview();
+    }
 }
 
 TEST_F(TableTest, ScrollingToARowPlacesItAtTheAskedPosition) {

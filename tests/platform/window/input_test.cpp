@@ -95,6 +95,29 @@ TEST_F(WindowHostTest, ADragAndTheWheelScrollTheTableUnderThePointer) {
     EXPECT_DOUBLE_EQ(table->contentOffset().y, table->minContentOffset().y);
 }
 
+TEST_F(WindowHostTest, TheWheelAndADragScrollALongTextToItsEnd) {
+    auto notes = std::make_shared<ui::TextView>(ui::Rect{16, 100, 343, 200});
+    notes->setEditable(false);
+    std::string text = "1";
+    for (int i = 2; i <= 40; ++i)
+        text += "\n" + std::to_string(i);
+    notes->setText(text);
+    win->addSubview(notes);
+    win->layoutIfNeeded();
+    ASSERT_GT(notes->maxContentOffset().y, 300);
+
+    wheel({180, 200}, -2);
+    EXPECT_DOUBLE_EQ(notes->contentOffset().y, 80);
+    drag({180, 280}, {180, 130});
+    loop.advance(3);
+    EXPECT_GT(notes->contentOffset().y, 200);
+    wheel({180, 200}, -1000);
+    EXPECT_DOUBLE_EQ(notes->contentOffset().y, notes->maxContentOffset().y);
+    ui::Rect last = notes->caretRect(); // after "40"
+    EXPECT_LE(last.maxY(), notes->bounds().maxY());
+    EXPECT_GE(last.minY(), notes->bounds().minY());
+}
+
 TEST_F(WindowHostTest, ADragReachesAPanRecogniserWithItsTranslation) {
     auto pad = std::make_shared<ui::View>(ui::Rect{0, 100, 375, 400});
     win->addSubview(pad);
