@@ -479,7 +479,7 @@ bool HttpServer::start(const Options& options, std::string* error) {
     core->options = options;
     for (int i = 0; i < std::max(1, options.threads); ++i) {
         auto worker = std::make_unique<Worker>();
-        worker->fetcher = HttpFetcher::create(worker->ioc);
+        worker->fetcher = HttpFetcher::create(worker->ioc, true);
         // A context sets up its descriptors with its first socket; doing that now means a connection handed to it
         // later cannot fail that set-up when descriptors have run out.
         tcp::socket probe(worker->ioc);
