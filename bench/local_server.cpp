@@ -1,26 +1,38 @@
-// The local playlist server under load: clients, each on its own keep-alive connection, ask for the playlist as
-// fast as they can for a few seconds, first from the stream stand-in directly and then through the local server,
-// in the same run. Goals: at one connection the p50 through the local server is at most twice the direct p50; at
-// 64 connections the throughput through it is at least half the direct throughput. Each run prints both ratios
-// ("p50_ratio" and "rps_ratio", through the server over direct) beside the figures of both roads.
+// The local playlist server beside nginx as a reverse proxy, both in front of the same stream stand-in and both
+// pinned to the same CPUs, with the clients and the stand-in on the other CPUs. Clients, each on its own
+// keep-alive connection, ask for the playlist as fast as they can: straight from the stand-in, through the local
+// server and through nginx, in alternating rounds of one run. At one connection it prints the p50 each server adds
+// to the direct fetch; at 64 the throughput of each per pinned CPU and per CPU second it used; and the ratios
+// local / nginx beside their goals (added p50 at most 1.5 times nginx's, throughput at least 0.75 times).
+//
+// nginx is looked for on the PATH and in the system folders; without it the nginx column is skipped.
+// OMBRA_BENCH_PROXY_CPUS sets how many CPUs each server gets (1 by default). For profiling one server,
+// OMBRA_BENCH_CONNECTIONS (1 or 64) runs only that part and OMBRA_BENCH_NGINX=0 leaves nginx out.
+#include "NginxProxy.h"
 #include "TVPlayerSDK/TVPlayerSDK.h"
 #include "TVPlayerSDK/TVPlayerSDKManage.h"
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
+#include "platform/rt/Clock.h"
 #include "platform/rt/Log.h"
 #include "support/StreamServer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sched.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +40,8 @@
 namespace {
 
 constexpr double kWarmUpSeconds = 0.3;
-constexpr double kRunSeconds = 3.0;
+constexpr double kRoundSeconds = 1.5;
+constexpr int kRounds = 3;
 
 using Clock = std::chrono::steady_clock;
 
@@ -93,19 +106,22 @@ private:
 struct Run {
     double requestsPerSecond = 0;
     double p50Us = 0, p99Us = 0;
+    double cpuUsed = 0; // CPU seconds per second the server under test used (0: not measured)
     long failures = 0;
 };
 
-// 64 clients for the given time; makeTarget builds each request's target (the direct road needs a fresh key).
-template <class MakeTarget> Run load(int kClients, uint16_t port, MakeTarget makeTarget) {
+// Clients for one round; makeTarget builds each request's target (the direct road and nginx need a fresh key),
+// cpuSeconds reads the CPU time the server under test has used so far.
+template <class MakeTarget>
+Run load(int clientCount, uint16_t port, MakeTarget makeTarget, const std::function<double()>& cpuSeconds) {
     std::atomic<bool> measuring{false}, done{false};
-    std::vector<std::vector<double>> latencies(kClients);
-    std::vector<long> failures(kClients, 0);
+    std::vector<std::vector<double>> latencies(clientCount);
+    std::vector<long> failures(clientCount, 0);
     std::vector<std::thread> clients;
-    for (int i = 0; i < kClients; ++i)
+    for (int i = 0; i < clientCount; ++i)
         clients.emplace_back([&, i] {
             Connection connection(port);
-            latencies[i].reserve(200000);
+            latencies[i].reserve(100000);
             while (!done.load(std::memory_order_relaxed)) {
                 std::string target = makeTarget();
                 auto start = Clock::now();
@@ -122,21 +138,24 @@ template <class MakeTarget> Run load(int kClients, uint16_t port, MakeTarget mak
             }
         });
     std::this_thread::sleep_for(std::chrono::duration<double>(kWarmUpSeconds));
+    double cpuBefore = cpuSeconds ? cpuSeconds() : 0;
     measuring = true;
     auto begin = Clock::now();
-    std::this_thread::sleep_for(std::chrono::duration<double>(kRunSeconds));
+    std::this_thread::sleep_for(std::chrono::duration<double>(kRoundSeconds));
     measuring = false;
     double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
+    double cpuAfter = cpuSeconds ? cpuSeconds() : 0;
     done = true;
     for (auto& c : clients)
         c.join();
 
     std::vector<double> all;
     Run run;
-    for (int i = 0; i < kClients; ++i) {
+    for (int i = 0; i < clientCount; ++i) {
         all.insert(all.end(), latencies[i].begin(), latencies[i].end());
         run.failures += failures[i];
     }
+    run.cpuUsed = (cpuAfter - cpuBefore) / elapsed;
     if (all.empty())
         return run;
     std::sort(all.begin(), all.end());
@@ -146,8 +165,86 @@ template <class MakeTarget> Run load(int kClients, uint16_t port, MakeTarget mak
     return run;
 }
 
-void BM_LocalPlaylistServer(benchmark::State& state) {
+// The median of the rounds, figure by figure: one round that another program on the machine disturbed does not
+// decide the result.
+Run median(std::vector<Run> rounds) {
+    auto middle = [&](double Run::*field) {
+        std::vector<double> values;
+        for (const auto& r : rounds)
+            values.push_back(r.*field);
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0 : values[values.size() / 2];
+    };
+    Run out;
+    out.requestsPerSecond = middle(&Run::requestsPerSecond);
+    out.p50Us = middle(&Run::p50Us);
+    out.p99Us = middle(&Run::p99Us);
+    out.cpuUsed = middle(&Run::cpuUsed);
+    for (const auto& r : rounds)
+        out.failures += r.failures;
+    return out;
+}
+
+std::string cpuList(const cpu_set_t& set) {
+    std::string text;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            text += (text.empty() ? "" : ",") + std::to_string(cpu);
+    return text;
+}
+
+// CPU seconds used so far by this process's threads that run on exactly the given CPUs: the local server's, which
+// are the only ones started pinned there.
+double threadsCpuSeconds(const cpu_set_t& pinned) {
+    double total = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks)
+        return 0;
+    while (dirent* entry = ::readdir(tasks)) {
+        int tid = std::atoi(entry->d_name);
+        if (tid <= 0)
+            continue;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (::sched_getaffinity(tid, sizeof set, &set) != 0 || !CPU_EQUAL(&set, &pinned))
+            continue;
+        total += NginxProxy::statCpuSeconds("/proc/self/task/" + std::to_string(tid) + "/stat");
+    }
+    ::closedir(tasks);
+    return total;
+}
+
+struct Road {
+    const char* name;
+    uint16_t port;
+    bool keyed; // the client puts a fresh key into the query itself
+    std::function<double()> cpuSeconds;
+    Run one, many;
+};
+
+void BM_LocalServerBesideNginx(benchmark::State& state) {
     rt::setLogEnabled(false); // the per-request console lines would measure the terminal, not the server
+    int proxyCpus = 1;
+    if (const char* text = std::getenv("OMBRA_BENCH_PROXY_CPUS"))
+        proxyCpus = std::max(1, std::atoi(text));
+
+    // The servers under test get the last CPUs this process may use; everything else runs on the rest.
+    cpu_set_t allowed, pinned, rest;
+    CPU_ZERO(&pinned);
+    CPU_ZERO(&rest);
+    ::sched_getaffinity(0, sizeof allowed, &allowed);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed))
+            cpus.push_back(cpu);
+    if (int(cpus.size()) < proxyCpus + 1) {
+        state.SkipWithError("not enough CPUs to pin the servers apart from the clients");
+        return;
+    }
+    for (size_t i = 0; i < cpus.size(); ++i)
+        CPU_SET(cpus[i], i + size_t(proxyCpus) >= cpus.size() ? &pinned : &rest);
+    ::sched_setaffinity(0, sizeof rest, &rest);
+
     StreamServer stream;
     if (stream.start() == 0) {
         state.SkipWithError(("stream stand-in: " + StreamServer::segmentError()).c_str());
@@ -157,51 +254,110 @@ void BM_LocalPlaylistServer(benchmark::State& state) {
     TVPlayerSDKSettings settings = TVPlayerSDKSettings::current();
     settings.localPort = 0;
     TVPlayerSDKSettings::install(settings);
-    if (!TVPlayerSDKManage::sharedInstance().startPlayWebServer()) {
+    // The local server's threads take this thread's CPUs as they are when they start.
+    ::sched_setaffinity(0, sizeof pinned, &pinned);
+    bool localStarted = TVPlayerSDKManage::sharedInstance().startPlayWebServer();
+    ::sched_setaffinity(0, sizeof rest, &rest);
+    if (!localStarted) {
         state.SkipWithError("local server did not start");
         return;
     }
-    uint16_t localPort = TVPlayerSDK::listeningPort();
-    const std::string query = "/m3u8?id=cctv1&version=3.0.0&rate=1000k&key=";
 
-    Run direct, local;
+    NginxProxy nginx;
+    std::string nginxError;
+    uint16_t nginxPort = nginx.start(stream.port(), pinned, &nginxError);
+
+    std::vector<Road> roads;
+    roads.push_back({"direct", stream.port(), true, {}, {}, {}});
+    roads.push_back(
+        {"local server", TVPlayerSDK::listeningPort(), false, [&] { return threadsCpuSeconds(pinned); }, {}, {}});
+    if (const char* text = std::getenv("OMBRA_BENCH_NGINX"); text && std::string(text) == "0") {
+        nginx.stop();
+        nginxPort = 0;
+        nginxError = "left out (OMBRA_BENCH_NGINX=0)";
+    }
+    if (nginxPort != 0)
+        roads.push_back({"nginx", nginxPort, true, [&] { return nginx.cpuSeconds(); }, {}, {}});
+
+    const std::string query = "/m3u8?id=cctv1&version=3.0.0&rate=1000k";
+    // The clients make keys straight from the table, without the library's settings lock, so the roads that need
+    // one do not pay for it in their clients.
+    const Alg::Table table = TVPlayerSDKSettings::current().table;
+    auto keyedTarget = [&] {
+        return query + "&key=" + TVPlayerSDK::keyForTime(uint64_t(std::floor(rt::now())), table);
+    };
     for (auto _ : state) {
-        int clients = int(state.range(0));
-        direct = load(clients, stream.port(), [&] {
-            std::string target = query;
-            target += TVPlayerSDK().getKey();
-            return target;
-        });
-        local = load(clients, localPort, [&] { return query; });
+        std::vector<int> connectionCounts = {1, 64};
+        if (const char* text = std::getenv("OMBRA_BENCH_CONNECTIONS"))
+            connectionCounts = {std::max(1, std::atoi(text))};
+        for (int clients : connectionCounts) {
+            std::vector<std::vector<Run>> rounds(roads.size());
+            for (int round = 0; round < kRounds; ++round)
+                for (size_t k = 0; k < roads.size(); ++k) {
+                    // Each round starts with another road, so a slow spell of the machine falls on each in turn.
+                    size_t index = (k + size_t(round)) % roads.size();
+                    const Road& road = roads[index];
+                    rounds[index].push_back(load(
+                        clients, road.port, [&] { return road.keyed ? keyedTarget() : query; }, road.cpuSeconds));
+                }
+            for (size_t k = 0; k < roads.size(); ++k)
+                (clients == 1 ? roads[k].one : roads[k].many) = median(rounds[k]);
+        }
     }
     TVPlayerSDKManage::sharedInstance().stopPlayWebServer();
+    nginx.stop();
     stream.stop();
 
-    state.counters["direct_rps"] = direct.requestsPerSecond;
-    state.counters["direct_p50_us"] = direct.p50Us;
-    state.counters["direct_p99_us"] = direct.p99Us;
-    state.counters["local_rps"] = local.requestsPerSecond;
-    state.counters["local_p50_us"] = local.p50Us;
-    state.counters["local_p99_us"] = local.p99Us;
-    state.counters["added_p50_us"] = local.p50Us - direct.p50Us;
-    state.counters["added_p99_us"] = local.p99Us - direct.p99Us;
-    state.counters["failures"] = double(direct.failures + local.failures);
-    double p50Ratio = direct.p50Us > 0 ? local.p50Us / direct.p50Us : 0;
-    double rpsRatio = direct.requestsPerSecond > 0 ? local.requestsPerSecond / direct.requestsPerSecond : 0;
-    state.counters["p50_ratio"] = p50Ratio;
-    state.counters["rps_ratio"] = rpsRatio;
-    std::printf("%d clients\n"
-                "direct: %.0f req/s, p50 %.0f us, p99 %.0f us\n"
-                "local:  %.0f req/s, p50 %.0f us, p99 %.0f us\n"
-                "added by the local server: p50 %.0f us, p99 %.0f us; failures %ld\n"
-                "through the server / direct: p50 %.2fx (goal at 1 connection: at most 2x), "
-                "throughput %.2fx (goal at 64 connections: at least 0.5x)\n",
-                int(state.range(0)), direct.requestsPerSecond, direct.p50Us, direct.p99Us, local.requestsPerSecond,
-                local.p50Us, local.p99Us, local.p50Us - direct.p50Us, local.p99Us - direct.p99Us,
-                direct.failures + local.failures, p50Ratio, rpsRatio);
+    const Run& direct1 = roads[0].one;
+    std::printf("\nEach server pinned to CPU %s; the clients and the stream stand-in on CPUs %s. Medians of %d rounds "
+                "of %.1f s.\n",
+                cpuList(pinned).c_str(), cpuList(rest).c_str(), kRounds, kRoundSeconds);
+    if (nginxPort == 0)
+        std::printf("nginx column skipped: %s\n", nginxError.c_str());
+    std::printf("\n1 connection      p50 us  added p50 us  p99 us\n");
+    for (const auto& road : roads)
+        std::printf("  %-14s %7.0f  %12.0f  %6.0f\n", road.name, road.one.p50Us, road.one.p50Us - direct1.p50Us,
+                    road.one.p99Us);
+    std::printf("\n64 connections    req/s  req/s per pinned CPU  CPU used  req per CPU second  p50 us  p99 us\n");
+    for (const auto& road : roads) {
+        const Run& r = road.many;
+        bool pinnedRoad = bool(road.cpuSeconds);
+        std::printf("  %-14s %7.0f  %20s  %8s  %18s  %6.0f  %6.0f\n", road.name, r.requestsPerSecond,
+                    pinnedRoad ? fmt::format("{:.0f}", r.requestsPerSecond / proxyCpus).c_str() : "-",
+                    pinnedRoad ? fmt::format("{:.2f}", r.cpuUsed).c_str() : "-",
+                    pinnedRoad && r.cpuUsed > 0 ? fmt::format("{:.0f}", r.requestsPerSecond / r.cpuUsed).c_str() : "-",
+                    r.p50Us, r.p99Us);
+    }
+    long failures = 0;
+    for (const auto& road : roads)
+        failures += road.one.failures + road.many.failures;
+    std::printf("\nfailed requests: %ld\n", failures);
+
+    const Run& local1 = roads[1].one;
+    const Run& local64 = roads[1].many;
+    state.counters["local_added_p50_us"] = local1.p50Us - direct1.p50Us;
+    state.counters["local_rps_per_cpu"] = local64.requestsPerSecond / proxyCpus;
+    state.counters["failures"] = double(failures);
+    if (nginxPort == 0)
+        return;
+    const Run& nginx1 = roads[2].one;
+    const Run& nginx64 = roads[2].many;
+    double addedRatio = (local1.p50Us - direct1.p50Us) / std::max(1.0, nginx1.p50Us - direct1.p50Us);
+    double throughputRatio = local64.requestsPerSecond / std::max(1.0, nginx64.requestsPerSecond);
+    double cpuSecondRatio =
+        local64.cpuUsed > 0 && nginx64.cpuUsed > 0
+            ? (local64.requestsPerSecond / local64.cpuUsed) / std::max(1.0, nginx64.requestsPerSecond / nginx64.cpuUsed)
+            : 0;
+    std::printf("local / nginx: added p50 %.2fx (goal: at most 1.5x); throughput per pinned CPU %.2fx, per CPU "
+                "second %.2fx (goal: at least 0.75x)\n",
+                addedRatio, throughputRatio, cpuSecondRatio);
+    state.counters["nginx_added_p50_us"] = nginx1.p50Us - direct1.p50Us;
+    state.counters["nginx_rps_per_cpu"] = nginx64.requestsPerSecond / proxyCpus;
+    state.counters["added_p50_ratio"] = addedRatio;
+    state.counters["rps_ratio"] = throughputRatio;
 }
 
-BENCHMARK(BM_LocalPlaylistServer)->Arg(64)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LocalServerBesideNginx)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

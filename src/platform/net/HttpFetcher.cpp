@@ -119,9 +119,19 @@ bool isRedirect(unsigned status) {
 } // namespace
 
 struct HttpFetcher::Impl : std::enable_shared_from_this<HttpFetcher::Impl> {
-    explicit Impl(asio::io_context& context) : ioc(context), sweep(asio::make_strand(context)) {}
+    Impl(asio::io_context& context, bool oneThread)
+        : ioc(context), oneThread(oneThread), sweep(asio::make_strand(context)) {}
+
+    // Where a fetch's steps run: a context that only one thread runs keeps them in order by itself, and a strand
+    // would cost every step another pass through the context.
+    asio::any_io_executor fetchExecutor() const {
+        if (oneThread)
+            return ioc.get_executor();
+        return asio::make_strand(ioc);
+    }
 
     asio::io_context& ioc;
+    const bool oneThread;
     // One timer looks over every fetch now and then instead of a timer for each: arming and cancelling a timer per
     // fetch costs system calls on the way of every request.
     asio::steady_timer sweep;
@@ -179,29 +189,29 @@ struct HttpFetcher::Impl : std::enable_shared_from_this<HttpFetcher::Impl> {
 
 namespace {
 
-// One GET from start to its one completion. Every step runs on the fetch's strand, the deadline and a shutdown
-// included, so closing the socket never races an operation on it.
+// One GET from start to its one completion. Every step runs on the fetch's executor (a strand, or the context's
+// only thread), the deadline and a shutdown included, so closing the socket never races an operation on it.
 class Fetch : public std::enable_shared_from_this<Fetch> {
 public:
     Fetch(std::shared_ptr<HttpFetcher::Impl> owner, Url url, HttpFetcher::Limits limits,
           HttpFetcher::Completion completion)
-        : owner_(std::move(owner)), strand_(asio::make_strand(owner_->ioc)),
+        : owner_(std::move(owner)), executor_(owner_->fetchExecutor()),
           deadline_(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                            std::chrono::duration<double>(limits.timeout))),
           url_(std::move(url)), limits_(limits), completion_(std::move(completion)) {}
 
     void start() {
-        asio::dispatch(strand_, [self = shared_from_this()] { self->begin(); });
+        asio::dispatch(executor_, [self = shared_from_this()] { self->begin(); });
     }
 
     void cancel(const char* why = "The fetch was cancelled.") {
-        asio::post(strand_, [self = shared_from_this(), why] { self->fail(why); });
+        asio::post(executor_, [self = shared_from_this(), why] { self->fail(why); });
     }
 
     bool overdue(std::chrono::steady_clock::time_point now) const { return now >= deadline_; }
 
 private:
-    template <class F> auto onStrand(F f) { return asio::bind_executor(strand_, std::move(f)); }
+    template <class F> auto onExecutor(F f) { return asio::bind_executor(executor_, std::move(f)); }
 
     void begin() {
         if (finished_)
@@ -220,21 +230,21 @@ private:
         if (!ec) {
             endpoint_ = tcp::endpoint(address, url_.port);
             socket_->async_connect(
-                endpoint_, onStrand([self = shared_from_this()](beast::error_code ec) { self->onConnect(ec); }));
+                endpoint_, onExecutor([self = shared_from_this()](beast::error_code ec) { self->onConnect(ec); }));
             return;
         }
         // Made only for a name: most fetches go to an address and need none.
-        resolver_.emplace(strand_);
+        resolver_.emplace(executor_);
         resolver_->async_resolve(
             url_.host, std::to_string(url_.port),
-            onStrand([self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
+            onExecutor([self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
                 if (self->finished_)
                     return;
                 if (ec)
                     return self->fail("The host name could not be resolved.");
                 asio::async_connect(
                     *self->socket_, results,
-                    self->onStrand([self](beast::error_code ec, tcp::endpoint) { self->onConnect(ec); }));
+                    self->onExecutor([self](beast::error_code ec, tcp::endpoint) { self->onConnect(ec); }));
             }));
     }
 
@@ -265,7 +275,7 @@ private:
         if (ec && ec != asio::error::would_block && ec != asio::error::try_again)
             return onWrite(ec);
         asio::async_write(*socket_, asio::buffer(request_.data() + sent, request_.size() - sent),
-                          onStrand([self = shared_from_this()](beast::error_code ec, size_t) { self->onWrite(ec); }));
+                          onExecutor([self = shared_from_this()](beast::error_code ec, size_t) { self->onWrite(ec); }));
     }
 
     void onWrite(beast::error_code ec) {
@@ -278,7 +288,7 @@ private:
         parser_->body_limit(limits_.maxBodyBytes);
         parser_->header_limit(kHeaderLimit);
         http::async_read(*socket_, buffer_, *parser_,
-                         onStrand([self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); }));
+                         onExecutor([self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); }));
     }
 
     void onRead(beast::error_code ec) {
@@ -364,7 +374,7 @@ private:
     }
 
     std::shared_ptr<HttpFetcher::Impl> owner_;
-    asio::strand<asio::io_context::executor_type> strand_;
+    asio::any_io_executor executor_; // a strand, or the context itself when one thread runs it
     std::optional<tcp::resolver> resolver_;
     const std::chrono::steady_clock::time_point deadline_;
     std::optional<tcp::socket> socket_;
@@ -399,8 +409,8 @@ void HttpFetcher::Impl::sweepOnce() {
         fetch->cancel("The request timed out.");
 }
 
-std::shared_ptr<HttpFetcher> HttpFetcher::create(asio::io_context& context) {
-    return std::shared_ptr<HttpFetcher>(new HttpFetcher(std::make_shared<Impl>(context)));
+std::shared_ptr<HttpFetcher> HttpFetcher::create(asio::io_context& context, bool oneThread) {
+    return std::shared_ptr<HttpFetcher>(new HttpFetcher(std::make_shared<Impl>(context, oneThread)));
 }
 
 HttpFetcher::~HttpFetcher() {

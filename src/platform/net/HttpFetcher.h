@@ -34,8 +34,9 @@ public:
     };
     using Completion = std::function<void(Result)>;
 
-    // The fetcher runs on the context's threads; shut it down before the context goes.
-    static std::shared_ptr<HttpFetcher> create(boost::asio::io_context& context);
+    // The fetcher runs on the context's threads; shut it down before the context goes. oneThread promises that
+    // only one thread ever runs the context, which lets each fetch run on it without a strand of its own.
+    static std::shared_ptr<HttpFetcher> create(boost::asio::io_context& context, bool oneThread = false);
     ~HttpFetcher();
     HttpFetcher(const HttpFetcher&) = delete;
     HttpFetcher& operator=(const HttpFetcher&) = delete;

@@ -325,13 +325,34 @@ private:
                               [self = shared_from_this(), res](beast::error_code ec, size_t) { self->afterWrite(ec); });
             return;
         }
-        auto res = std::make_shared<http::response<http::string_body>>();
+        auto out = std::make_shared<Outgoing>();
         size_t bodySize = response.body.size();
-        res->body() = std::move(response.body);
-        fillHeader(*res, response, bodySize);
-        http::async_write(stream_, *res,
-                          [self = shared_from_this(), res](beast::error_code ec, size_t) { self->afterWrite(ec); });
+        out->response.body() = std::move(response.body);
+        fillHeader(out->response, response, bodySize);
+        // A reply nearly always fits the socket's send buffer: written at once, the connection goes back to
+        // waiting for its next request on this turn instead of after another pass through the context. What does
+        // not fit goes on asynchronously from where the socket stopped taking it.
+        beast::error_code ec;
+        auto& socket = stream_.socket();
+        if (!socket.non_blocking())
+            socket.non_blocking(true, ec);
+        while (!ec && !out->serializer.is_done())
+            http::write_some(socket, out->serializer, ec);
+        if (ec != asio::error::would_block && ec != asio::error::try_again) {
+            // Requests a client sent ahead are taken on a later turn, so a long line of them does not nest here.
+            if (!ec && buffer_.size() > 0)
+                return asio::post(stream_.get_executor(), [self = shared_from_this()] { self->afterWrite({}); });
+            return afterWrite(ec);
+        }
+        http::async_write(stream_, out->serializer,
+                          [self = shared_from_this(), out](beast::error_code ec, size_t) { self->afterWrite(ec); });
     }
+
+    // A reply being written, with the serializer that knows how much of it has gone.
+    struct Outgoing {
+        http::response<http::string_body> response;
+        http::response_serializer<http::string_body> serializer{response};
+    };
 
     void afterWrite(beast::error_code ec) {
         if (ec || !keepAlive_) {
@@ -479,7 +500,7 @@ bool HttpServer::start(const Options& options, std::string* error) {
     core->options = options;
     for (int i = 0; i < std::max(1, options.threads); ++i) {
         auto worker = std::make_unique<Worker>();
-        worker->fetcher = HttpFetcher::create(worker->ioc);
+        worker->fetcher = HttpFetcher::create(worker->ioc, true);
         // A context sets up its descriptors with its first socket; doing that now means a connection handed to it
         // later cannot fail that set-up when descriptors have run out.
         tcp::socket probe(worker->ioc);

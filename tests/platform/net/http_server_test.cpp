@@ -14,7 +14,9 @@ namespace {
 
 using Fetched = LoopbackClient::Reply;
 
-std::string base(const net::HttpServer& server) { return "http://127.0.0.1:" + std::to_string(server.port()); }
+std::string base(const net::HttpServer& server) {
+    return "http://127.0.0.1:" + std::to_string(server.port());
+}
 
 // Answers with what it saw, so tests can check the parse.
 void echo(const net::HttpRequest& request, std::shared_ptr<net::HttpResponder> responder) {
@@ -216,6 +218,51 @@ TEST(HttpServerTest, StopClosesOpenConnectionsAndThePortRebindsAtOnce) {
     EXPECT_FALSE(other.start(port, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(other.isRunning());
+}
+
+TEST(HttpServerTest, RequestsSentAheadAreAnsweredInOrderAroundAReplyLargerThanTheSocketTakes) {
+    // Replies are written at once where the socket takes them: one far larger than a socket's buffer must go on
+    // from where the socket stopped, and requests a client sent without waiting must each get their own reply, in
+    // order, however many came in one packet.
+    const std::string big = [] {
+        std::string text(16 << 20, ' ');
+        for (size_t i = 0; i < text.size(); ++i)
+            text[i] = char('a' + i % 26);
+        return text;
+    }();
+    net::HttpServer server([&](const net::HttpRequest& request, std::shared_ptr<net::HttpResponder> responder) {
+        responder->respond(200, {}, request.path == "/big" ? big : request.path);
+    });
+    ASSERT_TRUE(server.start());
+
+    std::vector<std::string> paths;
+    for (int i = 0; i < 150; ++i)
+        paths.push_back("/small" + std::to_string(i));
+    paths.insert(paths.begin() + 75, "/big");
+    paths.push_back("/last");
+    std::string requests;
+    for (const auto& path : paths)
+        requests += "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                    (path == "/last" ? "Connection: close\r\n" : "") + "\r\n";
+    std::string replies = LoopbackClient::rawExchange(server.port(), requests);
+
+    size_t at = 0;
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        size_t headEnd = replies.find("\r\n\r\n", at);
+        ASSERT_NE(headEnd, std::string::npos) << "a reply is missing";
+        std::string head = replies.substr(at, headEnd - at);
+        EXPECT_EQ(head.rfind("HTTP/1.1 200", 0), 0u) << head;
+        size_t length = head.find("Content-Length: ");
+        ASSERT_NE(length, std::string::npos) << head;
+        size_t size = std::stoul(head.substr(length + 16));
+        const std::string& expected = path == "/big" ? big : path;
+        ASSERT_EQ(size, expected.size());
+        ASSERT_GE(replies.size(), headEnd + 4 + size) << "a reply was cut short";
+        EXPECT_TRUE(replies.compare(headEnd + 4, size, expected) == 0);
+        at = headEnd + 4 + size;
+    }
+    EXPECT_EQ(at, replies.size()) << "bytes after the last reply";
 }
 
 } // namespace
