@@ -4,6 +4,8 @@
 #include "app/AppDelegate.h"
 #include "core/db/DBHelper.h"
 #include "core/net/OrvServerSettings.h"
+#include "platform/audio/SdlAudioOutput.h"
+#include "platform/media/AudioOutput.h"
 #include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/Timer.h"
@@ -13,12 +15,49 @@
 #include "platform/ui/Render.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
+#include "platform/window/DesktopDisplay.h"
 #include "platform/window/WindowHost.h"
-#include "platform/window/WindowRun.h"
 
 #include <csignal>
 #include <cstdio>
 #include <thread>
+
+namespace {
+
+// The desktop window, when the run is to have one (a display is announced, or --window); where none opens the
+// run goes on headless and says why.
+std::unique_ptr<window::WindowHost> openWindow(const AppSettings& settings) {
+    bool announced = window::DesktopDisplay::announced();
+    if (settings.headless || !(settings.window || announced))
+        return nullptr;
+    window::WindowHostOptions options;
+    options.size = {settings.screenWidth, settings.screenHeight};
+    options.scale = settings.screenScale.value_or(window::WindowHostOptions::kFitDisplay);
+    std::string why;
+    auto host = window::WindowHost::create(options, &why);
+    if (host)
+        OMBRA_LOG("window of {}x{} points at scale {}", settings.screenWidth, settings.screenHeight, host->scale());
+    else if (announced)
+        OMBRA_LOG("no display answered at {}: running headless ({})", window::DesktopDisplay::description(), why);
+    else
+        OMBRA_LOG("no window ({}): running headless", why);
+    return host;
+}
+
+// The players' sound through the desktop's sound server, for as long as the window is up.
+std::shared_ptr<audio::SdlAudioOutput> openSound() {
+    std::string why;
+    auto sound = audio::SdlAudioOutput::open(&why);
+    if (!sound) {
+        OMBRA_LOG("no sound device ({}): playing silently", why);
+        return nullptr;
+    }
+    media::AudioOutput::install(sound);
+    OMBRA_LOG("sound through SDL's {} audio driver", audio::SdlAudioOutput::driver());
+    return sound;
+}
+
+} // namespace
 
 bool AppLauncher::apply(const AppSettings& settings, std::string* error) {
     if (!settings.checkFolders(error))
@@ -81,20 +120,15 @@ int AppLauncher::run(const AppSettings& settings) {
             rt::MainLoop::instance().quit();
     }).detach();
 
-    // The window comes first: it sets the screen the application's windows are made for.
-    std::unique_ptr<window::WindowHost> host;
-    if (!settings.headless && (settings.window || window::displayAvailable())) {
-        window::WindowHostOptions options;
-        options.size = {settings.screenWidth, settings.screenHeight};
-        options.scale = settings.screenScale;
-        std::string why;
-        host = window::WindowHost::create(options, &why);
-        if (!host)
-            OMBRA_LOG("no window ({}): running headless", why);
-    }
+    // The window comes first: it sets the screen the application's windows are made for. The sound output is in
+    // place before anything can start playing.
+    auto host = openWindow(settings);
+    auto sound = host ? openSound() : nullptr;
     std::string error;
     if (!launch(settings, &error)) {
         std::fprintf(stderr, "ombratv: %s\n", error.c_str());
+        if (sound)
+            media::AudioOutput::install(nullptr);
         return 1;
     }
     if (host)
@@ -130,6 +164,9 @@ int AppLauncher::run(const AppSettings& settings) {
     // The screens go while the services they hold on to are still there, not among the exit-time destructors.
     svc::Application::shared().reset();
     AppDelegate::instance().resetForLaunch();
+    if (sound)
+        media::AudioOutput::install(nullptr);
+    sound.reset();
     rt::MainLoop::instance().reset();
     OMBRA_LOG("stopped");
     return 0;

@@ -35,8 +35,10 @@ struct AppSettings {
     // Without a choice, a window opens when the desktop has a display (DISPLAY or WAYLAND_DISPLAY).
     bool headless = false;
     bool window = false;
-    // The phone's screen in the window: points and pixels per point.
-    double screenWidth = 375, screenHeight = 667, screenScale = 2;
+    // The phone's screen in the window: points and pixels per point (without --scale, the largest of 2, 1.5 and
+    // 1 at which the window fits the display).
+    double screenWidth = 375, screenHeight = 667;
+    std::optional<double> screenScale;
     std::vector<ScriptedTouch> touches;
     std::optional<std::filesystem::path> screenshot;
     double screenshotAfter = 3.0; // seconds after the start

@@ -164,7 +164,7 @@ TEST(AppSettingsTest, SettingsTextAndCommandLine) {
     EXPECT_FALSE(parsed.window);
     EXPECT_EQ(parsed.screenWidth, 375);
     EXPECT_EQ(parsed.screenHeight, 667);
-    EXPECT_EQ(parsed.screenScale, 2);
+    EXPECT_FALSE(parsed.screenScale) << "the window picks the scale that fits its display";
     ASSERT_EQ(
         AppSettings::fromCommandLine({"--headless", "--window", "--size", "414x736", "--scale", "1.5"}, parsed, &error),
         AppSettings::Parse::Run)

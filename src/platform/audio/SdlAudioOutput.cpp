@@ -28,6 +28,11 @@ std::shared_ptr<SdlAudioOutput> SdlAudioOutput::open(std::string* error) {
     return output;
 }
 
+std::string SdlAudioOutput::driver() {
+    const char* name = SDL_GetCurrentAudioDriver();
+    return name ? name : "";
+}
+
 SdlAudioOutput::~SdlAudioOutput() {
     if (watching_)
         SDL_DelEventWatch(&SdlAudioOutput::watch, this);

@@ -27,6 +27,8 @@ public:
     std::optional<media::AudioFormat> format() const override { return format_; }
     // The device in use; 0 while there is none.
     SDL_AudioDeviceID device() const { return device_.load(); }
+    // SDL's audio driver in use ("pulseaudio", "pipewire", "alsa", "disk", ...).
+    static std::string driver();
     // Frames handed to the device so far.
     uint64_t framesRendered() const { return rendered_.load(); }
 

@@ -16,6 +16,7 @@
 #include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/VideoLayer.h"
 #include "platform/ui/Window.h"
+#include "platform/window/WindowPlacement.h"
 
 #include <SDL.h>
 #include <cairo.h>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace window {
 
@@ -35,6 +37,26 @@ enum FingerPhase { Down, Move, Up };
 
 bool hostAlive = false;
 
+// SDL's video drivers that put no picture in front of anyone.
+bool showsNothing(std::string_view driver) {
+    return driver == "offscreen" || driver == "dummy";
+}
+
+// Named by SDL_VIDEODRIVER (one name or a list separated by commas).
+bool driverRequested(std::string_view driver) {
+    const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    std::string_view names = hint ? hint : "";
+    while (!names.empty()) {
+        size_t comma = names.find(',');
+        if (names.substr(0, comma) == driver)
+            return true;
+        if (comma == std::string_view::npos)
+            break;
+        names.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
 } // namespace
 
 WindowHost::WindowHost(const WindowHostOptions& options) : options_(options), points_(options.size) {}
@@ -45,7 +67,8 @@ std::unique_ptr<WindowHost> WindowHost::create(const WindowHostOptions& options,
             *error = "a window host is already open";
         return nullptr;
     }
-    if (options.size.width <= 0 || options.size.height <= 0 || !(options.scale > 0)) {
+    if (options.size.width <= 0 || options.size.height <= 0 ||
+        !(options.scale > 0 || options.scale == WindowHostOptions::kFitDisplay)) {
         if (error)
             *error = "window size and scale must be positive";
         return nullptr;
@@ -67,11 +90,25 @@ bool WindowHost::open(std::string* error) {
             *error = SDL_GetError();
         return false;
     }
+    // When no real display answers SDL quietly takes a driver that shows nothing; a window there is no window
+    // unless that driver was asked for (tests, screenshots).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && showsNothing(driver) && !driverRequested(driver)) {
+        if (error)
+            *error = std::string("only SDL's ") + driver + " video driver answered";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    // The primary display; without its usable area, its whole area; without either, room for any scale.
+    SDL_Rect area{0, 0, 1 << 14, 1 << 14};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0)
+        SDL_GetDisplayBounds(0, &area);
+    auto place = WindowPlacement::onDisplay(points_, options_.scale,
+                                            {double(area.x), double(area.y), double(area.w), double(area.h)});
+    options_.scale = place.scale;
     ui::Screen::configure(options_.size, options_.scale);
     Uint32 flags = options_.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               static_cast<int>(std::lround(points_.width * options_.scale)),
-                               static_cast<int>(std::lround(points_.height * options_.scale)), flags);
+    window_ = SDL_CreateWindow(options_.title.c_str(), place.x, place.y, place.width, place.height, flags);
     // The picture is drawn with Cairo on the CPU, so it goes straight into the window's own surface.
     if (window_ && !SDL_GetWindowSurface(window_)) {
         SDL_DestroyWindow(window_);

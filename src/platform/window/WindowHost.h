@@ -35,7 +35,9 @@ namespace window {
 // Main thread only; one host at a time.
 class WindowHost {
 public:
-    // Opens the window (configuring the platform's screen to the options); nothing when SDL has no video.
+    // Opens the window centred on the primary display (configuring the platform's screen to the options and the
+    // scale chosen); nothing, with the reason, when SDL has no video, or only a driver that shows nothing
+    // (offscreen, dummy) which SDL_VIDEODRIVER did not ask for.
     static std::unique_ptr<WindowHost> create(const WindowHostOptions& options, std::string* error = nullptr);
     ~WindowHost();
     WindowHost(const WindowHost&) = delete;
@@ -61,6 +63,7 @@ public:
     uint32_t windowId() const;
     // The window's size in points, as it is now (turns with the interface).
     ui::Size pointSize() const { return points_; }
+    // Pixels a point takes: the options' scale, or the one chosen to fit the display.
     double scale() const { return options_.scale; }
 
 private:

@@ -30,7 +30,7 @@ protected:
         ui::InterfaceRotation::reset();
         ui::StatusBar::reset();
         ui::Keyboard::reset();
-        window::WindowHostOptions options;
+        window::WindowHostOptions options = hostOptions();
         options.visible = false;
         std::string error;
         host = window::WindowHost::create(options, &error);
@@ -47,6 +47,9 @@ protected:
         rt::MainLoop::instance().reset();
         rt::Clock::install(nullptr);
     }
+
+    // The window the host opens: the phone's screen at scale 2 unless a test says otherwise.
+    virtual window::WindowHostOptions hostOptions() const { return {}; }
 
     // The desktop's input, at points of the screen.
     void push(SDL_Event e) { input().push(e); }

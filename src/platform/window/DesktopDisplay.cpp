@@ -1,0 +1,32 @@
+#include "platform/window/DesktopDisplay.h"
+
+#include <cstdlib>
+
+namespace window {
+
+namespace {
+
+const char* setting(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : nullptr;
+}
+
+} // namespace
+
+bool DesktopDisplay::announced() {
+    return setting("DISPLAY") || setting("WAYLAND_DISPLAY");
+}
+
+std::string DesktopDisplay::description() {
+    std::string out;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const char* v = setting(name)) {
+            if (!out.empty())
+                out += ", ";
+            out += std::string(name) + "=" + v;
+        }
+    }
+    return out;
+}
+
+} // namespace window

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// What SDL's disk audio driver wrote: the device's 48 kHz stereo float, as the speakers would have played it.
+constexpr int kDeviceRate = 48000;
+constexpr int kChannels = 2;
+
+struct Recording {
+    std::vector<float> samples; // interleaved
+
+    static Recording read(const fs::path& file) {
+        Recording r;
+        std::ifstream in(file, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        r.samples.resize(bytes.size() / sizeof(float));
+        std::memcpy(r.samples.data(), bytes.data(), r.samples.size() * sizeof(float));
+        return r;
+    }
+    size_t frames() const { return samples.size() / kChannels; }
+    float left(size_t f) const { return samples[f * kChannels]; }
+    // The first frame of the first stretch of `length` frames whose every tenth of a second carries sound.
+    std::optional<size_t> soundingStretch(size_t length) const {
+        const size_t tenth = kDeviceRate / 10;
+        size_t run = 0;
+        for (size_t start = 0; start + tenth <= frames(); start += tenth) {
+            run = peak(start, start + tenth) > 0.02f ? run + tenth : 0;
+            if (run >= length)
+                return start + tenth - run;
+        }
+        return std::nullopt;
+    }
+    float peak(size_t from, size_t to) const {
+        float p = 0;
+        for (size_t i = from * kChannels; i < to * kChannels && i < samples.size(); ++i)
+            p = std::max(p, std::fabs(samples[i]));
+        return p;
+    }
+    // Rising zero crossings of the left channel per second at the device's rate.
+    double frequency(size_t from, size_t to) const {
+        int rises = 0;
+        for (size_t f = from + 1; f < to; ++f)
+            if (left(f - 1) < 0 && left(f) >= 0)
+                ++rises;
+        return rises * double(kDeviceRate) / double(to - from);
+    }
+};
+
+// A PNG's size in pixels, from its header.
+std::pair<int, int> pngSize(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char h[24] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    auto be = [&](int at) { return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3]; };
+    return {be(16), be(20)};
+}
+
+std::string readText(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The ombratv command as a person starts it on a desktop, against the demo back end (its own program): SDL's
+// offscreen video stands in for the display and its disk audio driver for the speakers, so what the run plays
+// is written to a file. Nothing here assembles a window or a sound output of its own.
+class OmbratvWindowCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "ombratv-window-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        fs::create_directories(dir / "run");
+        fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
+        demo = start({OMBRA_DEMO_SERVER_PROGRAM, "--quiet"}, {}, dir / "demo.log");
+        ASSERT_GT(demo, 0);
+        auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::string log = readText(dir / "demo.log");
+            auto app = log.find("application server: "), stream = log.find("stream server: ");
+            if (app != std::string::npos && stream != std::string::npos &&
+                log.find('\n', stream) != std::string::npos) {
+                appServer = log.substr(app + 20, log.find('\n', app) - app - 20);
+                streamServer = log.substr(stream + 15, log.find('\n', stream) - stream - 15);
+                break;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_FALSE(streamServer.empty()) << readText(dir / "demo.log");
+    }
+    void TearDown() override {
+        if (demo > 0) {
+            ::kill(demo, SIGTERM);
+            ::waitpid(demo, nullptr, 0);
+        }
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    using Env = std::vector<std::pair<std::string, std::string>>;
+
+    // Starts a program with the test's home folders and the given environment (no display, no SDL drivers
+    // unless given), its output in `log`.
+    pid_t start(std::vector<std::string> args, const Env& env, const fs::path& log) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER",
+                                     "SDL_DISKAUDIOFILE", "PULSE_SERVER"})
+                ::unsetenv(name);
+            ::setenv("HOME", dir.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+            ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
+            ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+            // No GL is needed, and a GL driver's allocations outlive its unloading.
+            ::setenv("SDL_VIDEO_EGL_DRIVER", "none", 1);
+            ::setenv("SDL_VIDEO_GL_DRIVER", "none", 1);
+            for (const auto& [name, value] : env)
+                ::setenv(name.c_str(), value.c_str(), 1);
+            int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0) {
+                ::dup2(fd, 1);
+                ::dup2(fd, 2);
+                ::close(fd);
+            }
+            std::vector<char*> argv;
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        return pid;
+    }
+
+    // The command's options for a fresh data folder on the demo back end.
+    std::vector<std::string> command(std::vector<std::string> more) const {
+        std::vector<std::string> args = {OMBRATV_EXECUTABLE, "--data-dir", (dir / "data").string(),
+                                         "--app-server",     appServer,    "--stream-server",
+                                         streamServer};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+
+    // Waits until `done` holds or the command ends on its own (a fault: -1000 - its status); then stops it as a
+    // person would and gives its exit status.
+    template <class Done> int runUntil(pid_t pid, Done done, std::chrono::seconds limit = 90s) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? -1000 - WEXITSTATUS(status) : -2;
+            std::this_thread::sleep_for(100ms);
+        }
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+    }
+
+    fs::path dir;
+    pid_t demo = -1;
+    std::string appServer, streamServer;
+};
+
+TEST_F(OmbratvWindowCommandTest, AChannelTappedInTheWindowIsHeardAtItsPitch) {
+    // First start: the guide swiped to its last page and entered, the upgrade offer cancelled, then the home
+    // page's live cell: the channel "翁布拉综合", whose sound is a 440 Hz tone sent at 44.1 kHz.
+    constexpr double kToneHz = 440;
+    const fs::path sound = dir / "speakers.raw", shot = dir / "playing.png", log = dir / "ombratv.log";
+    pid_t pid = start(
+        command({"--window", "--pan", "300,300,40,300@1", "--tap", "187.5,609@2.5", "--tap", "120,391@5.5", "--tap",
+                 "187,480@7", "--screenshot", shot.string(), "--after", "12"}),
+        {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound.string()}}, log);
+    ASSERT_GT(pid, 0);
+    // Two seconds of sound after the picture was taken are plenty to judge.
+    auto twoSeconds = [&] {
+        return fs::exists(shot) && Recording::read(sound).soundingStretch(2 * kDeviceRate).has_value();
+    };
+    EXPECT_EQ(runUntil(pid, twoSeconds), 0) << readText(log);
+    const std::string said = readText(log);
+    EXPECT_NE(said.find("sound through SDL's disk audio driver"), std::string::npos) << said;
+    EXPECT_EQ(said.find("playing silently"), std::string::npos) << said;
+    EXPECT_NE(said.find("at scale 1\n"), std::string::npos) << "SDL's offscreen display is 1024 x 768: " << said;
+
+    Recording r = Recording::read(sound);
+    ASSERT_GT(r.frames(), size_t(kDeviceRate)) << "the device was fed all along";
+    EXPECT_LT(r.peak(0, kDeviceRate / 2), 0.001f) << "silence before anything plays";
+    auto from = r.soundingStretch(2 * kDeviceRate);
+    ASSERT_TRUE(from) << "no two seconds of sound in " << r.frames() << " frames; " << said;
+    // Resampled to the device's rate the tone keeps its pitch: played at the stream's own rate.
+    const size_t start = *from + kDeviceRate / 2, end = start + kDeviceRate;
+    EXPECT_NEAR(r.frequency(start, end), kToneHz, kToneHz * 0.01);
+    EXPECT_GT(r.peak(start, end), 0.1f);
+    EXPECT_LT(r.peak(start, end), 0.3f);
+}
+
+TEST_F(OmbratvWindowCommandTest, TheStartSaysWhereThePictureAndTheSoundGo) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        Env env;
+        std::vector<std::string> said, notSaid;
+        std::pair<int, int> picture; // the screenshot's pixels: the screen's scale
+    };
+    const std::string nowhere = (dir / "nowhere.raw").string();
+    const std::vector<Case> cases{
+        {"a display announced that does not answer",
+         {},
+         {{"DISPLAY", ":99999"}},
+         {"no display answered at DISPLAY=:99999: running headless"},
+         {"window of", "sound through"},
+         {750, 1334}},
+        {"a Wayland display announced that does not answer",
+         {},
+         {{"WAYLAND_DISPLAY", "ombratv-nowhere-0"}},
+         {"no display answered at WAYLAND_DISPLAY=ombratv-nowhere-0: running headless"},
+         {"window of", "sound through"},
+         {750, 1334}},
+        {"--window with nothing but SDL's offscreen driver, not asked for",
+         {"--window"},
+         {},
+         {"no window (only SDL's offscreen video driver answered): running headless"},
+         {"window of", "no display answered"},
+         {750, 1334}},
+        {"the offscreen driver asked for, and no sound device",
+         {"--window"},
+         {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "ombratv-no-such-driver"}},
+         {"window of 375x667 points at scale 1\n", "playing silently"},
+         {"running headless", "sound through"},
+         {375, 667}},
+        {"--scale wins over the fitting one",
+         {"--window", "--scale", "2"},
+         {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", nowhere}},
+         {"window of 375x667 points at scale 2\n", "sound through SDL's disk audio driver"},
+         {"running headless", "playing silently"},
+         {750, 1334}},
+        {"--headless wins over an announced display",
+         {"--headless"},
+         {{"DISPLAY", ":99999"}},
+         {},
+         {"window of", "running headless", "sound"},
+         {750, 1334}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path shot = dir / ("start" + std::to_string(n) + ".png"),
+                       log = dir / ("start" + std::to_string(n) + ".log");
+        ++n;
+        auto options = c.options;
+        options.insert(options.end(), {"--screenshot", shot.string(), "--after", "1"});
+        pid_t pid = start(command(options), c.env, log);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(runUntil(pid, [&] { return fs::exists(shot); }), 0) << readText(log);
+        const std::string said = readText(log);
+        for (const auto& line : c.said)
+            EXPECT_NE(said.find(line), std::string::npos) << "missing \"" << line << "\" in:\n" << said;
+        for (const auto& line : c.notSaid)
+            EXPECT_EQ(said.find(line), std::string::npos) << "unexpected \"" << line << "\" in:\n" << said;
+        EXPECT_EQ(pngSize(shot), c.picture);
+    }
+}
+
+} // namespace
