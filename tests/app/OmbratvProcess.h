@@ -23,8 +23,20 @@ public:
     // consoleFile.
     OmbratvProcess(std::vector<std::string> args, std::vector<std::pair<std::string, const char*>> env,
                    std::filesystem::path consoleFile)
+        : OmbratvProcess(OMBRATV_EXECUTABLE, std::move(args), env, std::move(consoleFile), false) {}
+
+    // Another program of the project (the demo back end beside the command, say), both its streams in
+    // consoleFile.
+    OmbratvProcess(const std::filesystem::path& program, std::vector<std::string> args,
+                   const std::vector<std::pair<std::string, const char*>>& env, std::filesystem::path consoleFile)
+        : OmbratvProcess(program, std::move(args), env, std::move(consoleFile), true) {}
+
+private:
+    OmbratvProcess(const std::filesystem::path& program, std::vector<std::string> args,
+                   const std::vector<std::pair<std::string, const char*>>& env, std::filesystem::path consoleFile,
+                   bool stdoutToo)
         : console_(std::move(consoleFile)) {
-        args.insert(args.begin(), OMBRATV_EXECUTABLE);
+        args.insert(args.begin(), program.string());
         pid_ = ::fork();
         if (pid_ == 0) {
             for (const auto& [name, value] : env) {
@@ -36,9 +48,9 @@ public:
             int fd = ::open(console_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             if (fd >= 0)
                 ::dup2(fd, STDERR_FILENO);
-            int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-            if (null >= 0)
-                ::dup2(null, STDOUT_FILENO);
+            int out = stdoutToo ? fd : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (out >= 0)
+                ::dup2(out, STDOUT_FILENO);
             std::vector<char*> argv;
             for (auto& a : args)
                 argv.push_back(a.data());
@@ -47,6 +59,8 @@ public:
             ::_exit(127);
         }
     }
+
+public:
     ~OmbratvProcess() {
         if (running())
             stop(SIGKILL);

@@ -1,3 +1,5 @@
+#include "app/OmbratvProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,8 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -96,8 +96,8 @@ protected:
         dir = tmpl;
         fs::create_directories(dir / "run");
         fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
-        demo = start({OMBRA_DEMO_SERVER_PROGRAM, "--quiet"}, {}, dir / "demo.log");
-        ASSERT_GT(demo, 0);
+        demo.emplace(OMBRA_DEMO_SERVER_PROGRAM, std::vector<std::string>{"--quiet"}, environment({}), dir / "demo.log");
+        ASSERT_TRUE(demo->started());
         auto deadline = std::chrono::steady_clock::now() + 30s;
         while (std::chrono::steady_clock::now() < deadline) {
             std::string log = readText(dir / "demo.log");
@@ -113,77 +113,55 @@ protected:
         ASSERT_FALSE(streamServer.empty()) << readText(dir / "demo.log");
     }
     void TearDown() override {
-        if (demo > 0) {
-            ::kill(demo, SIGTERM);
-            ::waitpid(demo, nullptr, 0);
-        }
+        if (demo)
+            demo->stop();
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
 
     using Env = std::vector<std::pair<std::string, std::string>>;
 
-    // Starts a program with the test's home folders and the given environment (no display, no SDL drivers
-    // unless given), its output in `log`.
-    pid_t start(std::vector<std::string> args, const Env& env, const fs::path& log) {
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER",
-                                     "SDL_DISKAUDIOFILE", "PULSE_SERVER"})
-                ::unsetenv(name);
-            ::setenv("HOME", dir.c_str(), 1);
-            ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-            ::setenv("XDG_DATA_HOME", (dir / "share").c_str(), 1);
-            ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
-            ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-            // No GL is needed, and a GL driver's allocations outlive its unloading.
-            ::setenv("SDL_VIDEO_EGL_DRIVER", "none", 1);
-            ::setenv("SDL_VIDEO_GL_DRIVER", "none", 1);
-            for (const auto& [name, value] : env)
-                ::setenv(name.c_str(), value.c_str(), 1);
-            int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fd >= 0) {
-                ::dup2(fd, 1);
-                ::dup2(fd, 2);
-                ::close(fd);
-            }
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        return pid;
+    // The test's home folders and the given environment (no display, no SDL drivers unless given). The values
+    // point into env and the fixture, so the list is used at once.
+    std::vector<std::pair<std::string, const char*>> environment(const Env& env) {
+        homes = {{"HOME", dir.string()},
+                 {"XDG_CONFIG_HOME", (dir / "config").string()},
+                 {"XDG_DATA_HOME", (dir / "share").string()},
+                 {"XDG_CACHE_HOME", (dir / "cache").string()},
+                 {"XDG_RUNTIME_DIR", (dir / "run").string()},
+                 // No GL is needed, and a GL driver's allocations outlive its unloading.
+                 {"SDL_VIDEO_EGL_DRIVER", "none"},
+                 {"SDL_VIDEO_GL_DRIVER", "none"}};
+        std::vector<std::pair<std::string, const char*>> out;
+        for (const char* name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "PULSE_SERVER"})
+            out.emplace_back(name, nullptr);
+        for (const auto& [name, value] : homes)
+            out.emplace_back(name, value.c_str());
+        for (const auto& [name, value] : env)
+            out.emplace_back(name, value.c_str());
+        return out;
     }
 
     // The command's options for a fresh data folder on the demo back end.
     std::vector<std::string> command(std::vector<std::string> more) const {
-        std::vector<std::string> args = {OMBRATV_EXECUTABLE, "--data-dir", (dir / "data").string(),
-                                         "--app-server",     appServer,    "--stream-server",
-                                         streamServer};
+        std::vector<std::string> args = {"--data-dir", (dir / "data").string(), "--app-server",
+                                         appServer,    "--stream-server",       streamServer};
         args.insert(args.end(), more.begin(), more.end());
         return args;
     }
 
     // Waits until `done` holds or the command ends on its own (a fault: -1000 - its status); then stops it as a
     // person would and gives its exit status.
-    template <class Done> int runUntil(pid_t pid, Done done, std::chrono::seconds limit = 90s) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid)
-                return WIFEXITED(status) ? -1000 - WEXITSTATUS(status) : -2;
-            std::this_thread::sleep_for(100ms);
-        }
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+    template <class Done> int runUntil(OmbratvProcess& command, Done done, std::chrono::seconds limit = 90s) {
+        if (!command.waitFor(done, limit) && !command.running())
+            return -1000 - command.stop();
+        return command.stop();
     }
 
     fs::path dir;
-    pid_t demo = -1;
+    Env homes;
+    std::optional<OmbratvProcess> demo;
     std::string appServer, streamServer;
 };
 
@@ -192,16 +170,19 @@ TEST_F(OmbratvWindowCommandTest, AChannelTappedInTheWindowIsHeardAtItsPitch) {
     // page's live cell: the channel "翁布拉综合", whose sound is a 440 Hz tone sent at 44.1 kHz.
     constexpr double kToneHz = 440;
     const fs::path sound = dir / "speakers.raw", shot = dir / "playing.png", log = dir / "ombratv.log";
-    pid_t pid = start(
+    OmbratvProcess ombratv(
+        OMBRATV_EXECUTABLE,
         command({"--window", "--pan", "300,300,40,300@1", "--tap", "187.5,609@2.5", "--tap", "120,391@5.5", "--tap",
                  "187,480@7", "--screenshot", shot.string(), "--after", "12"}),
-        {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound.string()}}, log);
-    ASSERT_GT(pid, 0);
+        environment(
+            {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound.string()}}),
+        log);
+    ASSERT_TRUE(ombratv.started());
     // Two seconds of sound after the picture was taken are plenty to judge.
     auto twoSeconds = [&] {
         return fs::exists(shot) && Recording::read(sound).soundingStretch(2 * kDeviceRate).has_value();
     };
-    EXPECT_EQ(runUntil(pid, twoSeconds), 0) << readText(log);
+    EXPECT_EQ(runUntil(ombratv, twoSeconds), 0) << readText(log);
     const std::string said = readText(log);
     EXPECT_NE(said.find("sound through SDL's disk audio driver"), std::string::npos) << said;
     EXPECT_EQ(said.find("playing silently"), std::string::npos) << said;
@@ -274,9 +255,9 @@ TEST_F(OmbratvWindowCommandTest, TheStartSaysWhereThePictureAndTheSoundGo) {
         ++n;
         auto options = c.options;
         options.insert(options.end(), {"--screenshot", shot.string(), "--after", "1"});
-        pid_t pid = start(command(options), c.env, log);
-        ASSERT_GT(pid, 0);
-        EXPECT_EQ(runUntil(pid, [&] { return fs::exists(shot); }), 0) << readText(log);
+        OmbratvProcess ombratv(OMBRATV_EXECUTABLE, command(options), environment(c.env), log);
+        ASSERT_TRUE(ombratv.started());
+        EXPECT_EQ(runUntil(ombratv, [&] { return fs::exists(shot); }), 0) << readText(log);
         const std::string said = readText(log);
         for (const auto& line : c.said)
             EXPECT_NE(said.find(line), std::string::npos) << "missing \"" << line << "\" in:\n" << said;
