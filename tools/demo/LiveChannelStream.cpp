@@ -83,7 +83,9 @@ void LiveChannelStream::run() {
 std::optional<std::string> LiveChannelStream::playlist(const std::string& base) {
     std::unique_lock lock(mutex_);
     ++waiting_;
-    changed_.wait_for(lock, std::chrono::seconds(5), [&] { return segments_.size() >= 2 || !running_; });
+    // A busy machine can take seconds to encode the first segments; the wait stays under the player's 10 s read
+    // time-out, so a first viewer is answered rather than refused.
+    changed_.wait_for(lock, std::chrono::seconds(9), [&] { return segments_.size() >= 2 || !running_; });
     --waiting_;
     lastAsked_ = steadyNow();
     if (segments_.size() < 2 || !running_)
