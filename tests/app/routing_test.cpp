@@ -40,6 +40,16 @@ protected:
     }
 
     std::string webLink() const { return fmt::format("http://127.0.0.1:{}/news", server.port()); }
+
+    // Alerts, the presented screen and the shell go, so the next case starts on an empty window.
+    void clearWindow(const std::shared_ptr<MainTabBarController>& shell) {
+        for (auto& alert : ui::AlertView::visibleAlerts())
+            alert->dismiss(false);
+        if (shell->presentedViewController())
+            shell->dismissViewController(false);
+        window->setRootViewController(nullptr);
+        settle();
+    }
 };
 
 // Every payload, routed while the launch screen is root (kept, then opened after the hand-over with no
@@ -91,12 +101,7 @@ TEST_F(RoutingTest, PayloadsOpenTheirScreenFromEitherRootAndClearTheBadge) {
             settle();
             EXPECT_EQ(app.applicationIconBadgeNumber(), 0);
             EXPECT_EQ(opened(shell), fromLaunch ? c.fromLaunch : c.fromShell);
-            for (auto& alert : ui::AlertView::visibleAlerts())
-                alert->dismiss(false);
-            if (shell->presentedViewController())
-                shell->dismissViewController(false);
-            window->setRootViewController(nullptr);
-            settle();
+            clearWindow(shell);
         }
     }
 }
@@ -299,12 +304,7 @@ TEST_F(RoutingTest, ARemoteNotificationThatStartsTheApplicationOpensAfterTheHand
         EXPECT_EQ(opened(shell), c.opens);
         EXPECT_EQ(app.applicationIconBadgeNumber(), 0);
 
-        for (auto& alert : ui::AlertView::visibleAlerts())
-            alert->dismiss(false);
-        if (shell->presentedViewController())
-            shell->dismissViewController(false);
-        window->setRootViewController(nullptr);
-        settle();
+        clearWindow(shell);
     }
 }
 
