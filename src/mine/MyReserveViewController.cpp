@@ -1,6 +1,7 @@
 #include "mine/MyReserveViewController.h"
 
 #include "core/db/DBHelper.h"
+#include "core/db/ReservationChanges.h"
 #include "core/ui/BaseLabel.h"
 #include "core/ui/PelDataStatusView.h"
 #include "core/util/Utils.h"
@@ -134,11 +135,19 @@ void MyReserveViewController::viewDidLoad() {
     reserves_.clear();
     getReseverData();
 
-    dataStatusView_->setRetryBlcok(rt::weakCallback(
-        std::static_pointer_cast<MyReserveViewController>(sharedController()), [](auto page) {
-            page->dataStatusView_->setState(0);
-            page->getReseverData();
-        }));
+    auto self = std::static_pointer_cast<MyReserveViewController>(sharedController());
+    dataStatusView_->setRetryBlcok(rt::weakCallback(self, [](auto page) {
+        page->dataStatusView_->setState(0);
+        page->getReseverData();
+    }));
+    // A reservation made or cancelled anywhere, also by a page whose answer came after it was left, shows here
+    // as soon as the table has it.
+    ReservationChanges::observe<MyReserveViewController>(
+        self, [](MyReserveViewController& page, const ReservationChanges::Change&) { page.getReseverData(); });
+}
+
+MyReserveViewController::~MyReserveViewController() {
+    ReservationChanges::stopObserving(this);
 }
 
 void MyReserveViewController::getReseverData() {

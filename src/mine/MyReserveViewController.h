@@ -15,7 +15,7 @@ class ImageView;
 
 // "我的预约": the reservations kept on the phone as a timeline, one section per day, latest day first. It never
 // asks the server; reading the table first drops the reservations that have started. A row opens its detail
-// page, and a cancellation there reads the table again.
+// page; a cancellation there, or any change of the table, reads it again.
 class MyReserveViewController : public BaseViewController,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate {
@@ -29,6 +29,7 @@ public:
         std::vector<BillModel> bills;
     };
 
+    ~MyReserveViewController() override;
     void viewDidLoad() override;
 
     // Reads the table off the main thread and shows the result in one step.

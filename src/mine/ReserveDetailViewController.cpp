@@ -1,6 +1,7 @@
 #include "mine/ReserveDetailViewController.h"
 
 #include "core/db/DBHelper.h"
+#include "core/db/ReservationChanges.h"
 #include "core/model/ModelMapper.h"
 #include "core/net/OrvRequestService.h"
 #include "core/net/OrvServerSettings.h"
@@ -89,7 +90,7 @@ void reserveLocalData(std::weak_ptr<ReserveDetailViewController> weak, ReserveMo
                                startText, model.pg_name.value_or(""), model.pg_subtitle.value_or(""), type,
                                std::to_string(preType), Utils::stringTimeFromDate("yyyy-MM-dd", model.pg_playtime));
         }
-        rt::postToMain([weak, ok, wasReserved, onPage, settled] {
+        rt::postToMain([weak, ok, channelId, start = model.pg_playtime, wasReserved, onPage, settled] {
             auto page = weak.lock();
             if (page)
                 onPage(page, ok);
@@ -99,6 +100,7 @@ void reserveLocalData(std::weak_ptr<ReserveDetailViewController> weak, ReserveMo
                     Utils::showTextHudString(wasReserved ? kCancelFailed : kReserveFailed);
             } else {
                 AppState::shared().rebuildReminders();
+                ReservationChanges::post({channelId, start, !wasReserved});
             }
             // Told after the write, so an opener that reads the table again finds it changed.
             settled(ok ? !wasReserved : wasReserved);
@@ -119,6 +121,7 @@ ReserveDetailViewController::ReserveDetailViewController(int64_t channelId, int6
     : channel_id_(channelId), pg_id_(pgId), preType_(preType) {}
 
 ReserveDetailViewController::~ReserveDetailViewController() {
+    ReservationChanges::stopObserving(this);
     if (request_)
         request_->cancel();
 }
@@ -132,11 +135,15 @@ void ReserveDetailViewController::viewDidLoad() {
     dataStatusView_->setHidden(true);
 
     getReserveData();
-    dataStatusView_->setRetryBlcok(rt::weakCallback(
-        std::static_pointer_cast<ReserveDetailViewController>(shared_from_this()), [](auto page) {
-            page->dataStatusView_->setState(0);
-            page->getReserveData();
-        }));
+    auto self = std::static_pointer_cast<ReserveDetailViewController>(shared_from_this());
+    dataStatusView_->setRetryBlcok(rt::weakCallback(self, [](auto page) {
+        page->dataStatusView_->setState(0);
+        page->getReserveData();
+    }));
+    ReservationChanges::observe<ReserveDetailViewController>(
+        self, [](ReserveDetailViewController& page, const ReservationChanges::Change& change) {
+            page.reservationChanged(change);
+        });
 
     // Above the status view, so the back button works over an error.
     buildControls();
@@ -312,6 +319,18 @@ bool ReserveDetailViewController::isReservedLocally() const {
                                                                 DBHelper::textOfStartTime(reservedata_->pg_playtime));
 }
 
+void ReserveDetailViewController::reservationChanged(const ReservationChanges::Change& change) {
+    // A page without the state, or with its own change on the way, learns the state from its own path.
+    if (!loaded_ || reserving_ || !change.concerns(channel_id_, reservedata_->pg_playtime))
+        return;
+    const bool reserved = isReservedLocally();
+    if (reserved == reserveBtn_->isSelected())
+        return;
+    setReserved(reserved);
+    if (didBlock)
+        didBlock(reserved);
+}
+
 void ReserveDetailViewController::changeSettled(bool reserved) {
     reserving_ = false;
     if (!reportPending_)
@@ -321,8 +340,15 @@ void ReserveDetailViewController::changeSettled(bool reserved) {
         didBlock(reserved);
 }
 
-void ReserveDetailViewController::getReserveData() {
+void ReserveDetailViewController::showProgressKeepingTheWayBack() {
     showProgressHud();
+    // The bar is hidden, so the page's own back button is the way out while the notice is up.
+    if (backButton_)
+        view()->bringSubviewToFront(backButton_.get());
+}
+
+void ReserveDetailViewController::getReserveData() {
+    showProgressKeepingTheWayBack();
     rt::Json params = {{"channel_id", channel_id_}, {"mix_id", pg_id_}, {"pre_type", preType_}};
     auto self = std::static_pointer_cast<ReserveDetailViewController>(shared_from_this());
     if (request_)
@@ -366,8 +392,9 @@ void ReserveDetailViewController::setReserved(bool reserved) {
 }
 
 void ReserveDetailViewController::didReserve(ui::Control&) {
-    // One change at a time: a second tap before the local write has finished would make a second row.
-    if (reserving_ || !reservedata_)
+    // One change at a time, also across screens: a second tap before the local write has finished would make a
+    // second row.
+    if (reserving_ || !reservedata_ || !ReservationChanges::begin(channel_id_, reservedata_->pg_playtime))
         return;
     reserving_ = true;
     bool wasReserved = reserveBtn_->isSelected();
@@ -376,7 +403,7 @@ void ReserveDetailViewController::didReserve(ui::Control&) {
                        {"pre_type", std::to_string(preType_)},
                        {"pre_status", wasReserved ? "1" : "0"},
                        {"mem_id", "0"}};
-    showProgressHud();
+    showProgressKeepingTheWayBack();
     std::weak_ptr<ReserveDetailViewController> weak =
         std::static_pointer_cast<ReserveDetailViewController>(shared_from_this());
     ReserveModel model = *reservedata_;
@@ -384,7 +411,8 @@ void ReserveDetailViewController::didReserve(ui::Control&) {
     // The change's task is not the page's to cancel: once the server has it, its answer must reach the local
     // table even when the page has gone, and so must the opener hear of the state it ends in.
     auto told = didBlock;
-    auto settled = [weak, told](bool reserved) {
+    auto settled = [weak, told, channelId, start = model.pg_playtime](bool reserved) {
+        ReservationChanges::end(channelId, start);
         if (auto page = weak.lock())
             page->changeSettled(reserved);
         else if (told)

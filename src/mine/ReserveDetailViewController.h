@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/ReservationChanges.h"
 #include "core/ui/BaseViewController.h"
 #include "mine/ReserveModel.h"
 #include "platform/rt/Json.h"
@@ -25,7 +26,7 @@ class View;
 // The page of one upcoming programme or guide entry: name, start, how many reserved it, one button that
 // reserves or cancels it and four share buttons. Whether it is reserved comes from the local table alone. An
 // accepted change is written to the local table and the reminders are rebuilt even when the page has gone
-// by the time the server answers.
+// by the time the server answers. A change made elsewhere shows here, and reaches the opener, as it lands.
 class ReserveDetailViewController : public BaseViewController {
 public:
     static constexpr const char* kReserveTitle = "立即预约";
@@ -41,7 +42,8 @@ public:
 
     // Told, when the page disappears, whether the programme is now reserved; not told when the page never
     // learnt it (its load failed or has not finished). When a change is still on its way then, told once its
-    // local write has finished, also when the page has gone by then.
+    // local write has finished, also when the page has gone by then. Told at once when a change made elsewhere
+    // turns the programme's state while the page is open.
     std::function<void(bool reserved)> didBlock;
     void setDidBlock(std::function<void(bool)> block) { didBlock = std::move(block); }
 
@@ -79,6 +81,10 @@ private:
     void buildControls();
     void showReserveData(const rt::Json& reply);
     void setReserved(bool reserved);
+    // The progress notice, with the back button kept above it.
+    void showProgressKeepingTheWayBack();
+    // Another page or panel changed a reservation: follow the table when it is this programme.
+    void reservationChanged(const ReservationChanges::Change& change);
     void reserveRefused(const rt::Json& reply);
     bool isReservedLocally() const;
     // A change has ended (accepted and written, refused or failed) in this state.

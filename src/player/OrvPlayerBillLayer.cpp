@@ -1,10 +1,10 @@
 #include "player/OrvPlayerBillLayer.h"
 
 #include "core/db/DBHelper.h"
+#include "core/db/ReservationChanges.h"
 #include "core/model/ModelMapper.h"
 #include "core/net/OrvRequestService.h"
 #include "core/ui/PelDataStatusView.h"
-#include "core/ui/ProgrammeOpener.h"
 #include "core/util/AppState.h"
 #include "core/util/SafeIndex.h"
 #include "core/util/Utils.h"
@@ -190,19 +190,29 @@ void OrvPlayerBillLayer::didSelectRowAtIndexPath(ui::TableView&, const ui::Index
     if (!found)
         return;
     std::shared_ptr<EPGModel> model = *found;
+    // While a reserve or cancel of this programme is on its way, from here or another screen, a further tap
+    // would send a second one: the tap does nothing until the first has ended.
+    if (!ReservationChanges::begin(model->channel_id, model->epg_playtime))
+        return;
     int64_t row = path.row;
     indicatorView_->startAnimating();
     // The state may have changed since the page came (the programme started, or was reserved elsewhere); the
     // database is read off the main thread.
-    ProgrammeOpener::readState(std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this()), model->channel_id,
-                               model->epg_playtime, model->epg_endtime,
-                               [model, row](const std::shared_ptr<OrvPlayerBillLayer>& layer, int64_t state) {
-                                   layer->tappedEntry(model, state, row);
-                               });
+    std::weak_ptr<OrvPlayerBillLayer> weak = std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this());
+    rt::postToGlobal([weak, model, row] {
+        const int64_t state = Utils::computeBillState(model->channel_id, model->epg_playtime, model->epg_endtime);
+        rt::postToMain([weak, model, row, state] {
+            if (auto layer = weak.lock())
+                layer->tappedEntry(model, state, row);
+            else
+                ReservationChanges::end(model->channel_id, model->epg_playtime);
+        });
+    });
 }
 
 void OrvPlayerBillLayer::tappedEntry(const std::shared_ptr<EPGModel>& model, int64_t state, int64_t row) {
     if (state == BillStateEnded || state == BillStateLive) {
+        ReservationChanges::end(model->channel_id, model->epg_playtime);
         indicatorView_->stopAnimating();
         model->channel_state = state;
         refreshRow(model, row);
@@ -213,19 +223,22 @@ void OrvPlayerBillLayer::tappedEntry(const std::shared_ptr<EPGModel>& model, int
                        {"pre_type", "1"},
                        {"pre_status", state == BillStateReservable ? "0" : "1"},
                        {"mem_id", "0"}};
-    auto self = std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this());
-    std::weak_ptr<OrvPlayerBillLayer> weak = self;
+    std::weak_ptr<OrvPlayerBillLayer> weak = std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this());
     std::string channelName = config_ ? config_->channelName : std::string();
     OrvRequestService::requestWithCommand(
         "post_user_predate", params,
         [weak, model, state, row, channelName](const rt::Json& reply) {
             predateAnswered(weak, reply, model, state, row, channelName);
         },
-        rt::weakCallback(self, [](auto layer, const OrvRequestError& error) {
+        [weak, model](const OrvRequestError& error) {
+            ReservationChanges::end(model->channel_id, model->epg_playtime);
+            auto layer = weak.lock();
+            if (!layer)
+                return;
             layer->indicatorView_->stopAnimating();
             if (!error.cancelled())
                 Utils::showTextHudString(kNetworkFailed);
-        }));
+        });
 }
 
 void OrvPlayerBillLayer::predateAnswered(const std::weak_ptr<OrvPlayerBillLayer>& weak, const rt::Json& reply,
@@ -239,6 +252,7 @@ void OrvPlayerBillLayer::predateAnswered(const std::weak_ptr<OrvPlayerBillLayer>
         writeReservation(weak, model, state, row, channelName);
         return;
     }
+    ReservationChanges::end(model->channel_id, model->epg_playtime);
     auto layer = weak.lock();
     if (!layer)
         return;
@@ -266,11 +280,17 @@ void OrvPlayerBillLayer::writeReservation(const std::weak_ptr<OrvPlayerBillLayer
         auto& db = DBHelper::sharedDBManage();
         std::string channelId = DBHelper::textOfChannelId(entry.channel_id);
         std::string start = DBHelper::textOfStartTime(entry.epg_playtime);
-        bool ok = reserve ? db.bookInsert(channelId, "", channelName, DBHelper::textOfChannelId(entry.epg_id), start,
-                                          entry.epg_name, "", "3", "1",
-                                          Utils::stringTimeFromDate("yyyy-MM-dd", entry.epg_playtime))
-                          : db.bookDeleteWithId(channelId, start);
-        rt::postToMain([weak, model, reserve, ok, row] {
+        bool ok = false;
+        if (!reserve)
+            ok = db.bookDeleteWithId(channelId, start);
+        else if (db.bookExist(channelId, start))
+            ok = true; // reserved meanwhile from elsewhere: one programme keeps one row and one reminder
+        else
+            ok = db.bookInsert(channelId, "", channelName, DBHelper::textOfChannelId(entry.epg_id), start,
+                               entry.epg_name, "", "3", "1",
+                               Utils::stringTimeFromDate("yyyy-MM-dd", entry.epg_playtime));
+        rt::postToMain([weak, model, entry, reserve, ok, row] {
+            ReservationChanges::end(entry.channel_id, entry.epg_playtime);
             auto layer = weak.lock();
             if (layer)
                 layer->indicatorView_->stopAnimating();
@@ -284,6 +304,7 @@ void OrvPlayerBillLayer::writeReservation(const std::weak_ptr<OrvPlayerBillLayer
                 layer->refreshRow(model, row);
             // The row is in the table now, whether or not the panel is still there to show it.
             AppState::shared().rebuildReminders();
+            ReservationChanges::post({entry.channel_id, entry.epg_playtime, reserve});
         });
     });
 }

@@ -85,6 +85,16 @@ protected:
         window->layoutIfNeeded();
     }
 
+    // As settle(), while a reply is held on purpose: what the global queue and the main loop have now runs,
+    // without waiting for the held request.
+    void settleWhileHeld() {
+        for (int i = 0; i < 3; ++i) {
+            rt::GlobalQueue::instance().waitIdle(5);
+            loop.runUntilIdle();
+        }
+        window->layoutIfNeeded();
+    }
+
     // Lets animations and transitions finish on the manual clock.
     void pass(double seconds) {
         loop.advance(seconds);

@@ -63,6 +63,33 @@ protected:
         return nullptr;
     }
 
+    // Today's news reserved, the list open, and the news's detail page opened from its row.
+    std::shared_ptr<ReserveDetailViewController> openTheNewsFromTheList() {
+        const double today = shanghai(2023, 11, 15, 20);
+        reserve(5, 101, today, 1, "新闻联播", "每日新闻");
+        server.setReply(
+            "get_programe_predate",
+            {{"code", 0},
+             {"data",
+              {{"pg_id", 101}, {"pg_name", "新闻联播"}, {"pg_addtype", 1}, {"pg_playtime", today}, {"count", 3}}}});
+        server.setReply("post_user_predate", {{"code", 0}, {"msg", "ok"}});
+        open();
+        EXPECT_EQ(page->reserves().size(), 1u);
+        touch().tap(page->tableView()->cellForRowAtIndexPath({0, 0}));
+        pass(ui::ViewController::kTransitionDuration);
+        return std::dynamic_pointer_cast<ReserveDetailViewController>(top());
+    }
+
+    // A cancel on the page on top whose answer is held; the page is popped and let go before the answer.
+    void cancelHeldAndGoBack(std::shared_ptr<ReserveDetailViewController> detail) {
+        server.hold("post_user_predate");
+        touch().tap(detail->reserveBtn());
+        ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 1; }, 5.0));
+        nav->popViewController(false);
+        detail.reset();
+        settleWhileHeld();
+    }
+
     bool showsEmptyState() const {
         auto status = page->dataStatusView();
         return !status->isHidden() && status->stateLabel()->text() == PelDataStatusView::kNoDataText;
@@ -316,33 +343,37 @@ TEST_F(ReservationsListTest, CancellingOnTheDetailPageReloadsAndEmptiesDaysAndTh
 
 // Back on the list before the cancel's answer: the list hears of the cancel once the row is gone.
 TEST_F(ReservationsListTest, ACancelAnsweredAfterGoingBackStillLeavesTheList) {
-    const double today = shanghai(2023, 11, 15, 20);
-    reserve(5, 101, today, 1, "新闻联播", "每日新闻");
-    server.setReply(
-        "get_programe_predate",
-        {{"code", 0},
-         {"data", {{"pg_id", 101}, {"pg_name", "新闻联播"}, {"pg_addtype", 1}, {"pg_playtime", today}, {"count", 3}}}});
-    server.setReply("post_user_predate", {{"code", 0}, {"msg", "ok"}});
-    open();
-    ASSERT_EQ(page->reserves().size(), 1u);
-    touch().tap(page->tableView()->cellForRowAtIndexPath({0, 0}));
-    pass(ui::ViewController::kTransitionDuration);
-    settle();
-    auto detail = std::dynamic_pointer_cast<ReserveDetailViewController>(top());
+    auto detail = openTheNewsFromTheList();
     ASSERT_NE(detail, nullptr);
     ASSERT_TRUE(detail->reserveBtn()->isSelected());
-    server.hold("post_user_predate");
-    touch().tap(detail->reserveBtn());
-    ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 1; }, 5.0));
-    nav->popViewController(false);
-    detail.reset();
-    settle();
+    cancelHeldAndGoBack(std::move(detail));
     ASSERT_EQ(page->reserves().size(), 1u) << "still reserved until the server answers";
 
     server.release("post_user_predate");
     settle();
     EXPECT_TRUE(page->reserves().empty());
     EXPECT_EQ(page->tableView()->numberOfSections(), 0);
+    EXPECT_TRUE(showsEmptyState());
+}
+
+// A second page for the same programme over the one the list opened (as a reminder opens it): cancelled there,
+// answered after going back to the lower page. The list drops the entry as the cancel lands, before the lower
+// page is left.
+TEST_F(ReservationsListTest, ACancelOnAPageAboveTheListsOwnLeavesTheList) {
+    auto lower = openTheNewsFromTheList();
+    ASSERT_NE(lower, nullptr);
+    auto upper = ReserveDetailViewController::create(5, 101, 2);
+    nav->pushViewController(upper, false);
+    settle();
+    ASSERT_TRUE(upper->reserveBtn()->isSelected());
+    cancelHeldAndGoBack(std::move(upper));
+    ASSERT_EQ(top(), lower);
+    ASSERT_EQ(page->reserves().size(), 1u);
+
+    server.release("post_user_predate");
+    settle();
+    EXPECT_FALSE(lower->reserveBtn()->isSelected());
+    EXPECT_TRUE(page->reserves().empty());
     EXPECT_TRUE(showsEmptyState());
 }
 

@@ -181,6 +181,57 @@ TEST_F(ReserveDetailTest, ATransportFailureOffersARetryThatLoads) {
     EXPECT_EQ(server.requestCount("get_programe_predate"), 2u);
 }
 
+// A reload (after the page was covered during its load, or from the retry) puts the progress notice up with the
+// bar hidden: the page's own back button still takes a real tap, leaves, and takes the reload with it.
+TEST_F(ReserveDetailTest, TheBackButtonLeavesDuringAReload) {
+    const struct Case {
+        const char* name;
+        std::function<void()> reload; // ends with the reload's request held
+    } cases[] = {
+        {"covered during the load",
+         [&] {
+             server.hold("get_programe_predate");
+             page = ReserveDetailViewController::create(kChannel, kProgramme, 2);
+             nav->pushViewController(page, false);
+             ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 1; }, 5.0));
+             nav->pushViewController(std::make_shared<BaseViewController>(), false);
+             loop.runUntilIdle();
+             nav->popViewController(false);
+             loop.runUntilIdle();
+         }},
+        {"retry after a failure",
+         [&] {
+             server.setStatus("get_programe_predate", 500);
+             open();
+             server.setReply("get_programe_predate", programme());
+             server.hold("get_programe_predate");
+             ui::TouchSimulator(window).tap(page->dataStatusView());
+             loop.runUntilIdle();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        c.reload();
+        ASSERT_TRUE(loop.runUntil([&] { return server.requestCount("get_programe_predate") == 2; }, 5.0));
+        auto reload = page->request();
+        ASSERT_TRUE(reload && !reload->isFinished());
+        ASSERT_TRUE(ui::ProgressHUD::HUDForView(page->view().get())) << "the notice is up";
+
+        window->layoutIfNeeded();
+        ui::TouchSimulator(window).tap(page->backButton());
+        loop.advance(ui::ViewController::kTransitionDuration);
+        loop.runUntilIdle();
+        EXPECT_EQ(nav->topViewController(), root) << "the page left";
+        EXPECT_TRUE(loop.runUntil([&] { return reload->isFinished(); }, 5.0)) << "the reload was cancelled";
+        EXPECT_EQ(ui::ProgressHUD::HUDForView(page->view().get()), nullptr) << "no notice left";
+        server.release("get_programe_predate");
+        settle();
+        EXPECT_EQ(server.heldCount(), 0u);
+        page.reset();
+    }
+}
+
 TEST_F(ReserveDetailTest, AReservationSendsItsParametersWritesOneRowAndOneReminder) {
     server.setReply("get_programe_predate", programme());
     server.setReply("post_user_predate", accepted());
@@ -386,6 +437,55 @@ TEST_F(ReserveDetailTest, TheOpenerIsToldAfterTheLocalWrite) {
         EXPECT_EQ(rowExists(), c.expected) << c.what;
         DBHelper::sharedDBManage().bookDeleteWithId(DBHelper::textOfChannelId(kChannel),
                                                     DBHelper::textOfStartTime(kStart));
+    }
+}
+
+// Two pages for one programme on one stack: the upper one changes it, and the person goes back before the
+// answer. Meanwhile the lower page's button sends nothing; once the change lands, the lower page shows it and
+// tells its opener at once, while it is still open.
+TEST_F(ReserveDetailTest, ALowerPageFollowsAChangeThatLandsAfterGoingBack) {
+    const struct Case {
+        const char* name;
+        bool reservedBefore;
+    } cases[] = {{"cancel", true}, {"reserve", false}};
+    server.setReply("get_programe_predate", programme());
+    server.setReply("post_user_predate", accepted());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reservedBefore)
+            insertRow();
+        open();
+        auto lower = page;
+        std::optional<bool> lowerTold;
+        lower->didBlock = [&](bool reserved) { lowerTold = reserved; };
+        open();
+        server.hold("post_user_predate");
+        tapReserve();
+        ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 1; }, 5.0));
+        leave();
+        page = lower;
+        window->layoutIfNeeded();
+        ASSERT_EQ(lower->reserveBtn()->isSelected(), c.reservedBefore) << "read again before the change landed";
+        tapReserve();
+        loop.runUntilIdle();
+        EXPECT_FALSE(lower->isReserving()) << "the programme's change is on its way from the other page";
+
+        server.release("post_user_predate");
+        settle();
+        const bool now = !c.reservedBefore;
+        EXPECT_EQ(server.requestCount("post_user_predate"), 1u);
+        EXPECT_EQ(rowExists(), now);
+        EXPECT_EQ(reminders(), now ? 1u : 0u);
+        EXPECT_EQ(lower->reserveBtn()->isSelected(), now);
+        EXPECT_EQ(lower->reserveBtn()->backgroundColor(), ui::Color::fromHex(now ? "#cfcfcf" : "#2f90e6"));
+        EXPECT_EQ(lowerTold, std::optional<bool>(now)) << "told while still open";
+        lowerTold.reset();
+        leave();
+        EXPECT_EQ(lowerTold, std::optional<bool>(now)) << "and when it goes";
+
+        DBHelper::sharedDBManage().bookDeleteWithId(DBHelper::textOfChannelId(kChannel),
+                                                    DBHelper::textOfStartTime(kStart));
+        server.clearRequests();
     }
 }
 

@@ -377,6 +377,43 @@ TEST_F(BillReservationTest, ReservingThenCancellingWritesAndDeletesTheRowAndRebu
     EXPECT_TRUE(reminderBodies().empty());
 }
 
+// A second tap on the row while the first change is on its way (0.6 s later: two taps, not a double tap) sends
+// nothing and writes nothing; once the answer is in, the row takes taps again (the cancel after the reserve).
+TEST_F(BillReservationTest, ASecondTapWhileAChangeIsOnItsWayDoesNothing) {
+    server.setReply("post_user_predate", {{"code", 0}});
+    const struct Case {
+        const char* name;
+        const char* status; // the one change sent
+        size_t rows;        // and what it leaves: rows and reminders alike
+        const char* badge;
+    } cases[] = {
+        {"reserve", "0", 1, "已预约"},
+        {"cancel", "1", 0, "预约"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t sent = server.requestCount("post_user_predate");
+        server.hold("post_user_predate");
+        clearNotices();
+        ui::TouchSimulator touch(window);
+        touch.tap(row(1).sharedView());
+        ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 1; }, 5.0));
+        loop.advance(0.6);
+        touch.tap(row(1).sharedView());
+        rt::GlobalQueue::instance().waitIdle(5.0);
+        loop.runUntilIdle();
+        server.release("post_user_predate");
+        settle();
+
+        EXPECT_EQ(server.requestCount("post_user_predate"), sent + 1);
+        EXPECT_EQ(server.lastRequest("post_user_predate")->params["pre_status"], c.status);
+        EXPECT_EQ(reservations().size(), c.rows);
+        EXPECT_EQ(reminderBodies().size(), c.rows);
+        EXPECT_EQ(look(1).badge, c.badge);
+        EXPECT_TRUE(notices().empty());
+    }
+}
+
 TEST_F(BillReservationTest, AnswerThatIsNoAcceptanceWritesNothing) {
     struct Case {
         const char* name;
