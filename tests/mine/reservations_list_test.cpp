@@ -367,7 +367,7 @@ TEST_F(ReservationsListTest, ACancelOnAPageAboveTheListsOwnLeavesTheList) {
     settle();
     ASSERT_TRUE(upper->reserveBtn()->isSelected());
     cancelHeldAndGoBack(std::move(upper));
-    ASSERT_EQ(top(), lower);
+    ASSERT_EQ(top().get(), lower.get());
     ASSERT_EQ(page->reserves().size(), 1u);
 
     server.release("post_user_predate");

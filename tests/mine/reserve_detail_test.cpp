@@ -219,10 +219,11 @@ TEST_F(ReserveDetailTest, TheBackButtonLeavesDuringAReload) {
         ASSERT_TRUE(ui::ProgressHUD::HUDForView(page->view().get())) << "the notice is up";
 
         window->layoutIfNeeded();
+        renderToFile(*window, "mine/detail_reload_notice");
         ui::TouchSimulator(window).tap(page->backButton());
         loop.advance(ui::ViewController::kTransitionDuration);
         loop.runUntilIdle();
-        EXPECT_EQ(nav->topViewController(), root) << "the page left";
+        EXPECT_EQ(nav->topViewController().get(), root.get()) << "the page left";
         EXPECT_TRUE(loop.runUntil([&] { return reload->isFinished(); }, 5.0)) << "the reload was cancelled";
         EXPECT_EQ(ui::ProgressHUD::HUDForView(page->view().get()), nullptr) << "no notice left";
         server.release("get_programe_predate");
