@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,41 @@ protected:
         window->layoutIfNeeded();
         if (settleAfter)
             settle();
+    }
+
+    // A pull and a load-more of one list on their way together: which was sent first, which is answered first.
+    struct FirstPageRace {
+        const char* name;
+        bool loadMoreSentFirst;
+        bool loadMoreAnsweredFirst;
+    };
+    static std::vector<FirstPageRace> firstPageRaces() {
+        return {{"load-more during the pull, answered first", false, true},
+                {"load-more during the pull, answered last", false, false},
+                {"load-more before the pull, answered first", true, true},
+                {"load-more before the pull, answered last", true, false}};
+    }
+
+    // Sends both requests of cmd in the race's order and holds them, then answers them one at a time in its
+    // order, each with its own reply, and settles.
+    void runRace(const FirstPageRace& race, const std::string& cmd, const std::function<void()>& pull,
+                 const std::function<void()>& loadMore, const rt::Json& pullReply, const rt::Json& loadMoreReply) {
+        server.hold(cmd);
+        for (bool sendLoadMore : {race.loadMoreSentFirst, !race.loadMoreSentFirst}) {
+            size_t held = server.heldCount();
+            sendLoadMore ? loadMore() : pull();
+            ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == held + 1; }, 5.0)) << race.name;
+        }
+        const size_t loadMoreIndex = race.loadMoreSentFirst ? 0 : 1;
+        server.setReply(cmd, race.loadMoreAnsweredFirst ? loadMoreReply : pullReply);
+        ASSERT_TRUE(server.releaseOne(cmd, race.loadMoreAnsweredFirst ? loadMoreIndex : 1 - loadMoreIndex));
+        // The first answer is taken in, or dropped, while the other still waits.
+        ASSERT_TRUE(loop.runUntil([] { return net::HttpTask::runningCount() == 1; }, 5.0)) << race.name;
+        rt::GlobalQueue::instance().waitIdle(5.0);
+        loop.runUntilIdle();
+        server.setReply(cmd, race.loadMoreAnsweredFirst ? pullReply : loadMoreReply);
+        server.release(cmd);
+        settle();
     }
 
     bool progressShowing(const ui::View* view) const {
