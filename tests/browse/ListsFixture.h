@@ -2,6 +2,7 @@
 
 #include "core/net/OrvServerSettings.h"
 #include "core/ui/KuvNavigationController.h"
+#include "core/ui/OrvHeaderRefresh.h"
 #include "support/AppTestEnvironment.h"
 #include "support/TestAppServer.h"
 
@@ -19,7 +20,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,14 +95,21 @@ protected:
                 {"load-more before the pull, answered last", true, false}};
     }
 
-    // Sends both requests of cmd in the race's order and holds them, then answers them one at a time in its
-    // order, each with its own reply, and settles.
-    void runRace(const FirstPageRace& race, const std::string& cmd, const std::function<void()>& pull,
-                 const std::function<void()>& loadMore, const rt::Json& pullReply, const rt::Json& loadMoreReply) {
+    // Sends both requests of cmd in the race's order, the pull through the list's header and the load-more through
+    // its footer, and holds them; then answers them one at a time in the race's order, each with its own reply,
+    // and settles.
+    void runRace(const FirstPageRace& race, const std::string& cmd, ui::RefreshComponent& header,
+                 ui::RefreshComponent& footer, const rt::Json& pullReply, const rt::Json& loadMoreReply) {
         server.hold(cmd);
         for (bool sendLoadMore : {race.loadMoreSentFirst, !race.loadMoreSentFirst}) {
             size_t held = server.heldCount();
-            sendLoadMore ? loadMore() : pull();
+            if (sendLoadMore) {
+                footer.beginRefreshing();
+                loop.advance(0.1);
+            } else {
+                header.beginRefreshing();
+                loop.advance(OrvHeaderRefresh::kFastAnimationDuration);
+            }
             ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == held + 1; }, 5.0)) << race.name;
         }
         const size_t loadMoreIndex = race.loadMoreSentFirst ? 0 : 1;
@@ -115,6 +122,24 @@ protected:
         server.setReply(cmd, race.loadMoreAnsweredFirst ? pullReply : loadMoreReply);
         server.release(cmd);
         settle();
+    }
+
+    // After a race: the list holds page 1 alone (pageRows rows) and nothing spins; the next load-more asks for
+    // page 2, which cmd answers with pageTwo, and appends it.
+    template <class List>
+    void expectPageOneThenPageTwo(const FirstPageRace& race, List& list, const std::string& cmd, size_t pageRows,
+                                  const rt::Json& pageTwo) {
+        EXPECT_EQ(list.channels().size(), pageRows) << race.name << ": page 1 alone";
+        EXPECT_EQ(list.pageIndex(), 1) << race.name;
+        EXPECT_FALSE(list.header()->isRefreshing()) << race.name;
+        EXPECT_FALSE(list.footer()->isRefreshing()) << race.name;
+        ASSERT_FALSE(list.footer()->isHidden()) << race.name;
+        server.setReply(cmd, pageTwo);
+        list.footer()->beginRefreshing();
+        pass(0.1);
+        EXPECT_EQ(server.lastRequest(cmd)->params["page"], 2) << race.name;
+        EXPECT_EQ(list.channels().size(), 2 * pageRows) << race.name;
+        EXPECT_EQ(list.pageIndex(), 2) << race.name;
     }
 
     bool progressShowing(const ui::View* view) const {

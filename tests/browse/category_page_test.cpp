@@ -180,34 +180,14 @@ TEST_F(CategoryPageTest, FooterHidesAtTheLastPageAndAFailedPageIsAskedForAgain) 
 
 TEST_F(CategoryPageTest, APullWinsOverAnyLoadMoreOnItsWayAndTheNextLoadMoreAsksForPageTwo) {
     double now = clock->now();
-    const std::vector<std::string> fresh = {"新一", "新二", "新三", "新四"};
     for (const FirstPageRace& race : firstPageRaces()) {
         server.setReply("pc_index", page(fourStates(now, "旧"), rt::Json::array(), 91));
         open(5);
-        runRace(
-            race, "pc_index",
-            [&] {
-                list->header()->beginRefreshing();
-                loop.advance(OrvHeaderRefresh::kFastAnimationDuration);
-            },
-            [&] {
-                list->footer()->beginRefreshing();
-                loop.advance(0.1);
-            },
-            page(fourStates(now, "新"), rt::Json::array(), 91), page(fourStates(now, "旧页二"), rt::Json::array(), 91));
-        EXPECT_EQ(subtitles(), fresh) << race.name << ": page 1 alone";
-        EXPECT_EQ(list->pageIndex(), 1) << race.name;
-        EXPECT_FALSE(list->header()->isRefreshing()) << race.name;
-        EXPECT_FALSE(list->footer()->isRefreshing()) << race.name;
-        ASSERT_FALSE(list->footer()->isHidden()) << race.name;
-
-        server.setReply("pc_index", page(fourStates(now, "新页二"), rt::Json::array(), 91));
-        list->footer()->beginRefreshing();
-        pass(0.1);
-        EXPECT_EQ(server.lastRequest("pc_index")->params["page"], 2) << race.name;
-        ASSERT_EQ(list->channels().size(), 8u) << race.name;
-        EXPECT_EQ(list->channels()[4]->pg_subtitle, "新页二一") << race.name;
-        EXPECT_EQ(list->pageIndex(), 2) << race.name;
+        runRace(race, "pc_index", *list->header(), *list->footer(), page(fourStates(now, "新"), rt::Json::array(), 91),
+                page(fourStates(now, "旧页二"), rt::Json::array(), 91));
+        EXPECT_EQ(subtitles(), (std::vector<std::string>{"新一", "新二", "新三", "新四"})) << race.name;
+        expectPageOneThenPageTwo(race, *list, "pc_index", 4, page(fourStates(now, "新页二"), rt::Json::array(), 91));
+        EXPECT_EQ(subtitles().back(), "新页二四") << race.name;
     }
 }
 

@@ -337,32 +337,12 @@ TEST_F(GuideTest, APullWinsOverAnyLoadMoreOnItsWayAndTheNextLoadMoreAsksForPageT
     for (const FirstPageRace& race : firstPageRaces()) {
         server.setReply("epg_list", guideReply(threeStates(1, "旧"), 91));
         open();
-        runRace(
-            race, "epg_list",
-            [&] {
-                guide->header()->beginRefreshing();
-                loop.advance(OrvHeaderRefresh::kFastAnimationDuration);
-            },
-            [&] {
-                guide->footer()->beginRefreshing();
-                loop.advance(0.1);
-            },
-            guideReply(threeStates(1, "新"), 91), guideReply(threeStates(1, "旧页二"), 91));
-        ASSERT_EQ(guide->channels().size(), 3u) << race.name << ": page 1 alone";
+        runRace(race, "epg_list", *guide->header(), *guide->footer(), guideReply(threeStates(1, "新"), 91),
+                guideReply(threeStates(1, "旧页二"), 91));
         for (auto& e : guide->channels())
             EXPECT_EQ(e->epg_name.substr(0, 3), "新") << race.name << ": " << e->epg_name;
-        EXPECT_EQ(guide->pageIndex(), 1) << race.name;
-        EXPECT_FALSE(guide->header()->isRefreshing()) << race.name;
-        EXPECT_FALSE(guide->footer()->isRefreshing()) << race.name;
-        ASSERT_FALSE(guide->footer()->isHidden()) << race.name;
-
-        server.setReply("epg_list", guideReply(threeStates(1, "新页二"), 91));
-        guide->footer()->beginRefreshing();
-        pass(0.1);
-        EXPECT_EQ(server.lastRequest("epg_list")->params["page"], 2) << race.name;
-        ASSERT_EQ(guide->channels().size(), 6u) << race.name;
-        EXPECT_EQ(guide->channels()[3]->epg_name, "新页二一") << race.name;
-        EXPECT_EQ(guide->pageIndex(), 2) << race.name;
+        expectPageOneThenPageTwo(race, *guide, "epg_list", 3, guideReply(threeStates(1, "新页二"), 91));
+        EXPECT_EQ(guide->channels().back()->epg_name, "新页二三") << race.name;
     }
 }
 

@@ -42,61 +42,36 @@ TEST(PagedListRuleTest, FooterHiddenAtOrPastTheLastPage) {
             << "total " << c.total << ", page " << c.page;
 }
 
-// Each step is "first x" or "more x" (send a request named x), or "shown x" or "failed x" (its reply comes; a
-// screen applies it only while it is current). The row names the pages shown, in order, and what the next
-// load-more asks for.
+// Steps, one after another: "first x" or "more x" sends a request named x, "cached x" names the cached page, and
+// "shown x" or "failed x" brings x's reply, which a screen applies only while x is current. Each row names the
+// pages shown, in order, and what the next load-more asks for.
 TEST(ListPagerTest, AFirstPageWinsAndNoPageIsSkippedOrShownTwice) {
     struct Case {
         const char* name;
-        std::vector<std::string> steps;
+        const char* steps;
         std::vector<int64_t> shown;
         int64_t pageIndex;
         int64_t nextPage;
     };
     const std::vector<Case> cases = {
-        {"pages in turn", {"first a", "shown a", "more b", "shown b", "more c", "shown c"}, {1, 2, 3}, 3, 4},
-        {"a failed load-more gives its page back",
-         {"first a", "shown a", "more b", "shown b", "more c", "failed c"},
-         {1, 2},
-         2,
-         3},
-        {"a failed pull keeps the pages shown",
-         {"first a", "shown a", "more b", "shown b", "first c", "failed c"},
-         {1, 2},
-         2,
-         3},
-        {"load-more during a pull, answered first",
-         {"first a", "shown a", "first b", "more c", "shown c", "shown b"},
-         {1, 1},
-         1,
-         2},
-        {"load-more during a pull, answered last",
-         {"first a", "shown a", "first b", "more c", "shown b", "shown c"},
-         {1, 1},
-         1,
-         2},
-        {"load-more during a pull that fails",
-         {"first a", "shown a", "first b", "more c", "failed b", "shown c"},
-         {1},
-         1,
-         2},
-        {"load-more before a pull", {"first a", "shown a", "more b", "first c", "shown b", "shown c"}, {1, 1}, 1, 2},
-        {"a newer first page overtakes an older one", {"first a", "first b", "shown a", "shown b"}, {1}, 1, 2},
-        {"the cached page, then the server's",
-         {"cached z", "shown z", "first a", "more b", "shown b", "shown a"},
-         {1, 1},
-         1,
-         2},
-        {"nothing shown yet", {}, {}, 1, 1},
+        {"pages in turn", "first a shown a more b shown b more c shown c", {1, 2, 3}, 3, 4},
+        {"a failed load-more gives its page back", "first a shown a more b shown b more c failed c", {1, 2}, 2, 3},
+        {"a failed pull keeps the pages shown", "first a shown a more b shown b first c failed c", {1, 2}, 2, 3},
+        {"load-more during a pull, answered first", "first a shown a first b more c shown c shown b", {1, 1}, 1, 2},
+        {"load-more during a pull, answered last", "first a shown a first b more c shown b shown c", {1, 1}, 1, 2},
+        {"load-more during a pull that fails", "first a shown a first b more c failed b shown c", {1}, 1, 2},
+        {"load-more before a pull", "first a shown a more b first c shown b shown c", {1, 1}, 1, 2},
+        {"a newer first page overtakes an older one", "first a first b shown a shown b", {1}, 1, 2},
+        {"the cached page, then the server's", "cached z shown z first a more b shown b shown a", {1, 1}, 1, 2},
+        {"nothing shown yet", "", {}, 1, 1},
     };
     for (const auto& c : cases) {
         ListPager pager;
         std::map<std::string, ListPager::Request> sent;
         std::vector<int64_t> shown;
-        for (const std::string& step : c.steps) {
-            std::istringstream words(step);
-            std::string op, name;
-            words >> op >> name;
+        std::istringstream words(c.steps);
+        std::string op, name;
+        while (words >> op >> name) {
             if (op == "first") {
                 sent[name] = pager.firstPage();
             } else if (op == "more") {
