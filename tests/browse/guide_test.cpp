@@ -323,6 +323,8 @@ TEST_F(GuideTest, FooterFollowsTheTotalAndAFailedPageIsAskedForAgain) {
         EXPECT_TRUE(guide->dataStatusView()->isHidden()) << name << ": rows shown, no error state";
         EXPECT_FALSE(guide->footer()->isRefreshing()) << name;
         EXPECT_FALSE(guide->footer()->isHidden()) << name << ": the rest of the day is one scroll away";
+        if (std::string(name) == "refused")
+            renderToFile(*window, "guide_after_a_refused_load_more");
 
         server.setReply("epg_list", guideReply(threeStates(1, "后"), 31));
         guide->footer()->beginRefreshing();
