@@ -191,6 +191,35 @@ TEST_F(CategoryPageTest, APullWinsOverAnyLoadMoreOnItsWayAndTheNextLoadMoreAsksF
     }
 }
 
+// A pull that fails leaves the pages shown as they were, so the next load-more goes on after them.
+TEST_F(CategoryPageTest, AFailedPullKeepsThePagesShownAndTheNextLoadMoreGoesOnAfterThem) {
+    double now = clock->now();
+    server.setReply("pc_index", page(fourStates(now, "一页"), rt::Json::array(), 91));
+    open(5);
+    server.setReply("pc_index", page(fourStates(now, "二页"), rt::Json::array(), 91));
+    list->footer()->beginRefreshing();
+    pass(0.1);
+    ASSERT_EQ(list->channels().size(), 8u);
+
+    for (const char* failure : {"connection closed", "refused"}) {
+        if (std::string(failure) == "connection closed")
+            server.setClose("pc_index");
+        else
+            server.setReply("pc_index", {{"code", 7}, {"msg", "稍后再试"}});
+        list->header()->beginRefreshing();
+        pass(OrvHeaderRefresh::kFastAnimationDuration);
+        EXPECT_EQ(server.lastRequest("pc_index")->params["page"], 1) << failure;
+        EXPECT_EQ(list->channels().size(), 8u) << failure;
+        EXPECT_EQ(list->pageIndex(), 2) << failure;
+    }
+    server.setReply("pc_index", page(fourStates(now, "三页"), rt::Json::array(), 91));
+    list->footer()->beginRefreshing();
+    pass(0.1);
+    EXPECT_EQ(server.lastRequest("pc_index")->params["page"], 3) << "page 2 is shown already";
+    ASSERT_EQ(list->channels().size(), 12u);
+    EXPECT_EQ(list->channels()[8]->pg_subtitle, "三页一");
+}
+
 TEST_F(CategoryPageTest, ACategoryChangeLoadsTheNewOneAndTheOldRepliesAreNeitherShownNorCached) {
     double now = clock->now();
     rt::Json five = page(fourStates(now, "五"), rt::Json::array(), 4);
