@@ -142,6 +142,19 @@ protected:
         EXPECT_EQ(list.pageIndex(), 2) << race.name;
     }
 
+    // A load-more of cmd that came to nothing: it asked for page, and the list still shows rows rows, no status
+    // over them, the page before as its last and the footer at rest, ready to ask again.
+    template <class List>
+    void expectLoadMoreGivenBack(const std::string& what, List& list, const std::string& cmd, int64_t page,
+                                 size_t rows) {
+        EXPECT_EQ(server.lastRequest(cmd)->params["page"], page) << what;
+        EXPECT_EQ(list.pageIndex(), page - 1) << what << ": the page is not skipped";
+        EXPECT_EQ(list.channels().size(), rows) << what;
+        EXPECT_TRUE(list.dataStatusView()->isHidden()) << what << ": rows shown, nothing more";
+        EXPECT_FALSE(list.footer()->isRefreshing()) << what;
+        EXPECT_FALSE(list.footer()->isHidden()) << what;
+    }
+
     bool progressShowing(const ui::View* view) const {
         auto hud = ui::ProgressHUD::HUDForView(view);
         return hud && hud->isShowing() && hud->mode() != ui::ProgressHUDMode::Text;

@@ -164,11 +164,7 @@ TEST_F(CategoryPageTest, FooterHidesAtTheLastPageAndAFailedPageIsAskedForAgain) 
             server.setReply("pc_index", {{"code", 7}, {"msg", "稍后再试"}});
         list->footer()->beginRefreshing();
         pass(0.1);
-        EXPECT_EQ(server.lastRequest("pc_index")->params["page"], 3) << failure;
-        EXPECT_EQ(list->pageIndex(), 2) << failure << ": the page is not skipped";
-        EXPECT_EQ(list->channels().size(), 8u) << failure;
-        EXPECT_TRUE(list->dataStatusView()->isHidden()) << failure << ": rows shown, nothing more";
-        EXPECT_FALSE(list->footer()->isRefreshing()) << failure;
+        expectLoadMoreGivenBack(failure, *list, "pc_index", 3, 8);
     }
     server.setReply("pc_index", page(fourStates(now, "三页"), rt::Json::array(), 61));
     list->footer()->beginRefreshing();

@@ -317,12 +317,7 @@ TEST_F(GuideTest, FooterFollowsTheTotalAndAFailedPageIsAskedForAgain) {
             server.setReply("epg_list", reply);
         guide->footer()->beginRefreshing();
         pass(0.1);
-        EXPECT_EQ(server.lastRequest("epg_list")->params["page"], 2) << name;
-        EXPECT_EQ(guide->pageIndex(), 1) << name << ": the page is not skipped";
-        EXPECT_EQ(guide->channels().size(), 3u) << name;
-        EXPECT_TRUE(guide->dataStatusView()->isHidden()) << name << ": rows shown, no error state";
-        EXPECT_FALSE(guide->footer()->isRefreshing()) << name;
-        EXPECT_FALSE(guide->footer()->isHidden()) << name << ": the rest of the day is one scroll away";
+        expectLoadMoreGivenBack(name, *guide, "epg_list", 2, 3);
         if (std::string(name) == "refused")
             renderToFile(*window, "guide_after_a_refused_load_more");
 
