@@ -42,7 +42,6 @@ std::shared_ptr<ChannelViewController> ChannelViewController::self() {
 void ChannelViewController::viewDidLoad() {
     BaseViewController::viewDidLoad();
     setNavigationTitle(kTitle);
-    pageIndex_ = 1;
 
     auto root = view();
     auto chips = categoryView();
@@ -69,10 +68,8 @@ void ChannelViewController::viewDidLoad() {
     showProgressHud();
     getCategory();
 
-    footer_ = ui::RefreshComponent::create<ui::RefreshAutoFooter>(rt::weakCallback(self(), [](auto screen) {
-        screen->pageIndex_ += 1;
-        screen->getChannelList(true, false);
-    }));
+    footer_ = ui::RefreshComponent::create<ui::RefreshAutoFooter>(
+        rt::weakCallback(self(), [](auto screen) { screen->getChannelList(true, false); }));
     footer_->setHidden(true);
     grid->setRefreshFooter(footer_);
 
@@ -185,26 +182,22 @@ void ChannelViewController::resolveCategoryData(const rt::Json& reply, bool isLo
 
 void ChannelViewController::getChannelList(bool more, bool isCache) {
     (void)isCache;
-    if (!more) {
-        pageIndex_ = 1;
-        ++channelGeneration_;
-    }
-    const uint64_t generation = channelGeneration_;
+    // An empty grid has no next page: more of it is its first page again.
+    const ListPager::Request request = more && !channels_.empty() ? pager_.nextPage() : pager_.firstPage();
     const int64_t requestCategory = categoryIndex_;
     auto* category = objectAtIndexSafe(categorys_, categoryIndex_);
     rt::Json params = {{"cat_id", category ? (*category)->cat_id : 0},
-                       {"page", pageIndex_},
+                       {"page", request.page},
                        {"perPageSize", PagedListRule::kPageSize}};
     auto me = self();
     OrvRequestService::requestWithCommand(
         "channel_list", params,
         rt::weakCallback(me,
-                         [more, generation, requestCategory](auto screen, const rt::Json& reply) {
-                             screen->channelReply(reply, more, generation, requestCategory);
+                         [request, requestCategory](auto screen, const rt::Json& reply) {
+                             screen->channelReply(reply, request, requestCategory);
                          }),
-        rt::weakCallback(me, [more, generation](auto screen, const OrvRequestError& error) {
-            screen->channelFailed(error, more, generation);
-        }));
+        rt::weakCallback(
+            me, [request](auto screen, const OrvRequestError& error) { screen->channelFailed(error, request); }));
 }
 
 void ChannelViewController::endFooterRefreshing() {
@@ -212,10 +205,10 @@ void ChannelViewController::endFooterRefreshing() {
         footer_->endRefreshing();
 }
 
-void ChannelViewController::channelReply(const rt::Json& reply, bool more, uint64_t generation,
+void ChannelViewController::channelReply(const rt::Json& reply, const ListPager::Request& request,
                                          int64_t requestCategoryIndex) {
     // A reply for a grid that a later chip tap or reload replaced is dropped whole, cache included.
-    if (generation != channelGeneration_)
+    if (!pager_.isCurrent(request))
         return;
     hideProgressHud();
     endFooterRefreshing();
@@ -223,20 +216,20 @@ void ChannelViewController::channelReply(const rt::Json& reply, bool more, uint6
         if (channels_.empty())
             dataStatusView_->setState(1);
         // A refused page is asked for again by the next load-more, like a failed one.
-        pageIndex_ = PagedListRule::pageIndexAfterFailure(pageIndex_, more);
+        pager_.failed(request);
         return;
     }
-    if (!more && requestCategoryIndex == 0 && isNonEmptyList(member(member(reply, "data"), "channel_list")))
+    if (!request.more && requestCategoryIndex == 0 && isNonEmptyList(member(member(reply, "data"), "channel_list")))
         Utils::setLocalFileCache(reply, kChannelCache);
-    applyChannelList(reply, !more, generation);
+    applyChannelList(reply, request);
 }
 
-void ChannelViewController::channelFailed(const OrvRequestError& error, bool more, uint64_t generation) {
-    if (error.cancelled() || generation != channelGeneration_)
+void ChannelViewController::channelFailed(const OrvRequestError& error, const ListPager::Request& request) {
+    if (error.cancelled() || !pager_.isCurrent(request))
         return;
     hideProgressHud();
     endFooterRefreshing();
-    pageIndex_ = PagedListRule::pageIndexAfterFailure(pageIndex_, more);
+    pager_.failed(request);
     if (!channels_.empty())
         showTextHudString(kNetworkFailed);
     else
@@ -244,12 +237,12 @@ void ChannelViewController::channelFailed(const OrvRequestError& error, bool mor
 }
 
 void ChannelViewController::resolveChannelList(const rt::Json& reply) {
-    applyChannelList(reply, false, channelGeneration_);
+    applyChannelList(reply, ListPager::cachedPage());
 }
 
-void ChannelViewController::applyChannelList(const rt::Json& reply, bool replace, uint64_t generation) {
+void ChannelViewController::applyChannelList(const rt::Json& reply, const ListPager::Request& request) {
     std::weak_ptr<ChannelViewController> weak = self();
-    rt::postToGlobal([weak, reply, replace, generation] {
+    rt::postToGlobal([weak, reply, request] {
         std::vector<std::shared_ptr<ChannelModel>> parsed;
         const rt::Json& data = member(reply, "data");
         const rt::Json& list = member(data, "channel_list");
@@ -257,18 +250,19 @@ void ChannelViewController::applyChannelList(const rt::Json& reply, bool replace
             parsed = ModelMapper::makeSharedList<ChannelModel>(list);
         int64_t total = 0;
         ModelMapper::convert(member(data, "total_count"), total);
-        rt::postToMain([weak, parsed = std::move(parsed), replace, generation, total]() mutable {
+        rt::postToMain([weak, parsed = std::move(parsed), request, total]() mutable {
             auto screen = weak.lock();
-            if (!screen || generation != screen->channelGeneration_)
+            if (!screen || !screen->pager_.isCurrent(request))
                 return;
+            screen->pager_.shown(request);
             screen->endFooterRefreshing();
-            if (replace)
+            if (!request.more)
                 screen->channels_.clear();
             for (auto& channel : parsed)
                 screen->channels_.push_back(std::move(channel));
             screen->dataStatusView_->setState(screen->channels_.empty() ? 2 : 0);
             if (screen->footer_)
-                screen->footer_->setHidden(PagedListRule::isLoadMoreFooterHidden(total, screen->pageIndex_));
+                screen->footer_->setHidden(screen->pager_.isLoadMoreFooterHidden(total));
             screen->channelView_->reloadData();
         });
     });

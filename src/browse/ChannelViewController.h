@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browse/CategoryModel.h"
+#include "browse/ListPager.h"
 #include "core/model/ChannelModel.h"
 #include "core/ui/BaseViewController.h"
 #include "platform/rt/Json.h"
@@ -38,7 +39,7 @@ public:
 
     void getCategory();
     void resolveCategoryData(const rt::Json& reply, bool isLocal);
-    // more: the next page (pageIndex already advanced), appended; else page 1, replacing the grid.
+    // more: the page after the last one shown, appended; else page 1, replacing the grid.
     void getChannelList(bool more, bool isCache);
     // Appends the reply's channels and updates the footer, the status view and the grid.
     void resolveChannelList(const rt::Json& reply);
@@ -56,7 +57,7 @@ public:
     void didSelectItemAtIndexPath(ui::CollectionView& view, const ui::IndexPath& ip) override;
 
     int64_t categoryIndex() const { return categoryIndex_; }
-    int64_t pageIndex() const { return pageIndex_; }
+    int64_t pageIndex() const { return pager_.pageIndex(); }
     const std::vector<std::shared_ptr<CategoryModel>>& categorys() const { return categorys_; }
     const std::vector<std::shared_ptr<ChannelModel>>& channels() const { return channels_; }
     const std::shared_ptr<PelDataStatusView>& dataStatusView() const { return dataStatusView_; }
@@ -64,16 +65,15 @@ public:
 
 private:
     std::shared_ptr<ChannelViewController> self();
-    void channelReply(const rt::Json& reply, bool more, uint64_t generation, int64_t requestCategoryIndex);
-    void channelFailed(const OrvRequestError& error, bool more, uint64_t generation);
-    void applyChannelList(const rt::Json& reply, bool replace, uint64_t generation);
+    void channelReply(const rt::Json& reply, const ListPager::Request& request, int64_t requestCategoryIndex);
+    void channelFailed(const OrvRequestError& error, const ListPager::Request& request);
+    void applyChannelList(const rt::Json& reply, const ListPager::Request& request);
     void categoryFailed(const OrvRequestError& error);
     void endFooterRefreshing();
 
     int64_t categoryIndex_ = 0;
-    int64_t pageIndex_ = 1;
-    // Counts the first-page requests: a reply made under an older count belongs to a grid no longer shown.
-    uint64_t channelGeneration_ = 0;
+    // A chip tap or reload asks for a first page, and a reply to anything older belongs to a grid no longer shown.
+    ListPager pager_;
     // Chip parses are numbered as they start; the newest one applied wins over any older one still running.
     uint64_t categoryParseSerial_ = 0;
     uint64_t categoryAppliedSerial_ = 0;

@@ -65,7 +65,6 @@ void LiveAllViewController::viewDidLoad() {
     auto me = self();
     auto page = view();
     page->setBackgroundColor(ui::Color::fromHex("#f1f1f1"));
-    pageIndex_ = 1;
     epgDayTime_ = Utils::currentTime();
 
     tableView_ = std::make_shared<ui::TableView>(ui::Rect{0, 0, 0, 0}, ui::TableViewStyle::Plain);
@@ -82,10 +81,8 @@ void LiveAllViewController::viewDidLoad() {
         guide->getBillData(false);
     }));
     tableView_->setRefreshHeader(header_);
-    footer_ = ui::RefreshComponent::create<ui::RefreshAutoFooter>(rt::weakCallback(me, [](auto guide) {
-        guide->pageIndex_ += 1;
-        guide->getBillData(true);
-    }));
+    footer_ = ui::RefreshComponent::create<ui::RefreshAutoFooter>(
+        rt::weakCallback(me, [](auto guide) { guide->getBillData(true); }));
     footer_->setHidden(true);
     tableView_->setRefreshFooter(footer_);
 
@@ -256,7 +253,7 @@ void LiveAllViewController::didPickDay(double day) {
 
 void LiveAllViewController::reloadFirstPage() {
     // Whatever is on its way now belongs to the old channel or day.
-    ++pageSerial_;
+    pager_.firstPage();
     if (header_->isRefreshing()) {
         dataStatusView_->setState(0);
         getBillData(false);
@@ -268,37 +265,39 @@ void LiveAllViewController::reloadFirstPage() {
 // Guide entries.
 
 void LiveAllViewController::getBillData(bool more) {
-    if (!more) {
-        pageIndex_ = 1;
-        ++pageSerial_;
-    }
-    uint64_t serial = pageSerial_;
-    int64_t page = pageIndex_;
+    ListPager::Request request = more ? pager_.nextPage() : pager_.firstPage();
     rt::Json params = {{"channel_id", selectedChannel_ ? selectedChannel_->channel_id : 0},
-                       {"page", page},
+                       {"page", request.page},
                        {"perPageSize", PagedListRule::kPageSize},
                        {"date", dayKey(epgDayTime_)}};
-    auto weak = std::weak_ptr<LiveAllViewController>(self());
+    auto me = self();
     OrvRequestService::requestWithCommand(
         "epg_list", params,
-        [weak, serial, more, page](const rt::Json& reply) {
-            auto guide = weak.lock();
-            if (!guide || serial != guide->pageSerial_ || (more && page != guide->pageIndex_))
-                return;
-            rt::postToGlobal([weak, serial, more, reply] {
-                auto parsed = parseGuidePage(reply);
-                rt::postToMain([weak, serial, more, parsed = std::move(parsed)]() mutable {
-                    if (auto guide = weak.lock())
-                        guide->applyPage(serial, more, std::move(parsed.first), parsed.second);
-                });
-            });
-        },
-        [weak, serial, more, page](const OrvRequestError& error) {
-            auto guide = weak.lock();
-            if (!guide || serial != guide->pageSerial_ || (more && page != guide->pageIndex_))
-                return;
-            guide->pageFailed(serial, more, error);
+        rt::weakCallback(me, [request](auto guide, const rt::Json& reply) { guide->pageAnswered(request, reply); }),
+        rt::weakCallback(me, [request](auto guide, const OrvRequestError& error) {
+            if (!error.cancelled())
+                guide->pageFailed(request);
+        }));
+}
+
+void LiveAllViewController::pageAnswered(const ListPager::Request& request, const rt::Json& reply) {
+    if (!pager_.isCurrent(request))
+        return;
+    // A first page counts by its "data" alone; a load-more the server turned down adds nothing and must not
+    // take the footer away, so the rest of the day stays one scroll away.
+    const rt::Json* data = reply.is_object() && reply.contains("data") ? &reply["data"] : nullptr;
+    if (request.more && (ModelMapper::shownReplyCode(reply) != 0 || !data || !data->is_object())) {
+        pageFailed(request);
+        return;
+    }
+    auto weak = std::weak_ptr<LiveAllViewController>(self());
+    rt::postToGlobal([weak, request, reply] {
+        auto parsed = parseGuidePage(reply);
+        rt::postToMain([weak, request, parsed = std::move(parsed)]() mutable {
+            if (auto guide = weak.lock())
+                guide->applyPage(request, std::move(parsed.first), parsed.second);
         });
+    });
 }
 
 void LiveAllViewController::endRefreshing() {
@@ -308,13 +307,14 @@ void LiveAllViewController::endRefreshing() {
         footer_->endRefreshing();
 }
 
-void LiveAllViewController::applyPage(uint64_t serial, bool more, std::vector<std::shared_ptr<EPGModel>> entries,
+void LiveAllViewController::applyPage(const ListPager::Request& request, std::vector<std::shared_ptr<EPGModel>> entries,
                                       int64_t total) {
-    if (serial != pageSerial_)
+    if (!pager_.isCurrent(request))
         return;
+    pager_.shown(request);
     hideProgressHud();
     endRefreshing();
-    if (more) {
+    if (request.more) {
         for (auto& entry : entries)
             channels_.push_back(std::move(entry));
     } else {
@@ -322,16 +322,16 @@ void LiveAllViewController::applyPage(uint64_t serial, bool more, std::vector<st
     }
     if (channels_.empty())
         dataStatusView_->setState(2);
-    footer_->setHidden(PagedListRule::isLoadMoreFooterHidden(total, pageIndex_));
+    footer_->setHidden(pager_.isLoadMoreFooterHidden(total));
     tableView_->reloadData();
 }
 
-void LiveAllViewController::pageFailed(uint64_t, bool more, const OrvRequestError& error) {
-    if (error.cancelled())
+void LiveAllViewController::pageFailed(const ListPager::Request& request) {
+    if (!pager_.isCurrent(request))
         return;
     hideProgressHud();
     endRefreshing();
-    pageIndex_ = PagedListRule::pageIndexAfterFailure(pageIndex_, more);
+    pager_.failed(request);
     if (channels_.empty())
         dataStatusView_->setState(1);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browse/CategoryModel.h"
+#include "browse/ListPager.h"
 #include "core/model/EPGModel.h"
 #include "core/ui/BaseViewController.h"
 #include "platform/rt/Json.h"
@@ -26,7 +27,8 @@ class RefreshAutoFooter;
 // live entry plays it, on an upcoming one opens its detail page, on an ended one says so.
 //
 // Only the newest request counts: a channel or day change, or a fresh first page, makes every reply still on its
-// way stale, and a stale reply is dropped unseen.
+// way stale, and a stale reply is dropped unseen. A load-more that fails or is refused keeps the footer and is
+// asked for again by the next one.
 class LiveAllViewController : public BaseViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
     static constexpr const char* kAllChannels = "所有频道";
@@ -52,7 +54,7 @@ public:
     void getBillData(bool more);
     void segmentedControlChangedValue(QuinSegmentedControl& control);
 
-    int64_t pageIndex() const { return pageIndex_; }
+    int64_t pageIndex() const { return pager_.pageIndex(); }
     const std::vector<std::shared_ptr<EPGModel>>& channels() const { return channels_; }
     const std::optional<ChannelModel>& selectedChannel() const { return selectedChannel_; }
     double epgDayTime() const { return epgDayTime_; }
@@ -76,8 +78,10 @@ private:
     std::shared_ptr<LiveAllViewController> self();
     void channelListAnswered(uint64_t serial, const rt::Json& reply);
     void channelListFailed(uint64_t serial, const OrvRequestError& error);
-    void applyPage(uint64_t serial, bool more, std::vector<std::shared_ptr<EPGModel>> entries, int64_t total);
-    void pageFailed(uint64_t serial, bool more, const OrvRequestError& error);
+    void pageAnswered(const ListPager::Request& request, const rt::Json& reply);
+    void applyPage(const ListPager::Request& request, std::vector<std::shared_ptr<EPGModel>> entries, int64_t total);
+    // A failed or refused page: the rows stay and the page is asked for again.
+    void pageFailed(const ListPager::Request& request);
     void endRefreshing();
     void didPickChannel(const std::optional<ChannelModel>& channel);
     void didPickDay(double day);
@@ -91,12 +95,11 @@ private:
     std::shared_ptr<EpgTimeView> epgTimeView_;
     std::optional<ChannelModel> selectedChannel_;
     double epgDayTime_ = 0;
-    int64_t pageIndex_ = 1;
+    ListPager pager_;
     std::vector<std::shared_ptr<EPGModel>> channels_;
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<PelDataStatusView> dataStatusView_;
     std::shared_ptr<OrvHeaderRefresh> header_;
     std::shared_ptr<ui::RefreshAutoFooter> footer_;
     uint64_t channelListSerial_ = 0;
-    uint64_t pageSerial_ = 0;
 };

@@ -93,17 +93,15 @@ void LiveDataViewController::viewDidLoad() {
         list->getChannelList(false);
     }));
     tableView_->setRefreshHeader(header_);
-    footer_ = ui::RefreshComponent::create<ui::RefreshAutoFooter>(rt::weakCallback(me, [](auto list) {
-        list->pageIndex_ += 1;
-        list->getChannelList(true);
-    }));
+    footer_ = ui::RefreshComponent::create<ui::RefreshAutoFooter>(
+        rt::weakCallback(me, [](auto list) { list->getChannelList(true); }));
     footer_->setHidden(true);
     tableView_->setRefreshFooter(footer_);
 
     banners_.clear();
     channels_.clear();
     if (auto cached = Utils::getLocalFileCache(cacheFileName(pc_id_)); cached && cached->is_object()) {
-        resolveChannelList(*cached, false, serial_, true);
+        resolveChannelList(*cached, ListPager::cachedPage(), true);
         header_->beginRefreshing();
     } else {
         showProgressHud();
@@ -126,27 +124,15 @@ void LiveDataViewController::updateDataWithCategoryId(int64_t pcId) {
         getChannelList(false);
 }
 
-bool LiveDataViewController::isCurrent(uint64_t serial, int64_t page, bool more) const {
-    return serial == serial_ && (!more || page == pageIndex_);
-}
-
 void LiveDataViewController::getChannelList(bool more) {
-    if (!more) {
-        pageIndex_ = 1;
-        ++serial_;
-    }
-    uint64_t serial = serial_;
-    int64_t page = pageIndex_, pcId = pc_id_;
+    ListPager::Request request = more ? pager_.nextPage() : pager_.firstPage();
+    int64_t pcId = pc_id_;
     auto me = self();
     request_ = OrvRequestService::requestWithCommand(
-        "pc_index", {{"pc_id", pcId}, {"page", page}, {"perPageSize", PagedListRule::kPageSize}},
+        "pc_index", {{"pc_id", pcId}, {"page", request.page}, {"perPageSize", PagedListRule::kPageSize}},
         rt::weakCallback(me,
-                         [serial, pcId, page, more](auto list, const rt::Json& reply) {
-                             list->answered(serial, pcId, page, more, reply);
-                         }),
-        rt::weakCallback(me, [serial, page, more](auto list, const OrvRequestError& error) {
-            list->failed(serial, page, more, error);
-        }));
+                         [request, pcId](auto list, const rt::Json& reply) { list->answered(request, pcId, reply); }),
+        rt::weakCallback(me, [request](auto list, const OrvRequestError& error) { list->failed(request, error); }));
 }
 
 void LiveDataViewController::endRefreshing() {
@@ -156,9 +142,9 @@ void LiveDataViewController::endRefreshing() {
         header_->endRefreshing();
 }
 
-void LiveDataViewController::answered(uint64_t serial, int64_t pcId, int64_t page, bool more, const rt::Json& reply) {
-    // A reply to another category, or one a newer first page overtook, is not this page's any more.
-    if (!isCurrent(serial, page, more) || pcId != pc_id_)
+void LiveDataViewController::answered(const ListPager::Request& request, int64_t pcId, const rt::Json& reply) {
+    // A reply to another category, or one a first page overtook, is not this page's any more.
+    if (!pager_.isCurrent(request) || pcId != pc_id_)
         return;
     hideProgressHud();
     endRefreshing();
@@ -166,20 +152,20 @@ void LiveDataViewController::answered(uint64_t serial, int64_t pcId, int64_t pag
         if (channels_.empty() && banners_.empty())
             dataStatusView_->setState(2);
         // A refused page is asked for again by the next load-more, like a failed one.
-        pageIndex_ = PagedListRule::pageIndexAfterFailure(pageIndex_, more);
+        pager_.failed(request);
         return;
     }
-    if (!more && worthCaching(reply))
+    if (!request.more && worthCaching(reply))
         Utils::setLocalFileCache(reply, cacheFileName(pcId));
-    resolveChannelList(reply, more, serial, false);
+    resolveChannelList(reply, request, false);
 }
 
-void LiveDataViewController::failed(uint64_t serial, int64_t page, bool more, const OrvRequestError& error) {
-    if (error.cancelled() || !isCurrent(serial, page, more))
+void LiveDataViewController::failed(const ListPager::Request& request, const OrvRequestError& error) {
+    if (error.cancelled() || !pager_.isCurrent(request))
         return;
     hideProgressHud();
     endRefreshing();
-    pageIndex_ = PagedListRule::pageIndexAfterFailure(pageIndex_, more);
+    pager_.failed(request);
     if (channels_.empty() && banners_.empty())
         dataStatusView_->setState(1);
 }
@@ -202,27 +188,32 @@ LiveDataViewController::Page LiveDataViewController::parsePage(const rt::Json& r
     return page;
 }
 
-void LiveDataViewController::resolveChannelList(const rt::Json& reply, bool more, uint64_t serial, bool fromCache) {
+void LiveDataViewController::resolveChannelList(const rt::Json& reply, const ListPager::Request& request,
+                                                bool fromCache) {
     auto weak = std::weak_ptr<LiveDataViewController>(self());
-    int64_t page = pageIndex_, pcId = pc_id_;
-    rt::postToGlobal([weak, reply, more, serial, page, pcId, fromCache] {
+    int64_t pcId = pc_id_;
+    rt::postToGlobal([weak, reply, request, pcId, fromCache] {
         Page parsed = parsePage(reply);
-        rt::postToMain([weak, parsed = std::move(parsed), more, serial, page, pcId, fromCache]() mutable {
+        rt::postToMain([weak, parsed = std::move(parsed), request, pcId, fromCache]() mutable {
             auto list = weak.lock();
             if (!list || list->pc_id_ != pcId)
                 return;
             // The cache shows only until the server's first answer; a server page only while it is current.
-            if (fromCache ? list->serverPagesShown_ > 0 : !list->isCurrent(serial, page, more))
+            if (fromCache ? list->serverPagesShown_ > 0 : !list->pager_.isCurrent(request))
                 return;
             if (!fromCache)
                 ++list->serverPagesShown_;
-            list->applyPage(std::move(parsed), more);
+            list->applyPage(std::move(parsed), request);
         });
     });
 }
 
-void LiveDataViewController::applyPage(Page page, bool more) {
-    if (!more) {
+void LiveDataViewController::applyPage(Page page, const ListPager::Request& request) {
+    pager_.shown(request);
+    // A load-more sent while the parse ran is stale now: its spinner must not wait for it.
+    if (footer_->isRefreshing())
+        footer_->endRefreshing();
+    if (!request.more) {
         banners_.clear();
         channels_.clear();
     }
@@ -231,7 +222,7 @@ void LiveDataViewController::applyPage(Page page, bool more) {
     loadBannerView();
     // Rows take the place of whatever the overlay said before, also another category's "no data".
     dataStatusView_->setState(channels_.empty() && banners_.empty() ? 2 : 0);
-    footer_->setHidden(PagedListRule::isLoadMoreFooterHidden(page.total, pageIndex_));
+    footer_->setHidden(pager_.isLoadMoreFooterHidden(page.total));
     tableView_->reloadData();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/ListPager.h"
 #include "core/model/BannerModel.h"
 #include "core/model/BillModel.h"
 #include "core/ui/BaseViewController.h"
@@ -29,7 +30,7 @@ class RefreshAutoFooter;
 // detail page, ended says so.
 //
 // The tab may hand the page another category; from then on, replies to the old category are neither shown nor
-// cached, and a load-more reply that a fresh first page overtook is dropped.
+// cached, and a first page wins over every load-more sent before it landed.
 class LiveDataViewController : public BaseViewController,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
@@ -51,7 +52,7 @@ public:
     void loadBannerView();
 
     int64_t pc_id() const { return pc_id_; }
-    int64_t pageIndex() const { return pageIndex_; }
+    int64_t pageIndex() const { return pager_.pageIndex(); }
     const std::vector<std::shared_ptr<BannerModel>>& banners() const { return banners_; }
     const std::vector<std::shared_ptr<BillModel>>& channels() const { return channels_; }
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
@@ -81,17 +82,16 @@ private:
     };
     std::shared_ptr<LiveDataViewController> self();
     static Page parsePage(const rt::Json& reply);
-    void answered(uint64_t serial, int64_t pcId, int64_t page, bool more, const rt::Json& reply);
-    void failed(uint64_t serial, int64_t page, bool more, const OrvRequestError& error);
+    void answered(const ListPager::Request& request, int64_t pcId, const rt::Json& reply);
+    void failed(const ListPager::Request& request, const OrvRequestError& error);
     // Parses off the main thread and applies on it; replace for a first page, append for more.
-    void resolveChannelList(const rt::Json& reply, bool more, uint64_t serial, bool fromCache);
-    void applyPage(Page page, bool more);
-    bool isCurrent(uint64_t serial, int64_t page, bool more) const;
+    void resolveChannelList(const rt::Json& reply, const ListPager::Request& request, bool fromCache);
+    void applyPage(Page page, const ListPager::Request& request);
     void endRefreshing();
     void showState(const std::shared_ptr<BillModel>& programme, int64_t state);
 
     int64_t pc_id_ = 0;
-    int64_t pageIndex_ = 1;
+    ListPager pager_;
     std::vector<std::shared_ptr<BannerModel>> banners_;
     std::vector<std::shared_ptr<BillModel>> channels_;
     std::shared_ptr<net::HttpTask> request_;
@@ -100,7 +100,5 @@ private:
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<OrvHeaderRefresh> header_;
     std::shared_ptr<ui::RefreshAutoFooter> footer_;
-    // Raised by every first-page request and category change; replies of an older one are stale.
-    uint64_t serial_ = 0;
     uint64_t serverPagesShown_ = 0;
 };

@@ -11,7 +11,3 @@ int64_t PagedListRule::lastPage(int64_t totalCount) {
 bool PagedListRule::isLoadMoreFooterHidden(int64_t totalCount, int64_t pageIndex) {
     return totalCount < 1 || pageIndex >= lastPage(totalCount);
 }
-
-int64_t PagedListRule::pageIndexAfterFailure(int64_t pageIndex, bool more) {
-    return more && pageIndex > 1 ? pageIndex - 1 : pageIndex;
-}

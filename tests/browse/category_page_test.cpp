@@ -164,11 +164,7 @@ TEST_F(CategoryPageTest, FooterHidesAtTheLastPageAndAFailedPageIsAskedForAgain) 
             server.setReply("pc_index", {{"code", 7}, {"msg", "稍后再试"}});
         list->footer()->beginRefreshing();
         pass(0.1);
-        EXPECT_EQ(server.lastRequest("pc_index")->params["page"], 3) << failure;
-        EXPECT_EQ(list->pageIndex(), 2) << failure << ": the page is not skipped";
-        EXPECT_EQ(list->channels().size(), 8u) << failure;
-        EXPECT_TRUE(list->dataStatusView()->isHidden()) << failure << ": rows shown, nothing more";
-        EXPECT_FALSE(list->footer()->isRefreshing()) << failure;
+        expectLoadMoreGivenBack(failure, *list, "pc_index", 3, 8);
     }
     server.setReply("pc_index", page(fourStates(now, "三页"), rt::Json::array(), 61));
     list->footer()->beginRefreshing();
@@ -176,6 +172,48 @@ TEST_F(CategoryPageTest, FooterHidesAtTheLastPageAndAFailedPageIsAskedForAgain) 
     EXPECT_EQ(server.lastRequest("pc_index")->params["page"], 3);
     EXPECT_EQ(list->channels().size(), 12u);
     EXPECT_TRUE(list->footer()->isHidden());
+}
+
+TEST_F(CategoryPageTest, APullWinsOverAnyLoadMoreOnItsWayAndTheNextLoadMoreAsksForPageTwo) {
+    double now = clock->now();
+    for (const FirstPageRace& race : firstPageRaces()) {
+        server.setReply("pc_index", page(fourStates(now, "旧"), rt::Json::array(), 91));
+        open(5);
+        runRace(race, "pc_index", *list->header(), *list->footer(), page(fourStates(now, "新"), rt::Json::array(), 91),
+                page(fourStates(now, "旧页二"), rt::Json::array(), 91));
+        EXPECT_EQ(subtitles(), (std::vector<std::string>{"新一", "新二", "新三", "新四"})) << race.name;
+        expectPageOneThenPageTwo(race, *list, "pc_index", 4, page(fourStates(now, "新页二"), rt::Json::array(), 91));
+        EXPECT_EQ(subtitles().back(), "新页二四") << race.name;
+    }
+}
+
+// A pull that fails leaves the pages shown as they were, so the next load-more goes on after them.
+TEST_F(CategoryPageTest, AFailedPullKeepsThePagesShownAndTheNextLoadMoreGoesOnAfterThem) {
+    double now = clock->now();
+    server.setReply("pc_index", page(fourStates(now, "一页"), rt::Json::array(), 91));
+    open(5);
+    server.setReply("pc_index", page(fourStates(now, "二页"), rt::Json::array(), 91));
+    list->footer()->beginRefreshing();
+    pass(0.1);
+    ASSERT_EQ(list->channels().size(), 8u);
+
+    for (const char* failure : {"connection closed", "refused"}) {
+        if (std::string(failure) == "connection closed")
+            server.setClose("pc_index");
+        else
+            server.setReply("pc_index", {{"code", 7}, {"msg", "稍后再试"}});
+        list->header()->beginRefreshing();
+        pass(OrvHeaderRefresh::kFastAnimationDuration);
+        EXPECT_EQ(server.lastRequest("pc_index")->params["page"], 1) << failure;
+        EXPECT_EQ(list->channels().size(), 8u) << failure;
+        EXPECT_EQ(list->pageIndex(), 2) << failure;
+    }
+    server.setReply("pc_index", page(fourStates(now, "三页"), rt::Json::array(), 91));
+    list->footer()->beginRefreshing();
+    pass(0.1);
+    EXPECT_EQ(server.lastRequest("pc_index")->params["page"], 3) << "page 2 is shown already";
+    ASSERT_EQ(list->channels().size(), 12u);
+    EXPECT_EQ(list->channels()[8]->pg_subtitle, "三页一");
 }
 
 TEST_F(CategoryPageTest, ACategoryChangeLoadsTheNewOneAndTheOldRepliesAreNeitherShownNorCached) {

@@ -302,22 +302,45 @@ TEST_F(GuideTest, FooterFollowsTheTotalAndAFailedPageIsAskedForAgain) {
     open();
     EXPECT_TRUE(guide->footer()->isHidden()) << "no total";
 
-    server.setReply("epg_list", guideReply(threeStates(1), 31));
-    open();
-    server.setStatus("epg_list", 500);
-    guide->footer()->beginRefreshing();
-    pass(0.1);
-    EXPECT_EQ(server.lastRequest("epg_list")->params["page"], 2);
-    EXPECT_EQ(guide->pageIndex(), 1) << "the failed page is not skipped";
-    EXPECT_EQ(guide->channels().size(), 3u);
-    EXPECT_TRUE(guide->dataStatusView()->isHidden()) << "rows shown: no error state";
+    // A load-more that fails or that the server turns down keeps the footer and gives its page back.
+    const std::vector<std::pair<const char*, rt::Json>> failures = {
+        {"transport failure", nullptr},
+        {"refused", {{"code", 7}, {"msg", "稍后再试"}}},
+        {"refused without a code", {{"msg", "稍后再试"}}},
+    };
+    for (const auto& [name, reply] : failures) {
+        server.setReply("epg_list", guideReply(threeStates(1), 31));
+        open();
+        if (reply.is_null())
+            server.setStatus("epg_list", 500);
+        else
+            server.setReply("epg_list", reply);
+        guide->footer()->beginRefreshing();
+        pass(0.1);
+        expectLoadMoreGivenBack(name, *guide, "epg_list", 2, 3);
+        if (std::string(name) == "refused")
+            renderToFile(*window, "guide_after_a_refused_load_more");
 
-    server.setReply("epg_list", guideReply(threeStates(1, "后"), 31));
-    guide->footer()->beginRefreshing();
-    pass(0.1);
-    EXPECT_EQ(server.lastRequest("epg_list")->params["page"], 2);
-    EXPECT_EQ(guide->channels().size(), 6u);
-    EXPECT_TRUE(guide->footer()->isHidden()) << "page 2 of 31 entries is the last";
+        server.setReply("epg_list", guideReply(threeStates(1, "后"), 31));
+        guide->footer()->beginRefreshing();
+        pass(0.1);
+        EXPECT_EQ(server.lastRequest("epg_list")->params["page"], 2) << name;
+        EXPECT_EQ(guide->channels().size(), 6u) << name;
+        EXPECT_TRUE(guide->footer()->isHidden()) << name << ": page 2 of 31 entries is the last";
+    }
+}
+
+TEST_F(GuideTest, APullWinsOverAnyLoadMoreOnItsWayAndTheNextLoadMoreAsksForPageTwo) {
+    for (const FirstPageRace& race : firstPageRaces()) {
+        server.setReply("epg_list", guideReply(threeStates(1, "旧"), 91));
+        open();
+        runRace(race, "epg_list", *guide->header(), *guide->footer(), guideReply(threeStates(1, "新"), 91),
+                guideReply(threeStates(1, "旧页二"), 91));
+        for (auto& e : guide->channels())
+            EXPECT_EQ(e->epg_name.substr(0, 3), "新") << race.name << ": " << e->epg_name;
+        expectPageOneThenPageTwo(race, *guide, "epg_list", 3, guideReply(threeStates(1, "新页二"), 91));
+        EXPECT_EQ(guide->channels().back()->epg_name, "新页二三") << race.name;
+    }
 }
 
 TEST_F(GuideTest, AFailedFirstPageShowsTheNetworkErrorAndRetryRebuildsTheBar) {

@@ -1,14 +1,17 @@
-// The pure rules of the browsing screens: the load-more footer shared by the paged lists, the channel chips,
+// The pure rules of the browsing screens: paging and the load-more footer of the paged lists, the channel chips,
 // and the home page's sections read from reply shapes.
 #include "browse/ChannelChipLayout.h"
 #include "browse/HomeData.h"
 #include "browse/HomeLayout.h"
+#include "browse/ListPager.h"
 #include "browse/PagedListRule.h"
 #include "core/util/Utils.h"
 #include "support/AppTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,22 +42,70 @@ TEST(PagedListRuleTest, FooterHiddenAtOrPastTheLastPage) {
             << "total " << c.total << ", page " << c.page;
 }
 
-TEST(PagedListRuleTest, FailedLoadMoreGivesItsPageBack) {
+// Steps, one after another: "first x" or "more x" sends a request named x, "cached x" names the cached page, and
+// "shown x" or "failed x" brings x's reply, which a screen applies only while x is current. Each row names the
+// pages shown, in order, and what the next load-more asks for.
+TEST(ListPagerTest, AFirstPageWinsAndNoPageIsSkippedOrShownTwice) {
     struct Case {
-        int64_t page;
-        bool more;
-        int64_t kept;
+        const char* name;
+        const char* steps;
+        std::vector<int64_t> shown;
+        int64_t pageIndex;
+        int64_t nextPage;
     };
     const std::vector<Case> cases = {
-        {3, true, 2},  // the failed page 3 is asked for again next time
-        {2, true, 1},  //
-        {1, true, 1},  // never below the first page
-        {1, false, 1}, // a first page is not a load-more
-        {4, false, 4},
+        {"pages in turn", "first a shown a more b shown b more c shown c", {1, 2, 3}, 3, 4},
+        {"a failed load-more gives its page back", "first a shown a more b shown b more c failed c", {1, 2}, 2, 3},
+        {"a failed pull keeps the pages shown", "first a shown a more b shown b first c failed c", {1, 2}, 2, 3},
+        {"load-more during a pull, answered first", "first a shown a first b more c shown c shown b", {1, 1}, 1, 2},
+        {"load-more during a pull, answered last", "first a shown a first b more c shown b shown c", {1, 1}, 1, 2},
+        {"load-more during a pull that fails", "first a shown a first b more c failed b shown c", {1}, 1, 2},
+        {"load-more before a pull", "first a shown a more b first c shown b shown c", {1, 1}, 1, 2},
+        {"a newer first page overtakes an older one", "first a first b shown a shown b", {1}, 1, 2},
+        {"the cached page, then the server's", "cached z shown z first a more b shown b shown a", {1, 1}, 1, 2},
+        {"nothing shown yet", "", {}, 1, 1},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(PagedListRule::pageIndexAfterFailure(c.page, c.more), c.kept)
-            << "page " << c.page << (c.more ? " (more)" : "");
+    for (const auto& c : cases) {
+        ListPager pager;
+        std::map<std::string, ListPager::Request> sent;
+        std::vector<int64_t> shown;
+        std::istringstream words(c.steps);
+        std::string op, name;
+        while (words >> op >> name) {
+            if (op == "first") {
+                sent[name] = pager.firstPage();
+            } else if (op == "more") {
+                sent[name] = pager.nextPage();
+            } else if (op == "cached") {
+                sent[name] = ListPager::cachedPage();
+            } else if (const ListPager::Request& request = sent.at(name); pager.isCurrent(request)) {
+                if (op == "shown") {
+                    shown.push_back(request.page);
+                    pager.shown(request);
+                } else {
+                    pager.failed(request);
+                }
+            }
+        }
+        EXPECT_EQ(shown, c.shown) << c.name;
+        EXPECT_EQ(pager.pageIndex(), c.pageIndex) << c.name;
+        ListPager::Request next = pager.nextPage();
+        EXPECT_TRUE(next.more) << c.name;
+        EXPECT_EQ(next.page, c.nextPage) << c.name;
+    }
+}
+
+TEST(ListPagerTest, TheFooterFollowsThePageShownNotThePageAskedFor) {
+    ListPager pager;
+    ListPager::Request first = pager.firstPage();
+    pager.shown(first);
+    EXPECT_FALSE(pager.isLoadMoreFooterHidden(31));
+    ListPager::Request more = pager.nextPage();
+    EXPECT_EQ(more.page, 2);
+    EXPECT_EQ(pager.pageIndex(), 2);
+    EXPECT_FALSE(pager.isLoadMoreFooterHidden(31)) << "page 2 is asked for, not shown";
+    pager.shown(more);
+    EXPECT_TRUE(pager.isLoadMoreFooterHidden(31));
 }
 
 TEST(ChannelChipLayoutTest, RowsAndHeightFollowTheCategoryCount) {

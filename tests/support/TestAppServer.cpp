@@ -127,6 +127,26 @@ size_t TestAppServer::release(const std::string& cmd) {
     return now.size();
 }
 
+bool TestAppServer::releaseOne(const std::string& cmd, size_t index) {
+    std::shared_ptr<net::HttpResponder> responder;
+    Answer answer;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = held_.begin(); it != held_.end(); ++it) {
+            if (it->cmd != cmd || index-- > 0)
+                continue;
+            responder = std::move(it->responder);
+            held_.erase(it);
+            break;
+        }
+        if (!responder)
+            return false;
+        answer = answerFor(cmd);
+    }
+    send(answer, std::move(responder));
+    return true;
+}
+
 size_t TestAppServer::heldCount() const {
     std::lock_guard lock(mutex_);
     return held_.size();

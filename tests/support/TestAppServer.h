@@ -69,6 +69,9 @@ public:
     // Requests of a held command wait until release(), which answers them with the command's answer then.
     void hold(const std::string& cmd);
     size_t release(const std::string& cmd);
+    // Answers only the index-th request of cmd still held (0 the oldest) with the command's answer now; the
+    // others and the hold stay. False when there is no such request.
+    bool releaseOne(const std::string& cmd, size_t index);
     size_t heldCount() const;
 
     std::vector<Recorded> requests() const;
