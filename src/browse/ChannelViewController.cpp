@@ -57,6 +57,8 @@ void ChannelViewController::viewDidLoad() {
         make.left().right().bottom().equalTo(root);
     });
     dataStatusView_ = PelDataStatusView::createOver(root, grid);
+    // The grid has no pull-to-refresh, so "no data" offers the retry too.
+    dataStatusView_->setNoDataTouch(PelDataStatusView::NoDataTouch::Retry);
     categorys_.clear();
     channels_.clear();
 
@@ -73,14 +75,23 @@ void ChannelViewController::viewDidLoad() {
     footer_->setHidden(true);
     grid->setRefreshFooter(footer_);
 
-    dataStatusView_->setRetryBlcok(rt::weakCallback(self(), [](auto screen) {
-        screen->dataStatusView_->setState(0);
-        screen->showProgressHud();
-        if (!screen->categorys_.empty())
-            screen->getChannelList(true, false);
-        else
-            screen->getCategory();
-    }));
+    dataStatusView_->setRetryBlcok(rt::weakCallback(self(), [](auto screen) { screen->loadAgain(); }));
+}
+
+void ChannelViewController::viewDidAppear(bool animated) {
+    BaseViewController::viewDidAppear(animated);
+    // A tab left with nothing to show asks again whenever the person comes back to it.
+    if (dataStatusView_ && dataStatusView_->state() == 2)
+        loadAgain();
+}
+
+void ChannelViewController::loadAgain() {
+    dataStatusView_->setState(0);
+    showProgressHud();
+    if (!categorys_.empty())
+        getChannelList(true, false);
+    else
+        getCategory();
 }
 
 const std::shared_ptr<ui::CollectionView>& ChannelViewController::categoryView() {
@@ -142,27 +153,29 @@ void ChannelViewController::categoryFailed(const OrvRequestError& error) {
         dataStatusView_->setState(1);
 }
 
+std::vector<std::shared_ptr<CategoryModel>> ChannelViewController::parseCategoryData(const rt::Json& reply) const {
+    std::vector<std::shared_ptr<CategoryModel>> parsed;
+    const rt::Json& data = member(reply, "data");
+    if (isNonEmptyList(data)) {
+        parsed = ModelMapper::makeSharedList<CategoryModel>(data);
+        parsed.resize(ChannelChipLayout::chipCount(parsed.size()));
+    }
+    return parsed;
+}
+
 void ChannelViewController::resolveCategoryData(const rt::Json& reply, bool isLocal) {
-    std::weak_ptr<ChannelViewController> weak = self();
     const uint64_t serial = ++categoryParseSerial_;
-    rt::postToGlobal([weak, reply, isLocal, serial] {
-        std::vector<std::shared_ptr<CategoryModel>> parsed;
-        const rt::Json& data = member(reply, "data");
-        if (isNonEmptyList(data)) {
-            parsed = ModelMapper::makeSharedList<CategoryModel>(data);
-            parsed.resize(ChannelChipLayout::chipCount(parsed.size()));
-        }
-        rt::postToMain([weak, parsed = std::move(parsed), isLocal, serial]() mutable {
-            auto screen = weak.lock();
+    // The screen travels with the parse and back, so its last reference is always let go on the main thread.
+    rt::postToGlobal([me = self(), reply, isLocal, serial]() mutable {
+        auto parsed = me->parseCategoryData(reply);
+        rt::postToMain([screen = std::move(me), parsed = std::move(parsed), isLocal, serial]() mutable {
             // A slow parse of the cached chips that ends after the server's were shown is dropped.
-            if (!screen || serial < screen->categoryAppliedSerial_)
+            if (serial < screen->categoryAppliedSerial_)
                 return;
             screen->categoryAppliedSerial_ = serial;
             screen->categorys_ = std::move(parsed);
             if (screen->categorys_.empty()) {
-                screen->categoryView_->reloadData();
-                screen->hideProgressHud();
-                screen->dataStatusView_->setState(2);
+                screen->showNoCategories();
                 return;
             }
             double height = ChannelChipLayout::areaHeight(screen->categorys_.size());
@@ -178,6 +191,21 @@ void ChannelViewController::resolveCategoryData(const rt::Json& reply, bool isLo
                 screen->getChannelList(false, false);
         });
     });
+}
+
+void ChannelViewController::showNoCategories() {
+    // An empty list replaces the cached chips and their grid: no channel is left under "no data", and a
+    // channel page still on its way belongs to chips that are gone.
+    ++channelGeneration_;
+    channels_.clear();
+    if (footer_)
+        footer_->setHidden(true);
+    categoryView_->updateConstraints(
+        [](ui::ConstraintMaker& make) { make.height().equalTo(ChannelChipLayout::kInitialHeight); });
+    categoryView_->reloadData();
+    channelView_->reloadData();
+    hideProgressHud();
+    dataStatusView_->setState(2);
 }
 
 void ChannelViewController::getChannelList(bool more, bool isCache) {

@@ -36,6 +36,7 @@ public:
     static std::shared_ptr<ChannelViewController> create();
 
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
 
     void getCategory();
     void resolveCategoryData(const rt::Json& reply, bool isLocal);
@@ -63,12 +64,19 @@ public:
     const std::shared_ptr<PelDataStatusView>& dataStatusView() const { return dataStatusView_; }
     const std::shared_ptr<ui::RefreshAutoFooter>& footer() const { return footer_; }
 
+protected:
+    // Reads the chips of a "channel_category" reply; runs on the global queue.
+    virtual std::vector<std::shared_ptr<CategoryModel>> parseCategoryData(const rt::Json& reply) const;
+
 private:
     std::shared_ptr<ChannelViewController> self();
     void channelReply(const rt::Json& reply, const ListPager::Request& request, int64_t requestCategoryIndex);
     void channelFailed(const OrvRequestError& error, const ListPager::Request& request);
     void applyChannelList(const rt::Json& reply, const ListPager::Request& request);
     void categoryFailed(const OrvRequestError& error);
+    // The retry: the status view hides and the progress notice shows while the tab loads again.
+    void loadAgain();
+    void showNoCategories();
     void endFooterRefreshing();
 
     int64_t categoryIndex_ = 0;

@@ -86,6 +86,7 @@ void HomeViewController::viewDidLoad() {
     auto root = view();
     root->addSubview(collectionView());
     dataStatusView_ = PelDataStatusView::createOver(root);
+    dataStatusView_->setNoDataTouch(PelDataStatusView::NoDataTouch::PassedToList);
     dataStatusView_->setState(0);
 
     refreshHeader_ = ui::RefreshComponent::create<OrvHeaderRefresh>(rt::weakCallback(self(), [](auto screen) {
@@ -102,16 +103,21 @@ void HomeViewController::viewDidLoad() {
         getHomeData();
     }
 
-    dataStatusView_->setRetryBlcok(rt::weakCallback(self(), [](auto screen) {
-        screen->dataStatusView_->setState(0);
-        screen->showProgressHud();
-        screen->getHomeData();
-    }));
+    dataStatusView_->setRetryBlcok(rt::weakCallback(self(), [](auto screen) { screen->loadAgain(); }));
+}
+
+void HomeViewController::loadAgain() {
+    dataStatusView_->setState(0);
+    showProgressHud();
+    getHomeData();
 }
 
 void HomeViewController::viewDidAppear(bool animated) {
     BaseViewController::viewDidAppear(animated);
     onScreen_ = true;
+    // A page left with nothing to show asks again whenever the person comes back to it.
+    if (dataStatusView_ && dataStatusView_->state() == 2)
+        loadAgain();
     // A server reply that came while the page was away may start its preview now; a preview that already ran
     // for this channel does not start again.
     if (!data_.playBillModel || !collectionView_)

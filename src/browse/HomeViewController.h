@@ -76,6 +76,8 @@ private:
     std::shared_ptr<HomeViewController> self();
     void homeReply(const rt::Json& reply);
     void homeFailed(const OrvRequestError& error);
+    // The retry: the status view hides and the progress notice shows while the page loads again.
+    void loadAgain();
     void endLoading();
     void applyHomeData(HomeData data, bool isLocal, uint64_t serial);
     // The cached copy never starts the preview, nor does a page that is not on screen.

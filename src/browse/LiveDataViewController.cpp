@@ -87,6 +87,7 @@ void LiveDataViewController::viewDidLoad() {
     page->addSubview(tableView_);
 
     dataStatusView_ = PelDataStatusView::createOver(page);
+    dataStatusView_->setNoDataTouch(PelDataStatusView::NoDataTouch::PassedToList);
 
     header_ = ui::RefreshComponent::create<OrvHeaderRefresh>(rt::weakCallback(me, [](auto list) {
         list->dataStatusView_->setState(0);

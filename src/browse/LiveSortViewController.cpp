@@ -58,6 +58,8 @@ void LiveSortViewController::viewDidLoad() {
     page->setBackgroundColor(ui::Color::white());
 
     dataStatusView_ = PelDataStatusView::createOver(page);
+    // Without categories there are no pages to pull, so "no data" offers the retry too.
+    dataStatusView_->setNoDataTouch(PelDataStatusView::NoDataTouch::Retry);
     categorys_.clear();
     viewControllers_.clear();
 
@@ -67,11 +69,20 @@ void LiveSortViewController::viewDidLoad() {
         showProgressHud();
     getProgrameCategory();
 
-    dataStatusView_->setRetryBlcok(rt::weakCallback(me, [](auto tab) {
-        tab->dataStatusView_->setState(0);
-        tab->showProgressHud();
-        tab->getProgrameCategory();
-    }));
+    dataStatusView_->setRetryBlcok(rt::weakCallback(me, [](auto tab) { tab->loadAgain(); }));
+}
+
+void LiveSortViewController::viewDidAppear(bool animated) {
+    ui::PagingViewController<BaseViewController>::viewDidAppear(animated);
+    // A tab left with nothing to show asks again whenever the person comes back to it.
+    if (dataStatusView_ && dataStatusView_->state() == 2)
+        loadAgain();
+}
+
+void LiveSortViewController::loadAgain() {
+    dataStatusView_->setState(0);
+    showProgressHud();
+    getProgrameCategory();
 }
 
 void LiveSortViewController::getProgrameCategory() {
@@ -102,18 +113,21 @@ void LiveSortViewController::failed(const OrvRequestError& error) {
         dataStatusView_->setState(1);
 }
 
+std::vector<ProgrameModel> LiveSortViewController::parseCategoryData(const rt::Json& reply) const {
+    const rt::Json* list = replyList(reply);
+    return list ? ModelMapper::makeList<ProgrameModel>(*list) : std::vector<ProgrameModel>{};
+}
+
 void LiveSortViewController::resolveCategoryData(const rt::Json& reply) {
-    auto weak = std::weak_ptr<LiveSortViewController>(self());
-    rt::Json list = replyList(reply) ? *replyList(reply) : rt::Json::array();
     // The new list is built off the main thread and swapped in right before the reload, so the paging
-    // controller never reads a list that is changing.
+    // controller never reads a list that is changing. The tab travels with the parse and back, so its last
+    // reference is always let go on the main thread.
     const uint64_t serial = ++parseSerial_;
-    rt::postToGlobal([weak, list, serial] {
-        auto categories = ModelMapper::makeList<ProgrameModel>(list);
-        rt::postToMain([weak, categories = std::move(categories), serial]() mutable {
-            auto tab = weak.lock();
+    rt::postToGlobal([me = self(), reply, serial]() mutable {
+        auto categories = me->parseCategoryData(reply);
+        rt::postToMain([tab = std::move(me), categories = std::move(categories), serial]() mutable {
             // A slow parse of the cached list that ends after the server's was shown is dropped.
-            if (!tab || serial < tab->appliedSerial_)
+            if (serial < tab->appliedSerial_)
                 return;
             tab->appliedSerial_ = serial;
             int sel = 0;

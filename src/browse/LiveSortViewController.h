@@ -26,6 +26,7 @@ public:
     static std::shared_ptr<LiveSortViewController> create();
 
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     void getProgrameCategory();
     void resolveCategoryData(const rt::Json& reply);
     void setSelectedId(int64_t pcId);
@@ -42,10 +43,16 @@ public:
 
     LiveSortViewController();
 
+protected:
+    // Reads the categories of a "programe_category" reply; runs on the global queue.
+    virtual std::vector<ProgrameModel> parseCategoryData(const rt::Json& reply) const;
+
 private:
     std::shared_ptr<LiveSortViewController> self();
     void answered(const rt::Json& reply);
     void failed(const OrvRequestError& error);
+    // The retry: the status view hides and the progress notice shows while the tab loads again.
+    void loadAgain();
 
     int64_t selectedId_ = 0;
     std::vector<ProgrameModel> categorys_;

@@ -1,4 +1,5 @@
 #include "BrowseFixture.h"
+#include "ParseGate.h"
 
 #include "app/MainTabBarController.h"
 
@@ -27,8 +28,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -236,27 +235,13 @@ public:
     explicit SlowCacheHome(std::string heldName = "旧节目1") : heldName(std::move(heldName)) {}
     HomeData parseHomeData(const rt::Json& reply) const override {
         HomeData data = HomeViewController::parseHomeData(reply);
-        if (data.playBillModel && data.playBillModel->pr_name == heldName) {
-            std::unique_lock lock(mutex);
-            holding = true;
-            wake.wait(lock, [&] { return released; });
-        }
+        gate.passIf(data.playBillModel && data.playBillModel->pr_name == heldName);
         return data;
     }
-    bool isHolding() const {
-        std::lock_guard lock(mutex);
-        return holding;
-    }
-    void release() {
-        std::lock_guard lock(mutex);
-        released = true;
-        wake.notify_all();
-    }
+    bool isHolding() const { return gate.isHolding(); }
+    void release() { gate.release(); }
     const std::string heldName;
-    mutable std::mutex mutex;
-    mutable std::condition_variable wake;
-    mutable bool holding = false;
-    bool released = false;
+    ParseGate gate;
 };
 
 TEST_F(HomeTest, SlowCacheParseNeverReplacesTheServerReply) {

@@ -23,7 +23,7 @@ std::shared_ptr<PelDataStatusView> PelDataStatusView::create(const ui::Rect& fra
 }
 
 std::shared_ptr<PelDataStatusView> PelDataStatusView::createOver(const std::shared_ptr<ui::View>& parent,
-                                                                const std::shared_ptr<ui::View>& cover) {
+                                                                 const std::shared_ptr<ui::View>& cover) {
     auto view = create();
     parent->addSubview(view);
     const auto& edges = cover ? cover : parent;
@@ -77,16 +77,21 @@ void PelDataStatusView::setState(int64_t state) {
     switch (state) {
     case 0:
         setHidden(true);
+        state_ = 0;
         break;
     case 1:
         statusImageView_->setImage(ui::Image::named(kNetworkErrorImage));
         stateLabel_->setText(kNetworkErrorText);
         retryButton_->setHidden(false);
+        setUserInteractionEnabled(true);
+        state_ = 1;
         break;
     case 2:
         statusImageView_->setImage(ui::Image::named(kNoDataImage));
         stateLabel_->setText(kNoDataText);
-        retryButton_->setHidden(true);
+        retryButton_->setHidden(noDataTouch_ != NoDataTouch::Retry);
+        setUserInteractionEnabled(noDataTouch_ != NoDataTouch::PassedToList);
+        state_ = 2;
         break;
     default:
         break;

@@ -9,10 +9,15 @@
 #include <memory>
 
 // The overlay a list or detail screen lays over its content when it has nothing to show: 0 hidden, 1 the
-// network failed (a tap anywhere retries), 2 the server had no data. It keeps no state of its own; the owner
-// tracks what it shows and, in retryBlcok, usually sets state 0 and loads again.
+// network failed (a tap anywhere retries), 2 the server had no data. The owner decides what it shows and, in
+// retryBlcok, usually sets state 0 and loads again.
 class PelDataStatusView : public ui::View {
 public:
+    // What the no-data state does with a touch. By default it takes it and does nothing; over a list that can
+    // be pulled it lets touches through, so a pull reaches the list's refresh header; where there is nothing to
+    // pull it retries like the network error.
+    enum class NoDataTouch { Ignored, PassedToList, Retry };
+
     static constexpr const char* kNetworkErrorImage = "icon_error_network";
     static constexpr const char* kNetworkErrorText = "无法连接到网络";
     static constexpr const char* kNoDataImage = "icon_error_notdata";
@@ -26,6 +31,9 @@ public:
                                                          const std::shared_ptr<ui::View>& cover = nullptr);
 
     void setState(int64_t state);
+    // The last of 0, 1 and 2 that was set.
+    int64_t state() const { return state_; }
+    void setNoDataTouch(NoDataTouch touch) { noDataTouch_ = touch; }
     void setRetryBlcok(std::function<void()> block) { retryBlcok = std::move(block); }
     void btnRetry(ui::Control& sender);
     // Shows the texts without a picture from now on, the text line centred in the view.
@@ -46,4 +54,6 @@ private:
     std::shared_ptr<ui::Button> retryButton_;
     std::shared_ptr<ui::ImageView> statusImageView_;
     std::shared_ptr<ui::Label> stateLabel_;
+    int64_t state_ = 0;
+    NoDataTouch noDataTouch_ = NoDataTouch::Ignored;
 };

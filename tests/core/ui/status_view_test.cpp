@@ -1,6 +1,7 @@
 #include "WidgetTest.h"
 
 #include "core/ui/PelDataStatusView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/TouchSimulator.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,45 @@ TEST_F(StatusViewTest, InTheErrorStateATapAnywhereRetriesOnce) {
     status->setRetryBlcok(nullptr);
     touch.tap(ui::Point{10, 70}); // no callback: nothing happens
     EXPECT_EQ(retries, 3);
+}
+
+TEST_F(StatusViewTest, NoDataTakesLetsThroughOrRetriesATouchAsItsScreenChooses) {
+    // A control behind the view, where a screen's list lies.
+    auto behind = ui::Button::create(ui::ButtonType::Custom);
+    behind->setFrame(status->frame());
+    int behindTaps = 0;
+    behind->addTarget([&](ui::Control&) { ++behindTaps; }, ui::TouchUpInside);
+    window->insertSubviewBelow(behind, status.get());
+
+    struct Case {
+        PelDataStatusView::NoDataTouch touch;
+        int retries;
+        int behindTaps;
+    };
+    const Case cases[] = {
+        {PelDataStatusView::NoDataTouch::Ignored, 0, 0},
+        {PelDataStatusView::NoDataTouch::PassedToList, 0, 1},
+        {PelDataStatusView::NoDataTouch::Retry, 1, 0},
+    };
+    ui::TouchSimulator touch(window);
+    for (const Case& c : cases) {
+        retries = behindTaps = 0;
+        status->setNoDataTouch(c.touch);
+        status->setState(2);
+        window->layoutIfNeeded();
+        EXPECT_EQ(status->state(), 2);
+        touch.tap(ui::Point{10, 70});
+        EXPECT_EQ(retries, c.retries) << int(c.touch);
+        EXPECT_EQ(behindTaps, c.behindTaps) << int(c.touch);
+
+        // The network error retries whatever "no data" does.
+        status->setState(1);
+        touch.tap(ui::Point{10, 70});
+        EXPECT_EQ(retries, c.retries + 1) << int(c.touch);
+        EXPECT_EQ(behindTaps, c.behindTaps) << int(c.touch);
+        status->setState(0);
+        EXPECT_EQ(status->state(), 0);
+    }
 }
 
 TEST_F(StatusViewTest, ARetryMayHideAndFreeTheViewInsideItsCallback) {
