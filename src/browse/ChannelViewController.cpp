@@ -196,7 +196,7 @@ void ChannelViewController::resolveCategoryData(const rt::Json& reply, bool isLo
 void ChannelViewController::showNoCategories() {
     // An empty list replaces the cached chips and their grid: no channel is left under "no data", and a
     // channel page still on its way belongs to chips that are gone.
-    ++channelGeneration_;
+    pager_.clear();
     channels_.clear();
     if (footer_)
         footer_->setHidden(true);

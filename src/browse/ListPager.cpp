@@ -38,6 +38,13 @@ void ListPager::failed(const Request& request) {
         firstPageEnded(request);
 }
 
+void ListPager::clear() {
+    // A serial that no request carries, so every reply on its way is stale.
+    firstSerial_ = ++lastSerial_;
+    pendingFirst_ = moreSerial_ = 0;
+    shownPage_ = 0;
+}
+
 void ListPager::firstPageEnded(const Request& request) {
     // A load-more sent while this page was on its way extends a list it may have replaced: its reply is dropped
     // and the next one asks again from what is shown now.

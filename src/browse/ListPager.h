@@ -28,6 +28,8 @@ public:
     void shown(const Request& request);
     // The request came to nothing (failed or refused); the list stays as it was.
     void failed(const Request& request);
+    // The list was emptied: no request on its way may still change it, and nothing is shown.
+    void clear();
 
     // The page a load-more on its way asks for, else the last page shown (1 before any).
     int64_t pageIndex() const;

@@ -64,6 +64,11 @@ TEST(ListPagerTest, AFirstPageWinsAndNoPageIsSkippedOrShownTwice) {
         {"a newer first page overtakes an older one", "first a first b shown a shown b", {1}, 1, 2},
         {"the cached page, then the server's", "cached z shown z first a more b shown b shown a", {1, 1}, 1, 2},
         {"nothing shown yet", "", {}, 1, 1},
+        {"an emptied list drops every reply on its way",
+         "first a shown a first b more c clear - shown b shown c",
+         {1},
+         1,
+         1},
     };
     for (const auto& c : cases) {
         ListPager pager;
@@ -76,6 +81,8 @@ TEST(ListPagerTest, AFirstPageWinsAndNoPageIsSkippedOrShownTwice) {
                 sent[name] = pager.firstPage();
             } else if (op == "more") {
                 sent[name] = pager.nextPage();
+            } else if (op == "clear") {
+                pager.clear();
             } else if (op == "cached") {
                 sent[name] = ListPager::cachedPage();
             } else if (const ListPager::Request& request = sent.at(name); pager.isCurrent(request)) {
