@@ -267,8 +267,7 @@ void OrvPlayerBillLayer::writeReservation(const std::weak_ptr<OrvPlayerBillLayer
         std::string channelId = DBHelper::textOfChannelId(entry.channel_id);
         std::string start = DBHelper::textOfStartTime(entry.epg_playtime);
         bool ok = reserve ? db.bookInsert(channelId, "", channelName, DBHelper::textOfChannelId(entry.epg_id), start,
-                                          entry.epg_name, "", "3", "1",
-                                          Utils::stringTimeFromDate("yyyy-MM-dd", entry.epg_playtime))
+                                          entry.epg_name, "", "3", "1", Utils::dayKeyFromDate(entry.epg_playtime))
                           : db.bookDeleteWithId(channelId, start);
         rt::postToMain([weak, model, reserve, ok, row] {
             auto layer = weak.lock();
