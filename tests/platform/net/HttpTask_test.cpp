@@ -282,9 +282,13 @@ TEST_F(HttpTaskTest, AHungTransferFailsByItselfWhenTheProcessClockStandsStill) {
     // a second past the task's time-out, still ends it.
     holdReplies();
     Outcomes out;
-    HttpTask::get(url(), 0.5, out.sink());
+    auto task = HttpTask::get(url(), 0.5, out.sink());
     ASSERT_TRUE(loop.runUntil([&] { return requestCount() == 1; }));
-    ASSERT_TRUE(loop.runUntil([&] { return !out.results.empty(); }, 10.0)) << "no failure without the clock";
+    bool ended = loop.runUntil([&] { return !out.results.empty(); }, 10.0);
+    // Ended here either way: nothing may reach the outcomes after this case.
+    task->cancel();
+    loop.runUntilIdle();
+    ASSERT_TRUE(ended) << "no failure without the clock";
     ASSERT_EQ(out.results.size(), 1u);
     EXPECT_EQ(out.results[0].error, HttpTask::Error::TimedOut);
     EXPECT_EQ(out.offMain, 0);
