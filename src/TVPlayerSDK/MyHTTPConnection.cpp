@@ -34,19 +34,7 @@ std::string dateDescription() {
 
 // Escapes everything but the unreserved characters, UTF-8 byte by byte.
 std::string escape(std::string_view text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out.push_back(char(c));
-        } else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 15]);
-        }
-    }
-    return out;
+    return net::HttpRequest::percentEncode(text, "-._~");
 }
 
 bool isUtf8(std::string_view text) {

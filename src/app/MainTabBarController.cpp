@@ -136,14 +136,11 @@ void MainTabBarController::post_upgrade() {
     OrvRequestService::requestWithCommand("post_upgrade", nullptr,
                                           rt::weakCallback(self,
                                                            [](auto shell, const rt::Json& reply) {
-                                                               if (!reply.is_object())
+                                                               // An offer asks the person to act: only a
+                                                               // readable 0 makes one.
+                                                               if (ModelMapper::replyCode(reply) != 0)
                                                                    return;
-                                                               auto code = reply.find("code");
                                                                auto data = reply.find("data");
-                                                               int64_t value = -1;
-                                                               if (code == reply.end() ||
-                                                                   !ModelMapper::convert(*code, value) || value != 0)
-                                                                   return;
                                                                if (data == reply.end() || !data->is_object())
                                                                    return;
                                                                if (auto info = ModelMapper::make<AppInfoModel>(*data))

@@ -53,7 +53,7 @@ std::shared_ptr<LiveAllViewController> LiveAllViewController::self() {
 }
 
 std::string LiveAllViewController::dayKey(double day) {
-    return Utils::stringTimeFromDate("yyyy-MM-dd", day);
+    return Utils::dayKeyFromDate(day);
 }
 
 std::string LiveAllViewController::dayTitle(double day, double now) {

@@ -67,8 +67,8 @@ std::vector<SportsModel> MyReserveViewController::sidesOfStoredMatch(const std::
 }
 
 std::string MyReserveViewController::sectionTitle(double start) {
-    const std::string today = Utils::stringTimeFromDate("yyyy-MM-dd", Utils::currentTime());
-    if (Utils::stringTimeFromDate("yyyy-MM-dd", start) == today)
+    const std::string today = Utils::dayKeyFromDate(Utils::currentTime());
+    if (Utils::dayKeyFromDate(start) == today)
         return Utils::stringTimeFromDate("今天 MM.dd", start);
     return Utils::stringTimeFromDate("EE MM.dd", start);
 }

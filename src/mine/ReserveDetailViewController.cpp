@@ -88,7 +88,7 @@ void reserveLocalData(std::weak_ptr<ReserveDetailViewController> weak, ReserveMo
             std::string type = std::to_string(model.pg_addtype == 0 ? 1 : model.pg_addtype);
             ok = db.bookInsert(channelText, picture, model.channel_name.value_or(""), DBHelper::textOfChannelId(pgId),
                                startText, model.pg_name.value_or(""), model.pg_subtitle.value_or(""), type,
-                               std::to_string(preType), Utils::stringTimeFromDate("yyyy-MM-dd", model.pg_playtime));
+                               std::to_string(preType), Utils::dayKeyFromDate(model.pg_playtime));
         }
         rt::postToMain([weak, ok, channelId, start = model.pg_playtime, wasReserved, onPage, settled] {
             auto page = weak.lock();

@@ -287,8 +287,7 @@ void OrvPlayerBillLayer::writeReservation(const std::weak_ptr<OrvPlayerBillLayer
             ok = true; // reserved meanwhile from elsewhere: one programme keeps one row and one reminder
         else
             ok = db.bookInsert(channelId, "", channelName, DBHelper::textOfChannelId(entry.epg_id), start,
-                               entry.epg_name, "", "3", "1",
-                               Utils::stringTimeFromDate("yyyy-MM-dd", entry.epg_playtime));
+                               entry.epg_name, "", "3", "1", Utils::dayKeyFromDate(entry.epg_playtime));
         rt::postToMain([weak, model, entry, reserve, ok, row] {
             ReservationChanges::end(entry.channel_id, entry.epg_playtime);
             auto layer = weak.lock();

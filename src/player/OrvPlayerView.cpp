@@ -13,6 +13,7 @@
 #include "platform/media/ScreenBrightness.h"
 #include "platform/media/VolumeSlider.h"
 #include "platform/media/VolumeView.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/rt/DelayedCalls.h"
 #include "platform/rt/Log.h"
 #include "platform/rt/NotificationCenter.h"
@@ -45,26 +46,6 @@ constexpr const char* kStallReopen = "reloadPlay";
 // Any well-known host: the monitor only looks at the device's own network.
 constexpr const char* kReachabilityHost = "www.example.com";
 constexpr int64_t kLocalServerRoute = 5;
-
-// Percent-escapes what may not stand in a URL (blanks, quotes, brackets, non-ASCII bytes); the characters
-// that give a URL its structure stay as they are.
-std::string escapeForUrl(const std::string& text) {
-    static constexpr const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        bool plain = c > 0x20 && c < 0x7F && c != '"' && c != '<' && c != '>' && c != '\\' && c != '^' &&
-                     c != '`' && c != '[' && c != ']' && c != '{' && c != '|' && c != '}';
-        if (plain) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-    return out;
-}
 
 // The local server puts a fresh key after "&key=" for every playlist it fetches, so the URL we play ends there.
 // Cutting at the query member (not at any "key=") keeps stream ids that contain "key=" whole.
@@ -234,7 +215,10 @@ void OrvPlayerView::configHokPlayer() {
     if (videoInfo_->channel_route_type == kLocalServerRoute) {
         auto& sdk = TVPlayerSDKManage::sharedInstance();
         sdk.startPlayWebServer();
-        url = escapeForUrl(cutAtKey(sdk.getLivePlayUrl(TVPlayerSDKManage::localHost(), url, kLocalVersion, kLocalRate)));
+        // The library puts the id in as it is: escaped here, an id holding '%', '#' or '&' still reaches the
+        // stream service whole.
+        url = cutAtKey(sdk.getLivePlayUrl(TVPlayerSDKManage::localHost(), net::HttpRequest::escapeQueryValue(url),
+                                          kLocalVersion, kLocalRate));
         OMBRA_LOG("开启Tarn源本地服务");
     }
 
@@ -517,7 +501,8 @@ void OrvPlayerView::audioRouteChanged(int reason) {
 // MARK: - Overlay
 
 void OrvPlayerView::autoFadeOutControlBar() {
-    if (!isMaskShowing_)
+    // A stopped view arms nothing, also when a show animation started before the stop ends after it.
+    if (!isMaskShowing_ || stopped_)
         return;
     rt::DelayedCalls::cancel(this, kHideControlView);
     performLater(kHideControlView, kAutoHideDelay, &OrvPlayerView::hideControlView);

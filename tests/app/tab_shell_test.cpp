@@ -160,6 +160,38 @@ TEST_F(TabShellTest, UpgradeOfferFollowsTheVersions) {
     }
 }
 
+// Only a "code" that reads as 0 (a whole number or its decimal text) offers the upgrade.
+TEST_F(TabShellTest, UpgradeIsOfferedOnlyForACodeThatReadsZero) {
+    device::BundleInfo bundle;
+    bundle.shortVersion = "1.2.0";
+    device::Device::setBundle(bundle);
+    const rt::Json data = {{"target_version", "2.0"},
+                           {"min_version", "1.0"},
+                           {"notice", "新版本"},
+                           {"download_url", "https://download.example/ombratv.deb"}};
+    struct Case {
+        std::optional<rt::Json> code; // nothing: no "code" member
+        bool offered;
+    };
+    const std::vector<Case> cases = {
+        {rt::Json(0), true},    {rt::Json("0"), true},    {rt::Json(false), false}, {rt::Json("no"), false},
+        {rt::Json(0.5), false}, {rt::Json(" 0 "), false}, {std::nullopt, false},    {rt::Json(nullptr), false},
+    };
+    for (const auto& c : cases) {
+        rt::Json reply = {{"data", data}};
+        if (c.code)
+            reply["code"] = *c.code;
+        SCOPED_TRACE(reply.dump());
+        server.setReply("post_upgrade", reply);
+        showShell();
+        EXPECT_EQ(ui::AlertView::visibleAlerts().size(), c.offered ? 1u : 0u);
+        for (auto& a : ui::AlertView::visibleAlerts())
+            a->dismiss(false);
+        window->setRootViewController(nullptr);
+        settle();
+    }
+}
+
 TEST_F(TabShellTest, DownloadAddressThatIsNotOnTheWebOpensNothing) {
     server.setReply("post_upgrade", {{"code", 0},
                                      {"data",

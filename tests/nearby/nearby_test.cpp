@@ -175,16 +175,20 @@ TEST_F(NearbyTest, MovesCancelTheEarlierRequestAndEmptyRepliesKeepMarkers) {
     open();
     ASSERT_EQ(shownUsers(), (std::set<int64_t>{1}));
 
+    // Both moves' requests are held by the server: only the screen's cancel can end the first one.
     server.setReply("get_user_watching", viewers({viewer(20, 5, "先", 39.95, 116.45)}));
-    server.setDelay("get_user_watching", 0.6);
+    server.hold("get_user_watching");
     size_t before = server.requestCount("get_user_watching");
     screen->mapView()->panBy(80, 0);
-    ASSERT_TRUE(loop.runUntil([&] { return server.requestCount("get_user_watching") == before + 1; }, 5.0));
+    ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 1; }, 5.0));
+    EXPECT_EQ(net::HttpTask::runningCount(), 1u);
+    screen->mapView()->panBy(0, 80);
+    ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 2; }, 5.0));
+    EXPECT_TRUE(loop.runUntil([] { return net::HttpTask::runningCount() == 1; }, 5.0))
+        << "the first move's request is still on its way";
     server.setReply("get_user_watching",
                     viewers({viewer(30, 6, "后", 39.96, 116.46), viewer(31, 6, "后", 39.97, 116.47)}));
-    screen->mapView()->panBy(0, 80);
-    settle();
-    loop.runUntil([] { return false; }, 0.8); // the first reply's time comes and goes
+    server.release("get_user_watching");
     settle();
     EXPECT_EQ(server.requestCount("get_user_watching"), before + 2);
     EXPECT_EQ(shownUsers(), (std::set<int64_t>{30, 31}));

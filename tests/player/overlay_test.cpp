@@ -1,6 +1,7 @@
 #include "PlayerViewFixture.h"
 
 #include "platform/media/PlayerLayer.h"
+#include "platform/rt/DelayedCalls.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -82,6 +83,20 @@ TEST_F(PlayerOverlayTest, ItHidesFiveSecondsAfterAStartAndATapTogglesIt) {
     touch->wait(ui::TapGestureRecognizer::kTapInterval + OrvPlayerView::kOverlayAnimation);
     EXPECT_FALSE(view->isMaskShowing());
     EXPECT_TRUE(barsHidden());
+}
+
+TEST_F(PlayerOverlayTest, AShowThatEndsAfterStopPlayArmsNoAutoHide) {
+    startHeld();
+    loop.advance(OrvPlayerView::kAutoHideDelay + OrvPlayerView::kOverlayAnimation);
+    ASSERT_FALSE(view->isMaskShowing());
+
+    view->animateShow();
+    view->stopPlay();
+    loop.advance(OrvPlayerView::kOverlayAnimation);
+    EXPECT_TRUE(view->isMaskShowing()) << "the show itself still completes";
+    EXPECT_EQ(rt::DelayedCalls::pendingCount(view.get()), 0u) << "no timed action of the player is armed";
+    loop.advance(OrvPlayerView::kAutoHideDelay + OrvPlayerView::kOverlayAnimation);
+    EXPECT_TRUE(barsShown()) << "nothing hid the overlay after the stop";
 }
 
 TEST_F(PlayerOverlayTest, ADoubleTapPlaysAndIsNoSingleTap) {

@@ -6,6 +6,7 @@
 
 #include "TVPlayerSDK/TVPlayerSDK.h"
 #include "platform/device/Device.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/rt/DelayedCalls.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -196,6 +197,27 @@ TEST_F(PlayerViewTest, ALocalServerRoutePlaysThroughTheLocalPlaylistServer) {
     view->didLineIndex(1);
     EXPECT_FALSE(TVPlayerSDK::isServing());
     EXPECT_EQ(view->playingUrl(), direct);
+}
+
+TEST_F(PlayerViewTest, LocalServerRoutesHandTheStreamIdOverExactly) {
+    // What the stream service reads from the "id" member: escapes decoded, a '+' kept as it stands.
+    auto receivedId = [](const std::string& query) -> std::optional<std::string> {
+        if (query.rfind("id=", 0) != 0)
+            return std::nullopt;
+        return net::HttpRequest::percentDecode(query.substr(3, query.find('&') - 3), false);
+    };
+    for (const std::string id : {"cctv5%hd", "cctv5#hd", "a&b", "a?b", "cctv 5", "a+b", "频道", "a%41b"}) {
+        SCOPED_TRACE(id);
+        stream.clearHits();
+        start({route(101, id, 5)});
+        ASSERT_TRUE(loop.runUntil([&] { return !stream.playlistHits().empty(); }, 10));
+        auto hit = stream.playlistHits().front();
+        EXPECT_EQ(receivedId(hit.query), std::optional<std::string>(id)) << hit.query;
+        EXPECT_TRUE(hit.keyValid);
+        view->stopPlay();
+        view->removeFromSuperview();
+        view.reset();
+    }
 }
 
 TEST_F(PlayerViewTest, FreeingTheViewStopsTheLocalServer) {

@@ -184,7 +184,7 @@ void DemoCatalog::setBases(std::string appBase, std::string streamBase) {
 
 double DemoCatalog::dayStart(double now) {
     // The offset of the device's zone at that moment, "+0800".
-    std::string zone = device::DateFormatter::format("xx", now);
+    std::string zone = device::DateFormatter::formatFixed("xx", now);
     int offset = 0;
     if (zone.size() == 5) {
         int hh = std::atoi(zone.substr(1, 2).c_str()), mm = std::atoi(zone.substr(3, 2).c_str());
@@ -529,7 +529,7 @@ rt::Json DemoCatalog::epgList(const rt::Json& params, double now) const {
             // "YYYY-MM-dd" with a week-based year: the month and day decide among the days the data covers.
             std::string monthDay = date.size() >= 5 ? date.substr(date.size() - 5) : date;
             for (int d = -1; d <= 7; ++d)
-                if (device::DateFormatter::format("MM-dd", today + d * kDay + 43200) == monthDay)
+                if (device::DateFormatter::formatFixed("MM-dd", today + d * kDay + 43200) == monthDay)
                     days.push_back(today + d * kDay);
         }
         for (double start : days)

@@ -12,7 +12,9 @@ namespace {
 struct MadeLoopView : WixLoopView {
     explicit MadeLoopView(const ui::Rect& frame) : WixLoopView(frame) {}
 };
+// Each dot takes 15 points of the control's width: a 7-point dot and the 8-point gap to its neighbour.
 constexpr double kDotWidth = 15;
+constexpr double kDotMargin = 8;
 constexpr double kDotsHeight = 20;
 } // namespace
 
@@ -66,6 +68,8 @@ void WixLoopView::creatPageControl() {
     if (pageControl_)
         return;
     pageControl_ = std::make_shared<ui::PageControl>();
+    pageControl_->setAlignment(ui::PageControl::Alignment::Right);
+    pageControl_->setIndicatorMargin(kDotMargin);
     addSubview(pageControl_);
     pageControl_->setNumberOfPages(int(count()));
     // Sized for the count at creation; a later reload changes the dots, not the size.
@@ -191,7 +195,8 @@ void WixLoopView::layoutSubviews() {
 
 void WixLoopView::resetTimer() {
     stopTimer();
-    if (!scrollView_->isScrollEnabled())
+    // Off screen nothing advances, not even after a glide that ends there; entering a window starts it again.
+    if (!scrollView_->isScrollEnabled() || !window())
         return;
     std::weak_ptr<WixLoopView> weak = std::static_pointer_cast<WixLoopView>(sharedView());
     timer_ = rt::Timer::create(switchTimeInterval_, true, [weak] {

@@ -79,6 +79,10 @@ std::string Utils::stringTimeFromDate(const std::string& dateFormat, double seco
     return device::DateFormatter::format(calendarYearPattern(dateFormat), secondsSince1970);
 }
 
+std::string Utils::dayKeyFromDate(double secondsSince1970) {
+    return device::DateFormatter::formatFixed("yyyy-MM-dd", secondsSince1970);
+}
+
 double Utils::currentTime() {
     return rt::now();
 }

@@ -36,9 +36,12 @@ public:
     static std::string returnDataWithDictionary(const rt::Json& dictionary);
     static std::optional<rt::Json> returnDictionaryWithData(std::string_view data);
 
-    // The time as text in the device's locale and time zone; the pattern comes first. A year written "Y"
-    // is formatted as the calendar year: a day key must never take the neighbouring year's number.
+    // The time as text for the person, in the device's locale and time zone; the pattern comes first. A year
+    // written "Y" is formatted as the calendar year, never the neighbouring year's number.
     static std::string stringTimeFromDate(const std::string& dateFormat, double secondsSince1970);
+    // The day key ("2024-12-31") that goes to the server and into the store: the device's time zone, but the
+    // Gregorian calendar and ASCII digits whatever the locale, so a key never depends on the desktop's language.
+    static std::string dayKeyFromDate(double secondsSince1970);
     static double currentTime();
 
     // Reads the database when the programme has not started: call it off the main thread.

@@ -15,6 +15,10 @@ std::string DateFormatter::format(const std::string& pattern, double secondsSinc
     return format(pattern, secondsSince1970, Device::localeIdentifier(), Device::timeZoneIdentifier());
 }
 
+std::string DateFormatter::formatFixed(const std::string& pattern, double secondsSince1970) {
+    return format(pattern, secondsSince1970, kFixedLocale, Device::timeZoneIdentifier());
+}
+
 std::string DateFormatter::format(const std::string& pattern, double secondsSince1970, const std::string& locale,
                                   const std::string& timeZone) {
     if (!std::isfinite(secondsSince1970))

@@ -11,6 +11,11 @@ public:
     static std::string format(const std::string& pattern, double secondsSince1970);
     static std::string format(const std::string& pattern, double secondsSince1970, const std::string& locale,
                               const std::string& timeZone);
+    // Dates that programs read back (day keys, request parameters): the Gregorian calendar and ASCII digits
+    // whatever the device's locale, in the device's time zone.
+    static std::string formatFixed(const std::string& pattern, double secondsSince1970);
+    // The locale those dates are made in.
+    static constexpr const char* kFixedLocale = "en_US_POSIX";
 };
 
 } // namespace device

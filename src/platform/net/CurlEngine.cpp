@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <future>
 #include <string>
@@ -160,6 +161,12 @@ void CurlEngine::takeQueued() {
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
         curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+        if (req.timeout > 0 && std::isfinite(req.timeout)) {
+            // The task's own time-out runs on the process clock, which follows the wall clock: a clock set back
+            // would hold a hung transfer that much longer. curl's limit runs on a steady clock a little later.
+            double limit = std::min(req.timeout + std::clamp(req.timeout / 4, 1.0, 5.0), 1e9);
+            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(std::ceil(limit * 1000)));
+        }
         if (req.method == "POST") {
             curl_easy_setopt(e, CURLOPT_POST, 1L);
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(req.body.size()));

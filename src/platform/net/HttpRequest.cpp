@@ -48,6 +48,27 @@ std::optional<std::string> HttpRequest::percentDecode(std::string_view text, boo
     return out;
 }
 
+std::string HttpRequest::escapeQueryValue(std::string_view text) {
+    return percentEncode(text, "-._~!$'()*+,;=:@/");
+}
+
+std::string HttpRequest::percentEncode(std::string_view text, std::string_view keptPunctuation) {
+    static constexpr const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (alnum || (c != 0 && keptPunctuation.find(char(c)) != std::string_view::npos)) {
+            out.push_back(char(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
 std::vector<std::pair<std::string, std::string>> HttpRequest::parseQuery(std::string_view query) {
     std::vector<std::pair<std::string, std::string>> items;
     size_t start = 0;

@@ -36,6 +36,12 @@ struct HttpRequest {
 
     // "%41" -> "A"; in the query part '+' stands for a blank. Nothing on a malformed escape.
     static std::optional<std::string> percentDecode(std::string_view text, bool plusIsSpace);
+    // A value made ready to stand in a URL's query: what would end or change the URL's parts ('%', '#', '&',
+    // '?', blanks, control and non-ASCII bytes) and what may not stand in a URL at all become %XX; everything
+    // else, '+' and '=' included, goes as it is, so the receiver reads the value it was given.
+    static std::string escapeQueryValue(std::string_view text);
+    // Every byte but ASCII letters, digits and the given punctuation becomes %XX.
+    static std::string percentEncode(std::string_view text, std::string_view keptPunctuation);
     static std::vector<std::pair<std::string, std::string>> parseQuery(std::string_view query);
 };
 

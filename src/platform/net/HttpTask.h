@@ -27,7 +27,8 @@ public:
         std::string method = "GET";
         Headers headers;
         std::string body;
-        // Seconds on the process clock from start to completion; 0 means no limit.
+        // Seconds on the process clock from start to completion; 0 means no limit. The transfer itself also
+        // ends on a steady clock a few seconds after that, whatever happens to the process clock meanwhile.
         double timeout = 60;
         bool followRedirects = true;
         size_t maxBodyBytes = size_t(256) << 20;

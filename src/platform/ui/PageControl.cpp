@@ -13,10 +13,21 @@ PageControl::PageControl() = default;
 
 PageControl::PageControl(const Rect& frame) : Control(frame) {}
 
-Size PageControl::sizeForNumberOfPages(int n) {
+Size PageControl::sizeForNumberOfPages(int n, double indicatorMargin) {
     if (n <= 0)
         return {0, 37};
-    return {(n - 1) * kDotPitch + kDotSize, 37};
+    return {n * kDotSize + (n - 1) * indicatorMargin, 37};
+}
+
+void PageControl::setAlignment(Alignment alignment) {
+    alignment_ = alignment;
+    setNeedsDisplay();
+}
+
+void PageControl::setIndicatorMargin(double margin) {
+    indicatorMargin_ = std::max(0.0, margin);
+    invalidateIntrinsicContentSize();
+    setNeedsDisplay();
 }
 
 void PageControl::setNumberOfPages(int n) {
@@ -41,8 +52,11 @@ void PageControl::setHidesForSinglePage(bool on) {
 
 Rect PageControl::dotRect(int page) const {
     Rect b = bounds();
-    double width = sizeForNumberOfPages(pages_).width;
-    double x = b.midX() - width / 2 + page * kDotPitch;
+    double width = sizeForNumberOfPages(pages_, indicatorMargin_).width;
+    double first = alignment_ == Alignment::Left    ? b.minX()
+                   : alignment_ == Alignment::Right ? b.maxX() - width
+                                                    : b.midX() - width / 2;
+    double x = first + page * (kDotSize + indicatorMargin_);
     return {x, b.midY() - kDotSize / 2, kDotSize, kDotSize};
 }
 

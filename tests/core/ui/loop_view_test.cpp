@@ -272,6 +272,47 @@ TEST_F(LoopViewTest, LeavingTheWindowStopsTheTimerAndTheOwnerCanGo) {
     loop.advance(10); // nothing fires into a freed carousel
 }
 
+TEST_F(LoopViewTest, AGlideThatEndsOffScreenDoesNotStartTheTimerAgain) {
+    // The carousel leaves the window with its holder, as under a covering screen.
+    auto holder = std::make_shared<ui::View>(ui::Rect{0, 0, kWidth, 300});
+    window->addSubview(holder);
+    banners = std::make_shared<Banners>(3);
+    carousel = WixLoopView::create({0, 64, kWidth, kHeight}, banners);
+    holder->addSubview(carousel);
+    window->layoutIfNeeded();
+
+    loop.advance(4.15); // mid-glide towards the second banner
+    ASSERT_GT(carousel->scrollView()->contentOffset().x, kWidth);
+    holder->removeFromSuperview();
+    EXPECT_EQ(carousel->timer(), nullptr);
+    loop.advance(0.5); // the glide ends off screen
+    const int64_t settled = carousel->currentIndex();
+    EXPECT_EQ(carousel->timer(), nullptr);
+    loop.advance(20);
+    EXPECT_EQ(carousel->currentIndex(), settled) << "nothing advances off screen";
+    EXPECT_EQ(carousel->timer(), nullptr);
+
+    window->addSubview(holder);
+    ASSERT_NE(carousel->timer(), nullptr);
+    EXPECT_EQ(carousel->timer()->fireDate(), rt::now() + 4.0);
+    loop.advance(4.5);
+    EXPECT_EQ(carousel->currentIndex(), (settled + 1) % 3);
+}
+
+TEST_F(LoopViewTest, PageDotsSitRightAlignedEightPointsApart) {
+    for (int64_t n : {2, 3, 10}) {
+        SCOPED_TRACE(n);
+        make(n);
+        auto& dots = *carousel->pageControl();
+        const double width = double(n) * 15;
+        ASSERT_EQ(dots.frame(), (ui::Rect{kWidth - 10 - width, kHeight - 5 - 20, width, 20}));
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(dots.dotRect(i), (ui::Rect{8 + 15.0 * i, 6.5, 7, 7})) << "dot " << i;
+        EXPECT_EQ(dots.dotRect(int(n) - 1).maxX(), width) << "the last dot ends at the control's right edge";
+        carousel->removeFromSuperview();
+    }
+}
+
 TEST_F(LoopViewTest, DrawsTheCarouselMidGlide) {
     make(3);
     loop.advance(4.15); // half way from the first banner to the second

@@ -103,6 +103,29 @@ TEST_F(UtilsTest, TimeTextsUseTheCalendarYearInTheDevicesZone) {
     EXPECT_DOUBLE_EQ(Utils::currentTime(), kStartTime);
 }
 
+TEST_F(UtilsTest, DayKeysKeepTheGregorianYearAndAsciiDigitsInEveryLocale) {
+    // 31 December 2024, 12:00 in Shanghai, and half past midnight on the first of January.
+    const double t = 1735617600.0;
+    const double nextDay = 1735662600.0;
+    struct Case {
+        const char* locale;
+        const char* shownYear; // what a text for the person still shows
+    } cases[] = {
+        {"th_TH", "2567"}, {"fa_IR", "۱۴۰۳"}, {"ar_EG", "٢٠٢٤"}, {"ja_JP@calendar=japanese", "0006"}, {"zh_CN", "2024"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        device::Device::setLocaleIdentifier(c.locale);
+        EXPECT_EQ(Utils::dayKeyFromDate(t), "2024-12-31");
+        EXPECT_EQ(Utils::dayKeyFromDate(nextDay), "2025-01-01");
+        EXPECT_EQ(Utils::stringTimeFromDate("yyyy", t), c.shownYear);
+    }
+    device::Device::setLocaleIdentifier("zh_CN");
+    device::Device::setTimeZoneIdentifier("UTC");
+    EXPECT_EQ(Utils::dayKeyFromDate(nextDay), "2024-12-31") << "the day is the device's zone's";
+    device::Device::setTimeZoneIdentifier("Asia/Shanghai");
+}
+
 TEST_F(UtilsTest, DeviceModelNamesAndMobileNumbers) {
     const std::pair<const char*, const char*> models[] = {
         {"iPhone7,2", "iPhone 6"}, {"iPhone5,4", "iPhone 5C"}, {"iPad4,9", "iPad mini 3"},

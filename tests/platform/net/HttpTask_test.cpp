@@ -277,6 +277,23 @@ TEST_F(HttpTaskTest, AHeldReplyTimesOutOnTheProcessClock) {
     EXPECT_EQ(out.results.size(), 1u);
 }
 
+TEST_F(HttpTaskTest, AHungTransferFailsByItselfWhenTheProcessClockStandsStill) {
+    // The process clock never moves here, as when the wall clock is set back: the transfer's own limit,
+    // a second past the task's time-out, still ends it.
+    holdReplies();
+    Outcomes out;
+    auto task = HttpTask::get(url(), 0.5, out.sink());
+    ASSERT_TRUE(loop.runUntil([&] { return requestCount() == 1; }));
+    bool ended = loop.runUntil([&] { return !out.results.empty(); }, 10.0);
+    // Ended here either way: nothing may reach the outcomes after this case.
+    task->cancel();
+    loop.runUntilIdle();
+    ASSERT_TRUE(ended) << "no failure without the clock";
+    ASSERT_EQ(out.results.size(), 1u);
+    EXPECT_EQ(out.results[0].error, HttpTask::Error::TimedOut);
+    EXPECT_EQ(out.offMain, 0);
+}
+
 TEST_F(HttpTaskTest, TransportFailuresCarryAnErrorText) {
     answer([](const net::HttpRequest& request, std::shared_ptr<net::HttpResponder> responder) {
         if (request.path == "/close")

@@ -52,6 +52,26 @@ TEST(HttpServerTest, KeepAliveServesSeveralRequestsOnOneConnectionWithDecodedQue
     EXPECT_EQ(third.newConnections, 0);
 }
 
+TEST(HttpServerTest, QueryValuesAreEscapedSoTheyReadBackWhole) {
+    struct Case {
+        const char* value;
+        const char* escaped;
+    } cases[] = {
+        {"cctv5%hd", "cctv5%25hd"}, {"cctv5#hd", "cctv5%23hd"}, {"a&b", "a%26b"},
+        {"a?b", "a%3Fb"},           {"cctv 5", "cctv%205"},     {"a+b=c/d:e", "a+b=c/d:e"},
+        {"频", "%E9%A2%91"},        {"\t\x7f\"<[", "%09%7F%22%3C%5B"}, {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::string escaped = net::HttpRequest::escapeQueryValue(c.value);
+        EXPECT_EQ(escaped, c.escaped);
+        EXPECT_EQ(net::HttpRequest::percentDecode(escaped, false), std::optional<std::string>(c.value));
+        auto items = net::HttpRequest::parseQuery("id=" + escaped + "&v=1");
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[1], (std::pair<std::string, std::string>{"v", "1"})) << "the value ends where it should";
+    }
+}
+
 TEST(HttpServerTest, ServesConcurrentClientsOnSeparateConnections) {
     // Every request is held until all of them have arrived: a server that served one connection at a time would
     // never see the last one, and the clients would time out.

@@ -503,6 +503,28 @@ TEST_F(ControlsTest, SliderFollowsTheDragContinuously) {
     EXPECT_EQ(values, std::vector<double>{0.25});
 }
 
+TEST_F(ControlsTest, PageDotsFollowTheirAlignmentAndGap) {
+    using Alignment = ui::PageControl::Alignment;
+    struct Case {
+        Alignment alignment;
+        double margin;
+        double firstX; // of three dots in a 100-point control
+    } cases[] = {
+        {Alignment::Center, 9, 50 - 19.5}, {Alignment::Left, 9, 0}, {Alignment::Right, 9, 100 - 39},
+        {Alignment::Right, 8, 100 - 37},   {Alignment::Left, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.alignment) * 100 + int(c.margin));
+        ui::PageControl dots(ui::Rect{0, 0, 100, 20});
+        dots.setNumberOfPages(3);
+        dots.setAlignment(c.alignment);
+        dots.setIndicatorMargin(c.margin);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(dots.dotRect(i), (ui::Rect{c.firstX + i * (7 + c.margin), 6.5, 7, 7})) << "dot " << i;
+        EXPECT_EQ(dots.intrinsicContentSize(), (ui::Size{21 + 2 * c.margin, 37}));
+    }
+}
+
 TEST_F(ControlsTest, PageDotsSpinnerBarItemsAndRollingDigits) {
     auto dots = std::make_shared<ui::PageControl>(ui::Rect{0, 0, 375, 37});
     window->addSubview(dots);
