@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -110,6 +111,12 @@ TEST_F(OmbratvStoreTest, AReservationStoredByAnEarlierRunRemindsAtItsStart) {
     EXPECT_EQ(linesWith(console, "1 reminders scheduled of 1").size(), 1u) << console;
     EXPECT_EQ(linesWith(console, reminder).size(), 1u) << console;
     EXPECT_GE(rt::SystemClock().now(), std::floor(startsAt)) << "not before the programme's start";
+
+    // Kept for a person to look at: the window after the reminder came.
+    const char* out = std::getenv("OMBRA_TEST_BINARY_DIR");
+    fs::path kept = fs::path(out ? out : ".") / "renders" / "app" / "ombratv_reminder.png";
+    fs::create_directories(kept.parent_path());
+    fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
 }
 
 // A data folder whose database is not one: it is set aside byte for byte, the run says so on one line, and the

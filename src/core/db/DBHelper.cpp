@@ -157,7 +157,9 @@ DBHelper::Opened DBHelper::tryOpenLocked(const std::filesystem::path& path, std:
     if ((rc = check(db, "PRAGMA quick_check", &verdict)) != SQLITE_OK)
         return fail(rc);
     if (verdict != std::vector<std::string>{"ok"}) {
-        *why = verdict.empty() ? "damaged" : "damaged: " + verdict.front();
+        // The first finding, without the heading line that names the schema.
+        std::string finding = verdict.empty() ? "" : verdict.front();
+        *why = "damaged: " + finding.substr(finding.find_last_of('\n') + 1);
         sqlite3_close(db);
         return Opened::Unreadable;
     }

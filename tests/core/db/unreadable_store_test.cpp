@@ -2,7 +2,6 @@
 #include "platform/rt/Log.h"
 #include "platform/store/AppFolders.h"
 #include "platform/store/Keychain.h"
-#include "platform/store/UnreadableFile.h"
 #include "platform/store/UserDefaults.h"
 #include "support/AppTestEnvironment.h"
 
@@ -43,7 +42,7 @@ unsigned modeOf(const fs::path& path) {
 // Files beside path whose names begin with path's name and the set-aside mark.
 std::vector<fs::path> setAsideBeside(const fs::path& path) {
     std::vector<fs::path> found;
-    const std::string prefix = path.filename().string() + std::string(store::UnreadableFile::kMark);
+    const std::string prefix = path.filename().string() + ".unreadable-";
     for (const auto& entry : fs::directory_iterator(path.parent_path()))
         if (entry.path().filename().string().rfind(prefix, 0) == 0)
             found.push_back(entry.path());
@@ -157,7 +156,7 @@ TEST_F(UnreadableStoreTest, AnUnreadableFileIsSetAsideWholeAndTheRunKeepsWhatItW
                                  std::regex(std::regex_replace(path.filename().string(), std::regex("\\."), "\\.") +
                                             "\\.unreadable-\\d{4}-\\d{2}-\\d{2}T\\d{6}(-\\d+)?")))
                 << added;
-            auto lines = linesWith(console, std::string(store::UnreadableFile::kMark));
+            auto lines = linesWith(console, ".unreadable-");
             ASSERT_EQ(lines.size(), 1u) << console;
             EXPECT_NE(lines[0].find(path.string() + " "), std::string::npos) << lines[0];
             EXPECT_NE(lines[0].find(added.string()), std::string::npos) << lines[0];
