@@ -4,6 +4,7 @@
 #include "platform/device/Device.h"
 #include "platform/rt/Clock.h"
 #include "platform/rt/Json.h"
+#include "support/ConsoleText.h"
 #include "support/TestAppServer.h"
 
 #include <gtest/gtest.h>
@@ -20,15 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> linesWith(const std::string& text, const std::string& part) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.find(part) != std::string::npos)
-            lines.push_back(line);
-    return lines;
-}
 
 // The command on a data folder that an earlier run left behind, against the loopback application server.
 class OmbratvStoreTest : public ::testing::Test {
@@ -136,8 +128,7 @@ TEST_F(OmbratvStoreTest, AGarbageDatabaseIsSetAsideAndAFreshOneKept) {
         if (entry.path().filename().string().rfind(std::string(DBHelper::kFileName) + ".unreadable-", 0) == 0)
             aside.push_back(entry.path());
     ASSERT_EQ(aside.size(), 1u);
-    std::ifstream in(aside[0], std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+    EXPECT_EQ(fileBytes(aside[0]), garbage);
 
     auto lines = linesWith(command->console(), ".unreadable-");
     ASSERT_EQ(lines.size(), 1u) << command->console();

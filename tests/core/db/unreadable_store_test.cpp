@@ -4,9 +4,11 @@
 #include "platform/store/Keychain.h"
 #include "platform/store/UserDefaults.h"
 #include "support/AppTestEnvironment.h"
+#include "support/ConsoleText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,13 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string bytesOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void writeBytes(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
@@ -50,22 +45,13 @@ std::vector<fs::path> setAsideBeside(const fs::path& path) {
     return found;
 }
 
-std::vector<std::string> linesWith(const std::string& text, const std::string& part) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.find(part) != std::string::npos)
-            lines.push_back(line);
-    return lines;
-}
-
 // A history database with one row, then damaged in the table's page.
 std::string damagedDatabase(const fs::path& scratch) {
     {
         DBHelper made(scratch);
         made.recordInsert("1", "a", "b", "c");
     }
-    std::string bytes = bytesOf(scratch);
+    std::string bytes = fileBytes(scratch);
     if (bytes.size() > 4096 + 200)
         bytes.replace(4096 + 8, 192, std::string(192, '\xa5'));
     return bytes;
@@ -160,10 +146,10 @@ TEST_F(UnreadableStoreTest, AnUnreadableFileIsSetAsideWholeAndTheRunKeepsWhatItW
             ASSERT_EQ(lines.size(), 1u) << console;
             EXPECT_NE(lines[0].find(path.string() + " "), std::string::npos) << lines[0];
             EXPECT_NE(lines[0].find(added.string()), std::string::npos) << lines[0];
-            EXPECT_EQ(bytesOf(added), bads[i]) << "kept byte for byte";
+            EXPECT_EQ(fileBytes(added), bads[i]) << "kept byte for byte";
             EXPECT_EQ(modeOf(added), 0600u);
             for (size_t j = 0; j < i; ++j)
-                EXPECT_EQ(bytesOf(aside[j]), bads[j]) << "an earlier set-aside file is left alone";
+                EXPECT_EQ(fileBytes(aside[j]), bads[j]) << "an earlier set-aside file is left alone";
 
             k.forget();
             EXPECT_TRUE(k.readBack()) << "what the run wrote is there for the next";
@@ -184,7 +170,7 @@ TEST_F(UnreadableStoreTest, AFileThatCannotBeSetAsideIsNeverWrittenOver) {
     EXPECT_FALSE(defaults.setString("k", "v")) << "kept in memory only";
     std::string console = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(defaults.string("k"), "v");
-    EXPECT_EQ(bytesOf(root / (longName + ".json")), garbage);
+    EXPECT_EQ(fileBytes(root / (longName + ".json")), garbage);
     EXPECT_EQ(linesWith(console, "nothing is written to it").size(), 1u) << console;
 
     writeBytes(root / (longName + ".db"), garbage);
@@ -192,7 +178,7 @@ TEST_F(UnreadableStoreTest, AFileThatCannotBeSetAsideIsNeverWrittenOver) {
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(db.bookInsert("12", "", "CCTV", "77", "1700003600.000000", "足球之夜", "", "1", "2", "2023-11-15"));
     console = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(bytesOf(root / (longName + ".db")), garbage);
+    EXPECT_EQ(fileBytes(root / (longName + ".db")), garbage);
     EXPECT_EQ(linesWith(console, "nothing is written to it").size(), 1u) << console;
 }
 
