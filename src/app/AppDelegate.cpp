@@ -133,6 +133,10 @@ bool AppDelegate::didFinishLaunching(const svc::LaunchOptions& options) {
     rating.setTimeBeforeReminding(2);
     rating.setDebug(false);
     rating.appLaunched(true);
+
+    // The desktop keeps no reminder across runs, as the phone's system did: reservations still ahead, stored by
+    // an earlier run, get theirs again.
+    registerLocalNotifications();
     return true;
 }
 

@@ -3,7 +3,9 @@
 #include "platform/rt/Clock.h"
 #include "platform/rt/Log.h"
 #include "platform/store/AppFolders.h"
+#include "platform/store/UnreadableFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -18,9 +20,46 @@ constexpr const char* kCreateHistory = "CREATE TABLE MyPlayHistory(channel_id te
 constexpr const char* kCreateReserve = "CREATE TABLE MyReserve(channelId text,tvName text,PgID text,programName "
                                        "text,programDesc text,proStarttime text,imgUrl text,addType text,preType "
                                        "text,dateStr text)";
-// The programme-state lookup runs for every listed programme; without an index each one scans the table.
-constexpr const char* kReserveIndex =
-    "CREATE INDEX IF NOT EXISTS MyReserve_channel_start ON MyReserve(channelId, proStarttime)";
+// One row per programme, found as the cancel and the lookups find it: channel id and start text. The unique
+// index also serves the programme-state lookup, which runs for every listed programme. An earlier index on the
+// same columns allowed duplicates; rows it let in are merged before the unique one is made.
+constexpr const char* kReserveIndex = "MyReserve_one_per_programme";
+constexpr const char* kCreateReserveIndex =
+    "CREATE UNIQUE INDEX MyReserve_one_per_programme ON MyReserve(channelId, proStarttime)";
+constexpr const char* kMergeReserve =
+    "DELETE FROM MyReserve WHERE channelId IS NOT NULL AND proStarttime IS NOT NULL AND rowid NOT IN "
+    "(SELECT max(rowid) FROM MyReserve GROUP BY channelId, proStarttime)";
+constexpr const char* kDropEarlierIndex = "DROP INDEX IF EXISTS MyReserve_channel_start";
+
+// After a failed open (another program holding the file, a folder that cannot be written), the store tries
+// again at the first operation this long after, not at every one: each try may wait out the busy time.
+constexpr double kReopenAfter = 5.0;
+constexpr int kBusyWaitMs = 2000;
+
+// The file, not this call, is at fault: it is not a database, or it is damaged.
+bool unreadable(int rc) {
+    return (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT;
+}
+
+// The file cannot be used now (another program holds it) or at all (see unreadable).
+bool fatal(int rc) {
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED || unreadable(rc);
+}
+
+// Runs a statement of the opening checks to its end; the first column of each row goes to out when given.
+int check(sqlite3* db, const char* sql, std::vector<std::string>* out = nullptr) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW && out) {
+            const unsigned char* text = sqlite3_column_text(stmt, 0);
+            out->push_back(text ? reinterpret_cast<const char*>(text) : "");
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
 
 // Reservation columns and the programme-model keys they are read back under.
 const std::pair<const char*, const char*> kReserveKeys[] = {
@@ -45,22 +84,48 @@ DBHelper::~DBHelper() {
 
 void DBHelper::close() {
     std::lock_guard lock(mutex_);
+    closeLocked();
+    failedAt_.reset();
+}
+
+void DBHelper::closeLocked() {
     for (auto& [sql, stmt] : statements_)
         sqlite3_finalize(stmt);
     statements_.clear();
     if (db_)
         sqlite3_close(db_);
     db_ = nullptr;
-    openTried_ = false;
+    damaged_ = false;
 }
 
 bool DBHelper::openLocked() {
-    if (db_)
+    if (db_ && !damaged_)
         return true;
-    if (openTried_)
+    // A statement found the file damaged: it is looked at afresh, as at the first open.
+    closeLocked();
+    if (failedAt_ && std::fabs(rt::now() - *failedAt_) < kReopenAfter)
         return false;
-    openTried_ = true;
     std::filesystem::path path = file_ ? *file_ : store::AppFolders::documentsDir() / kFileName;
+    std::string why;
+    Opened opened = tryOpenLocked(path, &why);
+    if (opened == Opened::Unreadable) {
+        // Its log goes with it; the log's index is rebuilt from the log.
+        if (store::UnreadableFile::setAside(path, why, {"-wal", "-journal"})) {
+            ::unlink((path.string() + "-shm").c_str());
+            opened = tryOpenLocked(path, &why);
+        }
+    }
+    if (opened != Opened::Open) {
+        if (opened == Opened::Failed)
+            OMBRA_LOG("cannot open the database {}: {}; trying again later", path.string(), why);
+        failedAt_ = rt::now();
+        return false;
+    }
+    failedAt_.reset();
+    return true;
+}
+
+DBHelper::Opened DBHelper::tryOpenLocked(const std::filesystem::path& path, std::string* why) {
     store::AppFolders::ensure(path.parent_path());
     // The user's own history and reservations: SQLite makes a new file with the umask's bits (and its log with
     // the file's), so the file is made, or narrowed, owner-only first.
@@ -72,36 +137,53 @@ bool DBHelper::openLocked() {
     // Our own lock serializes every operation, so SQLite's per-call mutex would only add cost.
     int rc =
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        OMBRA_LOG("cannot open the database: {}", db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    auto fail = [&](int code) {
+        *why = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
         sqlite3_close(db);
-        return false;
+        return unreadable(code) ? Opened::Unreadable : Opened::Failed;
+    };
+    if (rc != SQLITE_OK)
+        return fail(rc);
+    sqlite3_busy_timeout(db, kBusyWaitMs);
+    // Many small writes come from the screens; the write-ahead log keeps each one from syncing the whole file,
+    // and with the usual locking another program can still read and write the file. A file that cannot be
+    // written keeps its own journal and is still read.
+    if (rc = check(db, "PRAGMA journal_mode=WAL"); fatal(rc))
+        return fail(rc);
+    if (rc = check(db, "PRAGMA synchronous=NORMAL"); fatal(rc))
+        return fail(rc);
+    // A damaged file is found now, before anything is read from it or written into it; the store is small.
+    std::vector<std::string> verdict;
+    if ((rc = check(db, "PRAGMA quick_check", &verdict)) != SQLITE_OK)
+        return fail(rc);
+    if (verdict != std::vector<std::string>{"ok"}) {
+        // The first finding, without the heading line that names the schema.
+        std::string finding = verdict.empty() ? "" : verdict.front();
+        *why = "damaged: " + finding.substr(finding.find_last_of('\n') + 1);
+        sqlite3_close(db);
+        return Opened::Unreadable;
+    }
+    std::vector<std::string> names;
+    if ((rc = check(db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'index')", &names)) != SQLITE_OK)
+        return fail(rc);
+    auto has = [&](const char* name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+    for (auto [table, create] : {std::pair{"MyPlayHistory", kCreateHistory}, std::pair{"MyReserve", kCreateReserve}})
+        if (!has(table) && fatal(rc = check(db, create)))
+            return fail(rc);
+    if (!has(kReserveIndex)) {
+        // All or nothing, so that no other program sees the rows merged without the index that keeps them so.
+        rc = check(db, "BEGIN IMMEDIATE");
+        for (const char* step : {kMergeReserve, kDropEarlierIndex, kCreateReserveIndex, "COMMIT"})
+            if (rc == SQLITE_OK)
+                rc = check(db, step);
+        if (fatal(rc))
+            return fail(rc); // closing rolls the merge back
+        // A file that cannot be written keeps its rows as they are; an insert still looks for the row first.
+        if (rc != SQLITE_OK)
+            check(db, "ROLLBACK");
     }
     db_ = db;
-    sqlite3_busy_timeout(db_, 2000);
-    // The process's one connection owns the file for its whole life: holding the lock saves a file lock and
-    // unlock on every statement (the state of each listed programme is one lookup). Many small writes come
-    // from the screens; the write-ahead log keeps each one from syncing the whole file.
-    sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr,
-                 nullptr, nullptr);
-    std::vector<Row> rows;
-    if (!runLocked("SELECT name FROM sqlite_master WHERE type = 'table'", {}, &rows)) {
-        // Not a database (or unreadable): leave it closed so every operation fails quietly.
-        sqlite3_close(db_);
-        db_ = nullptr;
-        return false;
-    }
-    bool hasHistory = false, hasReserve = false;
-    for (auto& row : rows) {
-        hasHistory = hasHistory || row["name"] == "MyPlayHistory";
-        hasReserve = hasReserve || row["name"] == "MyReserve";
-    }
-    if (!hasHistory)
-        runLocked(kCreateHistory, {});
-    if (!hasReserve)
-        runLocked(kCreateReserve, {});
-    runLocked(kReserveIndex, {});
-    return true;
+    return Opened::Open;
 }
 
 sqlite3_stmt* DBHelper::statementLocked(const char* sql) {
@@ -109,8 +191,9 @@ sqlite3_stmt* DBHelper::statementLocked(const char* sql) {
     if (it != statements_.end())
         return it->second;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+    if (int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr); rc != SQLITE_OK) {
         OMBRA_LOG("statement failed to prepare: {}", sqlite3_errmsg(db_));
+        damaged_ = damaged_ || unreadable(rc);
         sqlite3_finalize(stmt);
         return nullptr;
     }
@@ -157,8 +240,10 @@ bool DBHelper::runLocked(const char* sql, std::initializer_list<Value> values, s
         out->push_back(std::move(row));
     }
     bool ok = rc == SQLITE_DONE;
-    if (!ok)
+    if (!ok) {
         OMBRA_LOG("statement failed: {}", sqlite3_errmsg(db_));
+        damaged_ = damaged_ || unreadable(rc);
+    }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     return ok;
@@ -246,23 +331,33 @@ bool DBHelper::bookInsert(const std::string& channelId, const std::string& imgUr
                           const std::string& programDesc, const std::string& type, const std::string& preType,
                           const std::string& dateStr) {
     std::lock_guard lock(mutex_);
-    return openLocked() &&
-           runLocked("INSERT INTO MyReserve "
+    if (!openLocked())
+        return false;
+    // The programme's row is already there: nothing new is written, and the reservation stands.
+    if (existsLocked(channelId, startTime))
+        return true;
+    // Another program may have written the row since the lookup; the unique index then refuses this one.
+    return runLocked("INSERT INTO MyReserve "
                      "(channelId,imgUrl,tvName,PgID,proStarttime,programName,programDesc,addType,preType,dateStr) "
                      "VALUES(?,?,?,?,?,?,?,?,?,?)",
-                     {channelId, imgUrl, tvName, pgID, startTime, programeName, programDesc, type, preType, dateStr});
+                     {channelId, imgUrl, tvName, pgID, startTime, programeName, programDesc, type, preType, dateStr}) ||
+           existsLocked(channelId, startTime);
 }
 
 bool DBHelper::bookExist(const std::string& channelId, const std::string& proStarttime) {
     std::lock_guard lock(mutex_);
-    if (!openLocked())
-        return false;
+    return openLocked() && existsLocked(channelId, proStarttime);
+}
+
+bool DBHelper::existsLocked(const std::string& channelId, const std::string& proStarttime) {
     // Called for every programme of a list: read the first row's first column in place.
     sqlite3_stmt* stmt =
         bindLocked("SELECT * FROM MyReserve WHERE channelId = ? and proStarttime = ?", {channelId, proStarttime});
     if (!stmt)
         return false;
-    bool found = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL;
+    int rc = sqlite3_step(stmt);
+    bool found = rc == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL;
+    damaged_ = damaged_ || unreadable(rc);
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     return found;

@@ -21,8 +21,10 @@ struct sqlite3_stmt;
 // the user's reservations (MyReserve). One connection, used from the main thread and from background queues;
 // every operation runs whole under one lock. Every value is bound, never spliced into the SQL.
 //
-// A file that cannot be opened makes every operation fail quietly: reads give empty lists, counts 0, the
-// yes/no answers no.
+// While the file cannot be opened (another program holds it, its folder cannot be written) every operation fails
+// quietly: reads give empty lists, counts 0, the yes/no answers no; the store tries again a few seconds later. A
+// file that is not a database, or is damaged, is set aside and a fresh one made. A programme has one
+// reservation row at most.
 class DBHelper {
 public:
     static DBHelper& sharedDBManage();
@@ -44,7 +46,7 @@ public:
     bool clearRecordDateBase();
 
     // Reservations, found by the channel id text ("%ld") and the start text ("%lf"). Rows come back under the
-    // programme model's keys.
+    // programme model's keys. Inserting a programme that already has its row writes nothing and answers yes.
     bool bookInsert(const std::string& channelId, const std::string& imgUrl, const std::string& tvName,
                     const std::string& pgID, const std::string& startTime, const std::string& programeName,
                     const std::string& programDesc, const std::string& type, const std::string& preType,
@@ -72,7 +74,12 @@ private:
     using Value = std::variant<std::string_view, int64_t, double>;
     using Row = std::map<std::string, std::string>;
 
+    enum class Opened { Open, Failed, Unreadable };
+
     bool openLocked();
+    Opened tryOpenLocked(const std::filesystem::path& path, std::string* why);
+    void closeLocked();
+    bool existsLocked(const std::string& channelId, const std::string& proStarttime);
     sqlite3_stmt* statementLocked(const char* sql);
     sqlite3_stmt* bindLocked(const char* sql, std::initializer_list<Value> values);
     // Runs one statement; rows go to out when given. False when the statement could not run.
@@ -84,6 +91,7 @@ private:
     std::optional<std::filesystem::path> file_;
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
-    bool openTried_ = false;
+    bool damaged_ = false;           // a statement found the file damaged: set it aside at the next operation
+    std::optional<double> failedAt_; // when the last open failed, on the application's clock
     std::unordered_map<const char*, sqlite3_stmt*> statements_; // keyed by the SQL literal's address
 };

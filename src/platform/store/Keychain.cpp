@@ -5,6 +5,7 @@
 #include "platform/rt/Json.h"
 #include "platform/store/AppFolders.h"
 #include "platform/store/AtomicFile.h"
+#include "platform/store/UnreadableFile.h"
 
 #include <atomic>
 #include <mutex>
@@ -42,20 +43,6 @@ std::optional<std::string> fromHex(const std::string& hex) {
     return out;
 }
 
-// Items as {"items": {name: hex bytes}}; an unreadable file holds no items.
-rt::Json readItemsLocked() {
-    auto bytes = AtomicFile::read(AppFolders::keychainFile());
-    if (!bytes)
-        return rt::Json::object();
-    auto doc = rt::parseJson(*bytes);
-    if (!doc || !doc->is_object())
-        return rt::Json::object();
-    auto items = doc->find("items");
-    if (items == doc->end() || !items->is_object())
-        return rt::Json::object();
-    return *items;
-}
-
 bool writeItemsLocked(const rt::Json& items) {
     auto file = AppFolders::keychainFile();
     if (!AppFolders::ensure(file.parent_path()))
@@ -64,22 +51,47 @@ bool writeItemsLocked(const rt::Json& items) {
     return AtomicFile::write(file, rt::dumpJson(rt::Json{{"items", items}}), 0600);
 }
 
+// Items as {"items": {name: hex bytes}}; none when there is no file. A file that cannot be read is set aside
+// for a fresh one; nothing when it cannot be moved, so that no write replaces it.
+std::optional<rt::Json> readItemsLocked() {
+    rt::Json doc;
+    auto found = UnreadableFile::readJson(
+        AppFolders::keychainFile(), "a keychain file",
+        [](const rt::Json& v) { return v.is_object() && v.contains("items") && v["items"].is_object(); }, doc);
+    switch (found) {
+    case UnreadableFile::Found::Value:
+        return doc["items"];
+    case UnreadableFile::Found::SetAside:
+        writeItemsLocked(rt::Json::object());
+        [[fallthrough]];
+    case UnreadableFile::Found::Nothing:
+        return rt::Json::object();
+    case UnreadableFile::Found::Stuck:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool Keychain::save(const std::string& name, const std::string& data) {
     std::lock_guard lock(keychainMutex);
     if (refuseWrites.load())
         return false;
-    rt::Json items = readItemsLocked();
-    items[name] = toHex(data);
-    return writeItemsLocked(items);
+    auto items = readItemsLocked();
+    if (!items)
+        return false;
+    (*items)[name] = toHex(data);
+    return writeItemsLocked(*items);
 }
 
 std::optional<std::string> Keychain::load(const std::string& name) {
     std::lock_guard lock(keychainMutex);
-    rt::Json items = readItemsLocked();
-    auto it = items.find(name);
-    if (it == items.end() || !it->is_string())
+    auto items = readItemsLocked();
+    if (!items)
+        return std::nullopt;
+    auto it = items->find(name);
+    if (it == items->end() || !it->is_string())
         return std::nullopt;
     return fromHex(it->get<std::string>());
 }
@@ -88,10 +100,12 @@ bool Keychain::remove(const std::string& name) {
     std::lock_guard lock(keychainMutex);
     if (refuseWrites.load())
         return false;
-    rt::Json items = readItemsLocked();
-    if (items.erase(name) == 0)
+    auto items = readItemsLocked();
+    if (!items)
+        return false;
+    if (items->erase(name) == 0)
         return true;
-    return writeItemsLocked(items);
+    return writeItemsLocked(*items);
 }
 
 void Keychain::setRefusesWrites(bool refuse) {

@@ -6,7 +6,8 @@
 namespace store {
 
 // The keychain: named items of bytes in one owner-only file outside the app's data folder, so items outlive
-// the removal of the app's data. Safe from any thread; each change rewrites the file atomically.
+// the removal of the app's data. Safe from any thread; each change rewrites the file atomically. A file that
+// cannot be read is set aside for a fresh one; while it cannot be moved, the keychain refuses changes.
 class Keychain {
 public:
     static bool save(const std::string& name, const std::string& data); // replaces an item of that name

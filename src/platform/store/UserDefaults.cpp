@@ -2,6 +2,7 @@
 
 #include "platform/store/AppFolders.h"
 #include "platform/store/AtomicFile.h"
+#include "platform/store/UnreadableFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -61,17 +62,21 @@ void UserDefaults::loadLocked() const {
     if (loaded_ && path == loadedFrom_)
         return;
     values_ = rt::Json::object();
-    if (auto bytes = AtomicFile::read(path)) {
-        auto doc = rt::parseJson(*bytes);
-        if (doc && doc->is_object())
-            values_ = std::move(*doc);
-    }
     loaded_ = true;
     loadedFrom_ = path;
+    rt::Json doc;
+    auto found = UnreadableFile::readJson(
+        path, "a settings file", [](const rt::Json& v) { return v.is_object(); }, doc);
+    if (found == UnreadableFile::Found::Value)
+        values_ = std::move(doc);
+    // Settings that cannot be read are kept aside rather than written over with an empty set.
+    keepsFile_ = found != UnreadableFile::Found::Stuck;
+    if (found == UnreadableFile::Found::SetAside)
+        persistLocked();
 }
 
 bool UserDefaults::persistLocked() const {
-    return AtomicFile::write(loadedFrom_, rt::dumpJson(values_), 0600);
+    return keepsFile_ && AtomicFile::write(loadedFrom_, rt::dumpJson(values_), 0600);
 }
 
 std::optional<rt::Json> UserDefaults::object(const std::string& key) const {

@@ -12,7 +12,7 @@ namespace store {
 
 // The user defaults: named values kept in one file of the preferences folder. Safe from any thread; every
 // change is written at once, atomically, so a crash never leaves half a file. A file that cannot be read as
-// defaults counts as empty.
+// defaults is set aside and a fresh one begins; while it cannot be moved, changes stay in memory.
 //
 // Typed getters convert leniently, the way settings written by one kind and read as another are expected to
 // behave: a number or a numeric text reads as an integer or a real, "yes"/"true" as true.
@@ -51,6 +51,7 @@ private:
     mutable std::mutex mutex_;
     mutable bool loaded_ = false;
     mutable std::filesystem::path loadedFrom_;
+    mutable bool keepsFile_ = true; // false while an unreadable file could not be moved out of the way
     mutable rt::Json values_ = rt::Json::object();
 };
 

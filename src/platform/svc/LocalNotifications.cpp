@@ -1,6 +1,7 @@
 #include "platform/svc/LocalNotifications.h"
 
 #include "platform/rt/Clock.h"
+#include "platform/rt/Log.h"
 #include "platform/svc/Application.h"
 
 #include <algorithm>
@@ -71,6 +72,8 @@ void LocalNotifications::fire(uint64_t id) {
 }
 
 void LocalNotifications::deliver(const LocalNotification& notification) {
+    // What the phone's banner would say; without a window nothing else shows that it came.
+    OMBRA_LOG("{}", notification.alertBody);
     auto& app = Application::shared();
     if (app.state() == Application::State::Active) {
         if (auto delegate = app.delegate())

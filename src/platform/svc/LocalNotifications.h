@@ -12,7 +12,8 @@ namespace svc {
 
 // The system's schedule of local notifications. Each fires when the clock reaches its date: in front it goes
 // straight to the application delegate; otherwise it waits among the delivered notifications, sets the icon's
-// badge, and reaches the delegate when the user opens it (Application::openLocalNotification). Main thread only.
+// badge, and reaches the delegate when the user opens it (Application::openLocalNotification). Either way its
+// text goes to the console, as the phone's banner would show it. Main thread only.
 class LocalNotifications {
 public:
     static constexpr size_t kLimit = 64;

@@ -3,6 +3,7 @@
 #include "support/AppTestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <filesystem>
@@ -115,8 +116,7 @@ TEST_F(DBHelperTest, ReservationsAreFoundByTheChannelAndStartTexts) {
     EXPECT_TRUE(db.bookExist("12", "1468000000.000001"));
     EXPECT_FALSE(db.bookExist("13", "1468000000.000001"));
 
-    // The same reservation twice: one delete takes both; a delete that matches nothing still succeeds.
-    ASSERT_TRUE(reserve(12, 1468000000, "2016-07-09"));
+    // A delete takes the programme's row; a delete that matches nothing still succeeds.
     ASSERT_TRUE(reserve(12, 1468000000, "2016-07-09"));
     EXPECT_TRUE(db.bookExist("12", DBHelper::textOfStartTime(1468000000)));
     EXPECT_TRUE(db.bookDeleteWithId("12", "1468000000.000000"));
@@ -206,37 +206,108 @@ TEST_F(DBHelperTest, EightThreadsMixingWritesAndReadsStayConsistent) {
     EXPECT_EQ(db.chaeckBookDateGroupData(), std::vector<std::string>{"2023-11-15"});
 }
 
-TEST_F(DBHelperTest, UnopenableOrForeignFileGivesEmptyResults) {
+TEST_F(DBHelperTest, UnopenableFileGivesEmptyResultsUntilItCanBeOpened) {
     // The documents folder is a plain file, so the database cannot be made at all.
     db.close();
     fs::create_directories(store::AppFolders::appDataDir());
     std::ofstream(store::AppFolders::documentsDir()) << "not a folder";
-    auto expectEmpty = [&] {
-        db.recordInsert("1", "a", "b", "c");
-        EXPECT_EQ(db.recordCount(), 0);
-        EXPECT_FALSE(db.recordInsertwithId("1"));
-        EXPECT_TRUE(db.checkRecordDateBase().empty());
-        EXPECT_FALSE(db.clearRecordDateBase());
-        EXPECT_FALSE(reserve(1, kStartTime + 10, "2023-11-15"));
-        EXPECT_FALSE(db.bookExist("1", DBHelper::textOfStartTime(kStartTime + 10)));
-        EXPECT_FALSE(db.bookDeleteWithId("1", "1"));
-        db.delegateExpiredBook();
-        EXPECT_TRUE(db.chaeckBookDateGroupData().empty());
-        EXPECT_TRUE(db.checkDateBooks("2023-11-15").empty());
-        EXPECT_TRUE(db.chaeckBookData().empty());
-    };
-    expectEmpty();
+    db.recordInsert("1", "a", "b", "c");
+    EXPECT_EQ(db.recordCount(), 0);
+    EXPECT_FALSE(db.recordInsertwithId("1"));
+    EXPECT_TRUE(db.checkRecordDateBase().empty());
+    EXPECT_FALSE(db.clearRecordDateBase());
+    EXPECT_FALSE(reserve(1, kStartTime + 10, "2023-11-15"));
+    EXPECT_FALSE(db.bookExist("1", DBHelper::textOfStartTime(kStartTime + 10)));
+    EXPECT_FALSE(db.bookDeleteWithId("1", "1"));
+    db.delegateExpiredBook();
+    EXPECT_TRUE(db.chaeckBookDateGroupData().empty());
+    EXPECT_TRUE(db.checkDateBooks("2023-11-15").empty());
+    EXPECT_TRUE(db.chaeckBookData().empty());
 
-    // A file that is not a database at all.
-    DBHelper foreign(root / "foreign.db");
-    {
-        std::ofstream out(root / "foreign.db", std::ios::binary);
-        out << std::string(4096, '\x5a');
-    }
-    foreign.recordInsert("1", "a", "b", "c");
-    EXPECT_EQ(foreign.recordCount(), 0);
-    EXPECT_TRUE(foreign.chaeckBookData().empty());
-    EXPECT_FALSE(foreign.bookInsert("1", "", "", "", "1", "", "", "", "", ""));
+    // Once the folder can be made, a later operation opens the file: the run is not without a store for good.
+    fs::remove(store::AppFolders::documentsDir());
+    clock->set(clock->now() + 10);
+    EXPECT_TRUE(reserve(1, kStartTime + 10, "2023-11-15"));
+    EXPECT_TRUE(db.bookExist("1", DBHelper::textOfStartTime(kStartTime + 10)));
+}
+
+// Another program holding the file: the store waits, gives up for that call only, and works once it is released.
+TEST_F(DBHelperTest, AFileAnotherProgramHoldsIsSharedOrTriedAgain) {
+    ASSERT_TRUE(reserve(1, kStartTime + 60, "2023-11-15"));
+    const fs::path file = store::AppFolders::documentsDir() / DBHelper::kFileName;
+
+    // While the store is open, another connection reads and writes the same file.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 100);
+    EXPECT_EQ(sqlite3_exec(other, "INSERT INTO MyPlayHistory (channel_id) VALUES ('7')", nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(other);
+    EXPECT_TRUE(db.recordInsertwithId("7")) << "a row the other wrote is seen";
+    play({"8"});
+    EXPECT_EQ(db.recordCount(), 2);
+    sqlite3_close(other);
+
+    // Another program takes the file for itself before the store's first open (as a new run's).
+    db.close();
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; DELETE FROM MyPlayHistory WHERE channel_id = '7'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(holder);
+    EXPECT_FALSE(db.bookExist("1", DBHelper::textOfStartTime(kStartTime + 60))) << "busy: no answer now";
+    EXPECT_FALSE(reserve(2, kStartTime + 60, "2023-11-15"));
+    sqlite3_close(holder);
+
+    clock->set(clock->now() + 10);
+    EXPECT_TRUE(db.bookExist("1", DBHelper::textOfStartTime(kStartTime + 60))) << "released: the store works";
+    EXPECT_TRUE(reserve(2, kStartTime + 60, "2023-11-15"));
+    EXPECT_EQ(historyIds(), std::vector<std::string>{"8"});
+    EXPECT_EQ(db.chaeckBookData().size(), 2u);
+}
+
+TEST_F(DBHelperTest, OneRowPerProgrammeTheNewestOfEarlierDuplicatesStays) {
+    // A file as earlier runs left it: the same table, its old index, and a programme reserved three times.
+    db.close();
+    const fs::path file = store::AppFolders::documentsDir() / DBHelper::kFileName;
+    fs::create_directories(file.parent_path());
+    sqlite3* old = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &old), SQLITE_OK);
+    const char* setup =
+        "CREATE TABLE MyReserve(channelId text,tvName text,PgID text,programName text,programDesc text,"
+        "proStarttime text,imgUrl text,addType text,preType text,dateStr text);"
+        "CREATE INDEX MyReserve_channel_start ON MyReserve(channelId, proStarttime);"
+        "INSERT INTO MyReserve (channelId,proStarttime,programName,dateStr) VALUES "
+        "('12','1700003600.000000','旧','2023-11-15'),('12','1700007200.000000','另一个','2023-11-15'),"
+        "('12','1700003600.000000','较新','2023-11-15'),('5','1700005000.000000','别的频道','2023-11-15'),"
+        "('12','1700003600.000000','最新','2023-11-15'),(NULL,NULL,'无键一',NULL),(NULL,NULL,'无键二',NULL)";
+    ASSERT_EQ(sqlite3_exec(old, setup, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(old);
+    sqlite3_close(old);
+
+    std::multiset<std::string> names;
+    for (auto& row : db.chaeckBookData())
+        names.insert(row.value("pg_name", ""));
+    EXPECT_EQ(names, (std::multiset<std::string>{"无键一", "无键二", "最新", "别的频道", "另一个"}))
+        << "rows without the two texts are no programme's: they stay";
+
+    // Reserving it again writes nothing, and says the reservation is there.
+    EXPECT_TRUE(db.bookInsert("12", "", "CCTV", "77", "1700003600.000000", "再来一次", "", "1", "2", "2023-11-15"));
+    auto rows = db.checkDateBooks("2023-11-15");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["pg_name"], "最新");
+    EXPECT_EQ(rows[0].count("pg_id"), 0u) << "the stored row is left as it was";
+
+    // The rule holds in the file itself, for any program that writes to it.
+    db.close();
+    ASSERT_EQ(sqlite3_open(file.c_str(), &old), SQLITE_OK);
+    EXPECT_NE(sqlite3_exec(old, "INSERT INTO MyReserve (channelId,proStarttime) VALUES ('12','1700003600.000000')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(old);
+    EXPECT_TRUE(db.bookDeleteWithId("12", "1700003600.000000"));
+    EXPECT_FALSE(db.bookExist("12", "1700003600.000000"));
+    EXPECT_TRUE(db.bookExist("12", "1700007200.000000"));
 }
 
 TEST_F(DBHelperTest, TextsAreBoundNotSpliced) {

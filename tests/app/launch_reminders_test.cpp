@@ -1,0 +1,50 @@
+#include "ShellFixture.h"
+
+#include "core/db/DBHelper.h"
+
+namespace {
+
+class LaunchRemindersTest : public ShellTest {};
+
+// The desktop keeps no reminder between runs: a start schedules those of the reservations still ahead, and the
+// one whose programme begins then asks whether to watch it.
+TEST_F(LaunchRemindersTest, AStartSchedulesTheRemindersOfReservationsAnEarlierRunStored) {
+    auto& db = DBHelper::sharedDBManage();
+    ASSERT_TRUE(db.bookInsert(DBHelper::textOfChannelId(12), "", "CCTV-5", "77",
+                              DBHelper::textOfStartTime(kStartTime + 3600.5), "足球之夜", "", "3", "1", "2023-11-15"));
+    ASSERT_TRUE(db.bookInsert(DBHelper::textOfChannelId(5), "", "CCTV-1", "78",
+                              DBHelper::textOfStartTime(kStartTime - 60), "早间新闻", "", "1", "2", "2023-11-14"));
+
+    // A new process: nothing open, nothing scheduled, the launch screen in its advertisement mode.
+    db.close();
+    resetServices();
+    AppDelegate::instance().resetForLaunch();
+    AppDelegate::instance().setTabScreens(screens());
+    markGuideSeen();
+    ASSERT_TRUE(svc::Application::shared().launch(AppDelegate::shared()));
+    window = AppDelegate::instance().window();
+    settle();
+
+    auto scheduled = svc::LocalNotifications::shared().scheduled();
+    ASSERT_EQ(scheduled.size(), 1u) << "one reminder, for the programme still ahead";
+    EXPECT_EQ(scheduled[0].fireDate, kStartTime + 3600);
+    EXPECT_EQ(scheduled[0].alertBody, "您预约的《足球之夜》即将播放...");
+    EXPECT_EQ(scheduled[0].userInfo, (rt::Json{{"pushType", 4}, {"name", "足球之夜"}, {"channel_id", "12"}}));
+
+    // No advertisement: the launch screen hands over to the tabs.
+    loop.advance(AdViewController::kHandOverSeconds);
+    loop.advance(ui::ViewController::kTransitionDuration);
+    settle();
+    ASSERT_NE(shellInWindow(), nullptr);
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+
+    loop.advance(3600);
+    settle();
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "预约提示");
+    EXPECT_EQ(alerts[0]->message(), "您预约的 足球之夜 即将播放，快点游过来哦~");
+    EXPECT_TRUE(svc::LocalNotifications::shared().scheduled().empty());
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "OmbratvProcess.h"
+#include "app/AdViewController.h"
+#include "core/db/DBHelper.h"
+#include "platform/device/Device.h"
+#include "platform/rt/Clock.h"
+#include "platform/rt/Json.h"
+#include "support/ConsoleText.h"
+#include "support/TestAppServer.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The command on a data folder that an earlier run left behind, against the loopback application server.
+class OmbratvStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "ombratv-store-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        home = tmpl;
+        std::string error;
+        ASSERT_TRUE(server.start(0, &error)) << error;
+        for (const char* command : {"entry_adv", "post_upgrade", "get_text"})
+            server.setReply(command, {{"code", 0}, {"data", nullptr}});
+        server.setReply("post_user_client", {{"code", 0}, {"data", {{"user_id", 7}}}});
+        server.setReply("post_user_gps", {{"code", 0}});
+    }
+    void TearDown() override {
+        server.stop();
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    }
+
+    fs::path data() const { return home / "data"; }
+    fs::path database() const { return data() / "app" / "Documents" / DBHelper::kFileName; }
+
+    // Started headless on the data folder; a screenshot after the given seconds when a file is named.
+    std::unique_ptr<OmbratvProcess> start(const fs::path& shot = {}, double after = 0) {
+        std::vector<std::string> args = {
+            "--data-dir",      data().string(), "--app-server", "127.0.0.1:" + std::to_string(server.port()),
+            "--stream-server", "127.0.0.1:9",   "--headless"};
+        if (!shot.empty())
+            args.insert(args.end(), {"--screenshot", shot.string(), "--after", std::to_string(after)});
+        const std::string homeText = home.string(), cache = (home / "cache").string();
+        return std::make_unique<OmbratvProcess>(
+            args,
+            std::vector<std::pair<std::string, const char*>>{{"HOME", homeText.c_str()},
+                                                             {"XDG_CONFIG_HOME", homeText.c_str()},
+                                                             {"XDG_CACHE_HOME", cache.c_str()},
+                                                             {"XDG_DATA_HOME", nullptr}},
+            home / "console.txt");
+    }
+
+    // The guide pages were seen by the earlier run, so this one goes straight to the tabs.
+    void guideSeen() {
+        fs::path file = data() / "app" / "Library" / "Preferences" / "defaults.json";
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << rt::dumpJson(
+            rt::Json{{AdViewController::kGuideVersionKey, device::Device::bundle().version.value_or("")}});
+    }
+
+    // Runs SQL on the data folder's database as the earlier run's store left it.
+    void storeEarlier(const std::string& sql) {
+        fs::create_directories(database().parent_path());
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(database().c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+
+    fs::path home;
+    TestAppServer server;
+};
+
+// A reservation made in an earlier run reminds during this one: the run's console says so, and the window asks.
+TEST_F(OmbratvStoreTest, AReservationStoredByAnEarlierRunRemindsAtItsStart) {
+    guideSeen();
+    const double startsAt = rt::SystemClock().now() + 5;
+    storeEarlier("CREATE TABLE MyReserve(channelId text,tvName text,PgID text,programName text,programDesc "
+                 "text,proStarttime text,imgUrl text,addType text,preType text,dateStr text);"
+                 "INSERT INTO MyReserve (channelId,tvName,PgID,programName,programDesc,proStarttime,addType,preType,"
+                 "dateStr) VALUES ('12','CCTV-5','77','足球之夜','','" +
+                 DBHelper::textOfStartTime(startsAt) + "','1','2','2030-01-01')");
+
+    const fs::path shot = home / "reminded.png";
+    auto command = start(shot, 8);
+    const std::string reminder = "您预约的《足球之夜》即将播放...";
+    EXPECT_TRUE(command->waitFor([&] { return !linesWith(command->console(), reminder).empty() && fs::exists(shot); }))
+        << command->console();
+    ASSERT_EQ(command->stop(), 0) << command->console();
+    const std::string console = command->console();
+    EXPECT_EQ(linesWith(console, "1 reminders scheduled of 1").size(), 1u) << console;
+    EXPECT_EQ(linesWith(console, reminder).size(), 1u) << console;
+    EXPECT_GE(rt::SystemClock().now(), std::floor(startsAt)) << "not before the programme's start";
+
+    // Kept for a person to look at: the window after the reminder came.
+    const char* out = std::getenv("OMBRA_TEST_BINARY_DIR");
+    fs::path kept = fs::path(out ? out : ".") / "renders" / "app" / "ombratv_reminder.png";
+    fs::create_directories(kept.parent_path());
+    fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
+}
+
+// A data folder whose database is not one: it is set aside byte for byte, the run says so on one line, and the
+// fresh database the run makes is there when it stops.
+TEST_F(OmbratvStoreTest, AGarbageDatabaseIsSetAsideAndAFreshOneKept) {
+    const std::string garbage(3000, '\x5a');
+    fs::create_directories(database().parent_path());
+    std::ofstream(database(), std::ios::binary) << garbage;
+
+    auto command = start();
+    EXPECT_TRUE(command->waitFor([&] { return !linesWith(command->console(), "reminders scheduled").empty(); }))
+        << command->console();
+    ASSERT_EQ(command->stop(), 0) << command->console();
+
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(database().parent_path()))
+        if (entry.path().filename().string().rfind(std::string(DBHelper::kFileName) + ".unreadable-", 0) == 0)
+            aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(fileBytes(aside[0]), garbage);
+
+    auto lines = linesWith(command->console(), ".unreadable-");
+    ASSERT_EQ(lines.size(), 1u) << command->console();
+    EXPECT_NE(lines[0].find(database().string() + " "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(aside[0].string()), std::string::npos) << lines[0];
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &stmt, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(db);
+    std::vector<std::string> tables;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    EXPECT_EQ(tables, (std::vector<std::string>{"MyPlayHistory", "MyReserve"}));
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+#include "core/db/DBHelper.h"
+#include "platform/rt/Log.h"
+#include "platform/store/AppFolders.h"
+#include "platform/store/Keychain.h"
+#include "platform/store/UserDefaults.h"
+#include "support/AppTestEnvironment.h"
+#include "support/ConsoleText.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    fs::permissions(path,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+unsigned modeOf(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+}
+
+// Files beside path whose names begin with path's name and the set-aside mark.
+std::vector<fs::path> setAsideBeside(const fs::path& path) {
+    std::vector<fs::path> found;
+    const std::string prefix = path.filename().string() + ".unreadable-";
+    for (const auto& entry : fs::directory_iterator(path.parent_path()))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A history database with one row, then damaged in the table's page.
+std::string damagedDatabase(const fs::path& scratch) {
+    {
+        DBHelper made(scratch);
+        made.recordInsert("1", "a", "b", "c");
+    }
+    std::string bytes = fileBytes(scratch);
+    if (bytes.size() > 4096 + 200)
+        bytes.replace(4096 + 8, 192, std::string(192, '\xa5'));
+    return bytes;
+}
+
+// The three kept files: what each is, how the application writes something into it, and how a later run
+// reads that back.
+struct Kept {
+    const char* name;
+    std::function<fs::path()> path;
+    std::function<void()> forget; // what a new run would not hold in memory
+    std::function<bool()> write;
+    std::function<bool()> readBack;
+};
+
+class UnreadableStoreTest : public AppTestEnvironment {
+protected:
+    void SetUp() override {
+        AppTestEnvironment::SetUp();
+        wasLogging = rt::logEnabled();
+        rt::setLogEnabled(true);
+    }
+    void TearDown() override {
+        rt::setLogEnabled(wasLogging);
+        AppTestEnvironment::TearDown();
+    }
+
+    std::vector<Kept> kept() const {
+        return {
+            {"database", [] { return store::AppFolders::documentsDir() / DBHelper::kFileName; },
+             [] { DBHelper::sharedDBManage().close(); },
+             [] {
+                 auto& db = DBHelper::sharedDBManage();
+                 db.recordInsert("9", "频道九", "", "");
+                 return db.bookInsert("12", "", "CCTV", "77", "1700003600.000000", "足球之夜", "", "1", "2",
+                                      "2023-11-15");
+             },
+             [] {
+                 auto& db = DBHelper::sharedDBManage();
+                 return db.recordInsertwithId("9") && db.bookExist("12", "1700003600.000000");
+             }},
+            {"user defaults", [] { return store::UserDefaults::standard().file(); },
+             [] { store::UserDefaults::standard().reload(); },
+             [] { return store::UserDefaults::standard().setString("user_id", "4711"); },
+             [] { return store::UserDefaults::standard().string("user_id") == "4711"; }},
+            {"keychain", [] { return store::AppFolders::keychainFile(); }, [] {},
+             [] { return store::Keychain::save("device", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"); },
+             [] { return store::Keychain::load("device") == "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"; }},
+        };
+    }
+
+    bool wasLogging = true;
+};
+
+TEST_F(UnreadableStoreTest, AnUnreadableFileIsSetAsideWholeAndTheRunKeepsWhatItWrites) {
+    const std::string garbage(4096, '\x5a');
+    const std::string damaged = damagedDatabase(root / "scratch.db");
+    const std::vector<std::pair<const char*, std::vector<std::string>>> badContents = {
+        {"database", {garbage, damaged}},
+        {"user defaults", {garbage, "{\"user_id\": ", "[1, 2]", std::string("\xff\xfe", 2)}},
+        {"keychain", {garbage, "{broken", "{\"items\": 5}", "[]"}},
+    };
+    for (const auto& k : kept()) {
+        std::vector<std::string> bads;
+        for (const auto& [name, contents] : badContents)
+            if (std::string(name) == k.name)
+                bads = contents;
+        ASSERT_FALSE(bads.empty()) << k.name;
+        const fs::path path = k.path();
+        // Every case within the same second: no set-aside name may be taken twice.
+        std::vector<std::string> asideBefore;
+        for (size_t i = 0; i < bads.size(); ++i) {
+            SCOPED_TRACE(std::string(k.name) + ", bad content " + std::to_string(i));
+            k.forget();
+            writeBytes(path, bads[i]);
+
+            ::testing::internal::CaptureStderr();
+            const bool wrote = k.write();
+            const std::string console = ::testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(wrote) << console;
+
+            auto aside = setAsideBeside(path);
+            ASSERT_EQ(aside.size(), i + 1) << console;
+            const fs::path added = aside.back();
+            // Named by the date and time, and a number when an earlier file took that name.
+            EXPECT_TRUE(
+                std::regex_match(added.filename().string(),
+                                 std::regex(std::regex_replace(path.filename().string(), std::regex("\\."), "\\.") +
+                                            "\\.unreadable-\\d{4}-\\d{2}-\\d{2}T\\d{6}(-\\d+)?")))
+                << added;
+            auto lines = linesWith(console, ".unreadable-");
+            ASSERT_EQ(lines.size(), 1u) << console;
+            EXPECT_NE(lines[0].find(path.string() + " "), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find(added.string()), std::string::npos) << lines[0];
+            EXPECT_EQ(fileBytes(added), bads[i]) << "kept byte for byte";
+            EXPECT_EQ(modeOf(added), 0600u);
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_EQ(fileBytes(aside[j]), bads[j]) << "an earlier set-aside file is left alone";
+
+            k.forget();
+            EXPECT_TRUE(k.readBack()) << "what the run wrote is there for the next";
+            EXPECT_EQ(modeOf(path), 0600u);
+        }
+    }
+}
+
+// A file that cannot be moved out of the way is left exactly as it is: nothing is written over it.
+TEST_F(UnreadableStoreTest, AFileThatCannotBeSetAsideIsNeverWrittenOver) {
+    // The set-aside name would be longer than a file name may be.
+    const std::string longName(240, 'n');
+    const std::string garbage(512, '\x5a');
+
+    writeBytes(root / (longName + ".json"), garbage);
+    store::UserDefaults defaults(root / (longName + ".json"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(defaults.setString("k", "v")) << "kept in memory only";
+    std::string console = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(defaults.string("k"), "v");
+    EXPECT_EQ(fileBytes(root / (longName + ".json")), garbage);
+    EXPECT_EQ(linesWith(console, "nothing is written to it").size(), 1u) << console;
+
+    writeBytes(root / (longName + ".db"), garbage);
+    DBHelper db(root / (longName + ".db"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(db.bookInsert("12", "", "CCTV", "77", "1700003600.000000", "足球之夜", "", "1", "2", "2023-11-15"));
+    console = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fileBytes(root / (longName + ".db")), garbage);
+    EXPECT_EQ(linesWith(console, "nothing is written to it").size(), 1u) << console;
+}
+
+} // namespace
