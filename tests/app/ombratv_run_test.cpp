@@ -1,4 +1,5 @@
 #include "OmbratvProcess.h"
+#include "StartReplies.h"
 #include "support/TestAppServer.h"
 
 #include <gtest/gtest.h>
@@ -49,11 +50,7 @@ protected:
         fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
         std::string error;
         ASSERT_TRUE(server.start(0, &error)) << error;
-        server.setReply("post_user_client", {{"code", 0}, {"data", {{"user_id", 99}}}});
-        server.setReply("get_text", {{"code", 0}, {"data", {{"map", {{"proportion", 14}}}}}});
-        server.setReply("entry_adv", {{"code", 0}, {"data", nullptr}});
-        server.setReply("post_upgrade", {{"code", 0}, {"data", nullptr}});
-        server.setReply("post_user_gps", {{"code", 0}});
+        answerTheStart(server);
     }
     void TearDown() override {
         server.stop();
