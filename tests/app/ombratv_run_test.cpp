@@ -1,6 +1,5 @@
 #include "OmbratvProcess.h"
-#include "StartReplies.h"
-#include "support/TestAppServer.h"
+#include "OmbratvServerTest.h"
 
 #include <gtest/gtest.h>
 
@@ -40,22 +39,12 @@ bool stopSignalsBlocked(pid_t pid) {
 
 // How the ombratv command lives and ends: one copy per data folder, stopped by a signal at any moment, and its
 // folders where the settings say, whatever folder it is started from.
-class OmbratvRunTest : public ::testing::Test {
+class OmbratvRunTest : public OmbratvServerTest {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "ombratv-life-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        OmbratvServerTest::SetUp();
         fs::create_directories(dir / "run");
         fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
-        std::string error;
-        ASSERT_TRUE(server.start(0, &error)) << error;
-        answerTheStart(server);
-    }
-    void TearDown() override {
-        server.stop();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     // The test's home folders, no display; with a window, SDL's offscreen video and disk audio drivers stand in
@@ -93,9 +82,7 @@ protected:
         return command.console().find(text) != std::string::npos;
     }
 
-    fs::path dir;
     std::vector<std::string> values;
-    TestAppServer server;
 };
 
 TEST_F(OmbratvRunTest, ASecondCopyOnTheSameDataFolderIsRefusedWhileTheFirstLives) {

@@ -1,6 +1,5 @@
 #include "OmbratvProcess.h"
-#include "StartReplies.h"
-#include "support/TestAppServer.h"
+#include "OmbratvServerTest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,22 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // The ombratv command itself, started as a user would start it, against the loopback application server.
-class OmbratvCommandTest : public ::testing::Test {
+class OmbratvCommandTest : public OmbratvServerTest {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "ombratv-run-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        OmbratvServerTest::SetUp();
         configHome = (dir / "config").string();
         cacheHome = (dir / "cache").string();
-        std::string error;
-        ASSERT_TRUE(server.start(0, &error)) << error;
-        answerTheStart(server);
-    }
-    void TearDown() override {
-        server.stop();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     // The user's folders all inside the test's own.
@@ -76,10 +65,8 @@ protected:
         return doc && doc->is_object() ? doc->value("user_id", rt::Json()) : rt::Json();
     }
 
-    fs::path dir;
     std::string configHome; // dir/config
     std::string cacheHome;  // dir/cache
-    TestAppServer server;
 };
 
 // Permission bits of a path, without the file type.
