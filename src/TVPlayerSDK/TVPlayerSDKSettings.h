@@ -9,7 +9,7 @@
 // The streaming library's settings: where the stream service is, the scramble table it expects, and how the
 // local playlist server runs. Built-in values are only defaults; tests and the demo point them at loopback.
 struct TVPlayerSDKSettings {
-    std::string streamHost = "live.ombratv.com";
+    std::string streamHost = "live.ombratv.example";
     uint16_t streamPort = 10009;
     // Every byte lies in 0x40..0x45 or 0x50..0x6F, so keys of digits come out as letters and a few marks, never a
     // control character, '&', '=', '%' or '#'.

@@ -6,23 +6,27 @@
 #include "core/net/OrvServerSettings.h"
 #include "platform/audio/SdlAudioOutput.h"
 #include "platform/media/AudioOutput.h"
+#include "platform/rt/GlobalQueue.h"
 #include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
+#include "platform/rt/StopSignals.h"
 #include "platform/rt/Timer.h"
 #include "platform/store/AppFolders.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/svc/Application.h"
 #include "platform/ui/Render.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/Window.h"
 #include "platform/window/DesktopDisplay.h"
 #include "platform/window/WindowHost.h"
 
-#include <csignal>
 #include <cstdio>
-#include <thread>
 
 namespace {
+
+// The longest the stop waits for work already under way off the main thread (it usually takes milliseconds).
+constexpr double kSettleSeconds = 2;
 
 // The desktop window, when the run is to have one (a display is announced, or --window); where none opens the
 // run goes on headless and says why.
@@ -106,22 +110,17 @@ bool AppLauncher::screenshot(const std::filesystem::path& file) {
 }
 
 int AppLauncher::run(const AppSettings& settings) {
-    // Signals are taken by one thread of their own, so the loop quits cleanly between two of its tasks. They are
-    // blocked before any other thread starts, so every thread inherits the mask.
-    rt::MainLoop::instance(); // the calling thread is the main thread
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
-    std::thread([stops] {
-        int sig = 0;
-        if (sigwait(&stops, &sig) == 0)
-            rt::MainLoop::instance().quit();
-    }).detach();
-
-    // The window comes first: it sets the screen the application's windows are made for. The sound output is in
-    // place before anything can start playing.
+    // A stop that came while the settings were read ends the run before anything is made.
+    if (rt::StopSignals::requested()) {
+        OMBRA_LOG("stopped before the start");
+        return 0;
+    }
+    // The screen the application's windows are made for, also when no window shows it; a window sets its own
+    // scale over this one.
+    ui::Screen::configure({settings.screenWidth, settings.screenHeight},
+                          settings.screenScale.value_or(ui::Screen::kDefaultScale));
+    // A window that opens picks the scale that fits its display. The sound output is in place before anything
+    // can start playing.
     auto host = openWindow(settings);
     auto sound = host ? openSound() : nullptr;
     std::string error;
@@ -167,6 +166,10 @@ int AppLauncher::run(const AppSettings& settings) {
     if (sound)
         media::AudioOutput::install(nullptr);
     sound.reset();
+    // Work handed to the global queue ends while everything it uses is still there: left to the exit, it would
+    // run among the exit-time destructors. Then what the run keeps is on disk before the process goes.
+    rt::GlobalQueue::instance().waitIdle(kSettleSeconds);
+    DBHelper::sharedDBManage().close();
     rt::MainLoop::instance().reset();
     OMBRA_LOG("stopped");
     return 0;

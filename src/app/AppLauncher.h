@@ -17,8 +17,9 @@ public:
     // runs the main loop.
     static bool launch(const AppSettings& settings, std::string* error = nullptr,
                        const svc::LaunchOptions& options = {});
-    // launch, then the main loop until quit (SIGINT and SIGTERM quit it); with settings.screenshot, the key
-    // window is written there settings.screenshotAfter seconds after the start. The process's exit status.
+    // launch, then the main loop until quit (the entry function installs rt::StopSignals, so SIGINT and SIGTERM
+    // quit it, also during the start); with settings.screenshot, the key window is written there
+    // settings.screenshotAfter seconds after the start. The process's exit status.
     static int run(const AppSettings& settings);
     // The key window as a PNG; false when there is none or it cannot be written.
     static bool screenshot(const std::filesystem::path& file);

@@ -25,7 +25,7 @@ namespace {
 
 std::filesystem::path home() {
     const char* h = std::getenv("HOME");
-    return h && *h ? std::filesystem::path(h) : std::filesystem::current_path();
+    return h && std::filesystem::path(h).is_absolute() ? std::filesystem::path(h) : std::filesystem::current_path();
 }
 
 // An XDG base folder: the variable when it holds an absolute path, else the fallback under the home folder.
@@ -129,33 +129,76 @@ std::string readProblem(const std::filesystem::path& file, std::string* bytes) {
     return problem;
 }
 
+// A path as the run uses it: absolute and without "." or ".." steps. A leading "~" is the home folder; another
+// relative path starts from `base` (the settings file's folder, or the working folder for an option). False,
+// with the reason in *why, for "~user" forms, which are not understood, and for a home folder or base that is
+// not known.
+bool absolutePath(const std::string& text, const std::filesystem::path& base, std::filesystem::path& out,
+                  std::string* why) {
+    std::filesystem::path path(text);
+    if (text == "~" || text.rfind("~/", 0) == 0) {
+        const char* h = std::getenv("HOME");
+        if (!h || std::filesystem::path(h).is_relative()) {
+            if (why)
+                *why = fmt::format("{} starts from the home folder, but HOME names none", shown(text));
+            return false;
+        }
+        path = std::filesystem::path(h) / text.substr(std::min<size_t>(2, text.size()));
+    } else if (!text.empty() && text.front() == '~') {
+        if (why)
+            *why = fmt::format("{}: only \"~/\" is understood as the home folder (\"./{}\" is a folder of that "
+                               "name)",
+                               shown(text), text);
+        return false;
+    } else if (path.is_relative()) {
+        if (base.empty()) {
+            if (why)
+                *why = fmt::format("{} is relative to a folder that is gone", shown(text));
+            return false;
+        }
+        path = base / path;
+    }
+    path = path.lexically_normal();
+    if (!path.has_filename() && path != path.root_path())
+        path = path.parent_path();
+    out = path;
+    return true;
+}
+
+// The working folder, empty when it is gone.
+std::filesystem::path workingFolder() {
+    std::error_code ec;
+    auto here = std::filesystem::current_path(ec);
+    return ec ? std::filesystem::path() : here;
+}
+
 // Setting one key from its text; false when the value is not good for it, with the reason in *why when there is
-// one worth saying (a secret value is never repeated).
-using Setter = std::function<bool(AppSettings&, const std::string&, std::string* why)>;
+// one worth saying (a secret value is never repeated). Relative paths start from `base`.
+using Setter =
+    std::function<bool(AppSettings&, const std::string&, const std::filesystem::path& base, std::string* why)>;
 
 const std::map<std::string, Setter>& settingKeys() {
     static const std::map<std::string, Setter> keys = [] {
         std::map<std::string, Setter> k;
-        k["app-server"] = [](AppSettings& s, const std::string& v, std::string* why) {
+        k["app-server"] = [](AppSettings& s, const std::string& v, const std::filesystem::path&, std::string* why) {
             return AppSettings::parseServer(v, s.appServerHost, s.appServerPort, why);
         };
-        k["stream-server"] = [](AppSettings& s, const std::string& v, std::string* why) {
+        k["stream-server"] = [](AppSettings& s, const std::string& v, const std::filesystem::path&, std::string* why) {
             return AppSettings::parseServer(v, s.streamHost, s.streamPort, why);
         };
         auto folder = [](std::filesystem::path AppSettings::*member) {
-            return [member](AppSettings& s, const std::string& v, std::string* why) {
+            return [member](AppSettings& s, const std::string& v, const std::filesystem::path& base, std::string* why) {
                 if (v.empty()) {
                     if (why)
                         *why = "a folder expected, got nothing";
                     return false;
                 }
-                s.*member = v;
-                return true;
+                return absolutePath(v, base, s.*member, why);
             };
         };
         k["data-dir"] = folder(&AppSettings::dataDir);
         k["cache-dir"] = folder(&AppSettings::cacheDir);
-        k["protocol-key"] = [](AppSettings& s, const std::string& v, std::string* why) {
+        k["protocol-key"] = [](AppSettings& s, const std::string& v, const std::filesystem::path&, std::string* why) {
             if (v.empty()) {
                 if (why)
                     *why = "a key expected, got nothing";
@@ -165,7 +208,7 @@ const std::map<std::string, Setter>& settingKeys() {
             return true;
         };
         auto text = [](std::string ServiceKeys::*member) {
-            return [member](AppSettings& s, const std::string& v, std::string*) {
+            return [member](AppSettings& s, const std::string& v, const std::filesystem::path&, std::string*) {
                 s.keys.*member = v;
                 return true;
             };
@@ -187,7 +230,7 @@ const std::map<std::string, Setter>& settingKeys() {
 }
 
 // The nearest folder on the way to path that exists, and why nothing could be made there (empty when it could),
-// found without writing anything.
+// found by making a file there and removing it again: nothing is left behind.
 std::pair<std::filesystem::path, std::string> nearestFolder(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::absolute(path, ec);
@@ -195,8 +238,9 @@ std::pair<std::filesystem::path, std::string> nearestFolder(const std::filesyste
         dir = dir.parent_path();
     if (!std::filesystem::is_directory(dir, ec))
         return {dir, std::strerror(ENOTDIR)};
-    if (::access(dir.c_str(), W_OK | X_OK) != 0)
-        return {dir, std::strerror(errno)};
+    std::string why;
+    if (!store::AppFolders::takesFile(dir, &why))
+        return {dir, why};
     return {dir, {}};
 }
 
@@ -305,7 +349,8 @@ bool AppSettings::parseServer(const std::string& text, std::string& host, uint16
     return true;
 }
 
-bool AppSettings::readSettingsText(const std::string& text, std::string* error) {
+bool AppSettings::readSettingsText(const std::string& text, std::string* error, const std::filesystem::path& folder) {
+    const std::filesystem::path base = folder.empty() ? workingFolder() : folder;
     AppSettings changed = *this;
     // A byte-order mark some editors put first is no part of the first key.
     std::istringstream in(text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text);
@@ -332,7 +377,7 @@ bool AppSettings::readSettingsText(const std::string& text, std::string* error) 
         }
         // The value itself is repeated only by the setters that know it is no secret.
         std::string why;
-        if (!it->second(changed, value, &why)) {
+        if (!it->second(changed, value, base, &why)) {
             if (error)
                 *error = why.empty() ? fmt::format("line {}: bad value for \"{}\"", number, key)
                                      : fmt::format("line {}: {}: {}", number, key, why);
@@ -354,7 +399,8 @@ bool AppSettings::readSettingsFile(const std::filesystem::path& file, std::strin
         return false;
     }
     std::string why;
-    if (!readSettingsText(bytes, &why)) {
+    std::error_code ec;
+    if (!readSettingsText(bytes, &why, std::filesystem::absolute(file, ec).parent_path())) {
         if (error)
             *error = fmt::format("{}: {}", file.string(), why);
         return false;
@@ -400,6 +446,9 @@ AppSettings::Parse AppSettings::fromCommandLine(const std::vector<std::string>& 
         return Parse::Error;
     };
     const std::string hint = " (ombratv --help lists the options)";
+    // Paths given here start from the working folder.
+    const std::filesystem::path here = workingFolder();
+    std::string why;
     // The settings file comes first, so find out which one is meant before reading any option.
     std::filesystem::path file = defaultSettingsFile();
     bool named = false;
@@ -409,14 +458,14 @@ AppSettings::Parse AppSettings::fromCommandLine(const std::vector<std::string>& 
         if (args[i] == "--config") {
             if (i + 1 >= args.size() || args[i + 1].empty())
                 return fail("--config needs a file" + hint);
-            file = args[++i];
+            if (!absolutePath(args[++i], here, file, &why))
+                return fail("--config: " + why);
             named = true;
         }
     }
     AppSettings s = defaults();
     // Caches belong in the user's cache folder, unless the settings or an option say otherwise.
     s.cacheDir = defaultCacheDir();
-    std::string why;
     if (!s.readSettingsFile(file, &why, named))
         return fail(why);
 
@@ -463,7 +512,7 @@ AppSettings::Parse AppSettings::fromCommandLine(const std::vector<std::string>& 
                 return refuse(fmt::format("{} is outside 0.5-4", v));
             s.screenScale = k;
         } else if (a == "--app-server" || a == "--stream-server" || a == "--data-dir" || a == "--cache-dir") {
-            if (!settingKeys().at(a.substr(2))(s, v, &why))
+            if (!settingKeys().at(a.substr(2))(s, v, here, &why))
                 return refuse(why);
         } else if (a == "--tap" || a == "--pan") {
             ScriptedTouch t;
@@ -476,10 +525,13 @@ AppSettings::Parse AppSettings::fromCommandLine(const std::vector<std::string>& 
         } else if (a == "--screenshot") {
             if (v.empty())
                 return refuse("a file expected, got nothing");
-            std::string problem = writeTargetProblem(v);
+            std::filesystem::path shot;
+            if (!absolutePath(v, here, shot, &why))
+                return refuse(why);
+            std::string problem = writeTargetProblem(shot);
             if (!problem.empty())
                 return refuse(problem);
-            s.screenshot = std::filesystem::path(v);
+            s.screenshot = shot;
         } else if (a == "--after") {
             if (!parseSeconds(v, s.screenshotAfter))
                 return refuse(secondsProblem(v));
@@ -506,8 +558,8 @@ std::string AppSettings::usage() {
         "  --window                     open a window even when no display is announced\n"
         "                               (by default a window opens when DISPLAY or WAYLAND_DISPLAY is set)\n"
         "  --size WIDTHxHEIGHT          the screen in points (default 375x667)\n"
-        "  --scale N                    pixels per point in the window (default: the largest of 2, 1.5\n"
-        "                               and 1 at which the whole window fits the display)\n"
+        "  --scale N                    pixels per point (default: in a window, the largest of 2, 1.5 and 1\n"
+        "                               at which the whole window fits the display; without one, 2)\n"
         "  --screenshot FILE            write a PNG of the key window ...\n"
         "  --after SECONDS              ... this long after the start (default {})\n"
         "  --tap X,Y@SECONDS            touch the screen at X,Y (points) this long after the start\n"
@@ -518,6 +570,8 @@ std::string AppSettings::usage() {
         "cache-dir, protocol-key, share-app-key, wechat-app-id, wechat-app-secret, qq-app-id, qq-app-key, "
         "weibo-app-key,\n"
         "weibo-app-secret, weibo-redirect-uri, push-app-key, map-key and store-id. Options win over the file.\n"
+        "In the file a folder starting with \"~/\" is in the home folder and any other relative one is taken\n"
+        "from the file's own folder; in an option a relative path is taken from the working folder.\n"
         "Headless, the application runs until it is stopped (SIGINT or SIGTERM).\n",
         d.appServerHost, d.appServerPort, d.streamHost, d.streamPort, d.dataDir.string(), defaultCacheDir().string(),
         defaultSettingsFile().string(), d.screenshotAfter);

@@ -63,14 +63,16 @@ struct AppSettings {
     bool checkFolders(std::string* error) const;
 
     // Lines "key = value"; blank lines and lines starting with "#" are skipped. An unknown key or a bad value is
-    // an error naming the line; nothing is changed then.
-    bool readSettingsText(const std::string& text, std::string* error);
+    // an error naming the line; nothing is changed then. Folders are made absolute: a leading "~/" is the home
+    // folder, another relative path starts from `folder` (the settings file's own; empty: the working folder).
+    bool readSettingsText(const std::string& text, std::string* error, const std::filesystem::path& folder = {});
     // A file that cannot be read (a folder, no permission) is an error; a missing one is too when it is
     // required (named on the command line), and no error when it is only the default one.
     bool readSettingsFile(const std::filesystem::path& file, std::string* error, bool required = false);
 
     enum class Parse { Run, Help, Error };
-    // The settings file (the default one, or --config FILE), then the options. Help text for --help.
+    // The settings file (the default one, or --config FILE), then the options, whose relative paths start from
+    // the working folder. Help text for --help.
     static Parse fromCommandLine(const std::vector<std::string>& args, AppSettings& out, std::string* error);
     static std::string usage();
     // "X,Y@SECONDS" for a tap, "X1,Y1,X2,Y2@SECONDS" for a pan; false when the text is neither.

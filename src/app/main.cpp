@@ -1,11 +1,16 @@
 #include "app/AppLauncher.h"
 #include "app/AppSettings.h"
+#include "platform/rt/StopSignals.h"
+#include "platform/store/FolderLock.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
+    // Before anything else, and before any thread starts, so that no moment of the run ignores a stop.
+    rt::StopSignals::install();
+
     std::vector<std::string> args(argv + 1, argv + argc);
     AppSettings settings;
     std::string error;
@@ -23,6 +28,18 @@ int main(int argc, char** argv) {
     // later by a device identifier that changes with every run.
     if (!settings.checkFolders(&error)) {
         std::fprintf(stderr, "ombratv: %s\n", error.c_str());
+        return 2;
+    }
+    // One run per data folder: a second one would find its store taken and lose what it should keep. The lock is
+    // held until the process ends.
+    store::FolderLock::Outcome outcome{};
+    auto lock = store::FolderLock::take(settings.dataDir / "ombratv.lock", &outcome, &error);
+    if (!lock) {
+        if (outcome == store::FolderLock::Outcome::Busy)
+            std::fprintf(stderr, "ombratv: another ombratv is using the data folder %s\n", settings.dataDir.c_str());
+        else
+            std::fprintf(stderr, "ombratv: cannot lock the data folder %s: %s\n", settings.dataDir.c_str(),
+                         error.c_str());
         return 2;
     }
     return AppLauncher::run(settings);

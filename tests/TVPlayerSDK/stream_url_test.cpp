@@ -54,8 +54,10 @@ TEST_F(StreamUrlTest, LiveUrlFollowsHostVersionAndRateRules) {
     } cases[] = {
         {"localhost:12345", "cctv1", "3.0.0", "1000k",
          "http://localhost:12345/m3u8?id=cctv1&version=3.0.0&rate=1000k&key=" + key},
-        {"abcd", "cctv1", "3.0.0", "1000k", "http://live.ombratv.com:10009/m3u8?id=cctv1&version=3.0.0&rate=1000k&key=" + key},
-        {"", "cctv1", "3.0.0", "1000k", "http://live.ombratv.com:10009/m3u8?id=cctv1&version=3.0.0&rate=1000k&key=" + key},
+        {"abcd", "cctv1", "3.0.0", "1000k",
+         "http://live.ombratv.example:10009/m3u8?id=cctv1&version=3.0.0&rate=1000k&key=" + key},
+        {"", "cctv1", "3.0.0", "1000k",
+         "http://live.ombratv.example:10009/m3u8?id=cctv1&version=3.0.0&rate=1000k&key=" + key},
         {"abcde", "cctv1", "", "1000k", "http://abcde/m3u8?id=cctv1&version=1&rate=1000k&key=" + key},
         {"abcde", "cctv1", "2", "", "http://abcde/m3u8?id=cctv1&version=2&key=" + key},
         // The stream id goes in as it is.
@@ -96,10 +98,11 @@ TEST_F(StreamUrlTest, TimeShiftUrlReadsTheBeginTimeInTheDeviceZone) {
     const std::string key = TVPlayerSDK::keyForTime(1700000000);
     // 09:10:11 in Shanghai is 01:10:11 UTC.
     EXPECT_EQ(sdk.getBackPlayUrl("", "ch", "", "", "2016-07-08 09:10:11", "3600"),
-              "http://live.ombratv.com:10009/m3u8?id=ch&version=1&begintime=1467940211&duration=3600&key=" + key);
+              "http://live.ombratv.example:10009/m3u8?id=ch&version=1&begintime=1467940211&duration=3600&key=" + key);
     EXPECT_EQ(sdk.getBackPlayUrl("h:123", "ch", "3", "800k", "2016-07-08 09:10:11", "60"),
               "http://h:123/m3u8?id=ch&version=3&begintime=1467940211&duration=60&rate=800k&key=" + key);
-    for (const char* bad : {"2016/07/08 09:10:11", "2016-07-08", "2016-07-08 09:10:11 extra", "", "2016-13-40 99:10:11"}) {
+    for (const char* bad :
+         {"2016/07/08 09:10:11", "2016-07-08", "2016-07-08 09:10:11 extra", "", "2016-13-40 99:10:11"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(sdk.getBackPlayUrl("h:123", "ch", "3", "", bad, "60"),
                   "http://h:123/m3u8?id=ch&version=3&begintime=0&duration=60&key=" + key);

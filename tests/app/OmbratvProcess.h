@@ -20,25 +20,27 @@
 class OmbratvProcess {
 public:
     // Runs the command with args; env names variables to set (a null value unsets one). stderr goes to
-    // consoleFile.
+    // consoleFile. It starts in workingFolder when one is given, else in the test's own.
     OmbratvProcess(std::vector<std::string> args, std::vector<std::pair<std::string, const char*>> env,
-                   std::filesystem::path consoleFile)
-        : OmbratvProcess(OMBRATV_EXECUTABLE, std::move(args), env, std::move(consoleFile), false) {}
+                   std::filesystem::path consoleFile, const std::filesystem::path& workingFolder = {})
+        : OmbratvProcess(OMBRATV_EXECUTABLE, std::move(args), env, std::move(consoleFile), false, workingFolder) {}
 
     // Another program of the project (the demo back end beside the command, say), both its streams in
     // consoleFile.
     OmbratvProcess(const std::filesystem::path& program, std::vector<std::string> args,
                    const std::vector<std::pair<std::string, const char*>>& env, std::filesystem::path consoleFile)
-        : OmbratvProcess(program, std::move(args), env, std::move(consoleFile), true) {}
+        : OmbratvProcess(program, std::move(args), env, std::move(consoleFile), true, {}) {}
 
 private:
     OmbratvProcess(const std::filesystem::path& program, std::vector<std::string> args,
                    const std::vector<std::pair<std::string, const char*>>& env, std::filesystem::path consoleFile,
-                   bool stdoutToo)
+                   bool stdoutToo, const std::filesystem::path& workingFolder)
         : console_(std::move(consoleFile)) {
         args.insert(args.begin(), program.string());
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0)
+                ::_exit(126);
             for (const auto& [name, value] : env) {
                 if (value)
                     ::setenv(name.c_str(), value, 1);
@@ -69,6 +71,7 @@ public:
     OmbratvProcess& operator=(const OmbratvProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     bool running() const { return pid_ > 0 && !ended_; }
 
     // Waits until done() holds while the command keeps running; false when the command ended first or the

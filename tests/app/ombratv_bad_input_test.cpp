@@ -76,6 +76,7 @@ TEST_F(OmbratvBadInputTest, EachIsOneLineAndExitTwoBeforeAnythingStarts) {
         {{"--data-dir", d + "/locked"}, "cannot write to " + d + "/locked: Permission denied", true},
         {{"--data-dir", d + "/locked/data"}, "cannot write to " + d + "/locked/data: Permission denied", true},
         {{"--data-dir", ""}, "--data-dir: a folder expected, got nothing"},
+        {{"--data-dir", "~nobody/data"}, "--data-dir: \"~nobody/data\": only \"~/\" is understood as the home folder"},
         {{"--cache-dir", d + "/afile/cache"}, "cannot write to " + d + "/afile/cache: Not a directory"},
         // The servers.
         {{"--app-server", "127.0.0.1:70000"}, "--app-server: port 70000 is outside 1-65535"},
@@ -108,8 +109,11 @@ TEST_F(OmbratvBadInputTest, EachIsOneLineAndExitTwoBeforeAnythingStarts) {
         {{"--app-server"}, "--app-server needs a value (ombratv --help lists the options)"},
     };
     // A folder no one may write in, root included: sysfs takes no new files.
-    if (fs::is_directory("/sys/kernel"))
+    if (fs::is_directory("/sys/kernel")) {
         cases.push_back({{"--data-dir", "/sys/kernel"}, "cannot write to /sys/kernel: Permission denied"});
+        cases.push_back(
+            {{"--screenshot", "/sys/kernel/shot.png"}, "--screenshot: cannot write to /sys/kernel: Permission denied"});
+    }
 
     const bool root = ::geteuid() == 0;
     const auto before = snapshot();

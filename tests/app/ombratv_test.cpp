@@ -1,5 +1,5 @@
 #include "OmbratvProcess.h"
-#include "support/TestAppServer.h"
+#include "OmbratvServerTest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,26 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // The ombratv command itself, started as a user would start it, against the loopback application server.
-class OmbratvCommandTest : public ::testing::Test {
+class OmbratvCommandTest : public OmbratvServerTest {
 protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "ombratv-run-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+        OmbratvServerTest::SetUp();
         configHome = (dir / "config").string();
         cacheHome = (dir / "cache").string();
-        std::string error;
-        ASSERT_TRUE(server.start(0, &error)) << error;
-        server.setReply("post_user_client", {{"code", 0}, {"data", {{"user_id", 99}}}});
-        server.setReply("get_text", {{"code", 0}, {"data", {{"map", {{"proportion", 14}}}}}});
-        server.setReply("entry_adv", {{"code", 0}, {"data", nullptr}});
-        server.setReply("post_upgrade", {{"code", 0}, {"data", nullptr}});
-        server.setReply("post_user_gps", {{"code", 0}});
-    }
-    void TearDown() override {
-        server.stop();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     // The user's folders all inside the test's own.
@@ -79,10 +65,8 @@ protected:
         return doc && doc->is_object() ? doc->value("user_id", rt::Json()) : rt::Json();
     }
 
-    fs::path dir;
     std::string configHome; // dir/config
     std::string cacheHome;  // dir/cache
-    TestAppServer server;
 };
 
 // Permission bits of a path, without the file type.

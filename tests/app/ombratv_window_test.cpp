@@ -210,12 +210,19 @@ TEST_F(OmbratvWindowCommandTest, TheStartSaysWhereThePictureAndTheSoundGo) {
     };
     const std::string nowhere = (dir / "nowhere.raw").string();
     const std::vector<Case> cases{
+        // Without XDG_RUNTIME_DIR, a Wayland probe would complain on a line of its own.
         {"a display announced that does not answer",
          {},
+         {{"DISPLAY", ":99999"}, {"XDG_RUNTIME_DIR", ""}},
+         {"no display answered at DISPLAY=:99999: running headless"},
+         {"window of", "sound through", "XDG_RUNTIME_DIR"},
+         {750, 1334}},
+        {"a display that does not answer, with the screen's size and scale",
+         {"--size", "320x568", "--scale", "1"},
          {{"DISPLAY", ":99999"}},
          {"no display answered at DISPLAY=:99999: running headless"},
-         {"window of", "sound through"},
-         {750, 1334}},
+         {"window of"},
+         {320, 568}},
         {"a Wayland display announced that does not answer",
          {},
          {{"WAYLAND_DISPLAY", "ombratv-nowhere-0"}},
@@ -245,6 +252,19 @@ TEST_F(OmbratvWindowCommandTest, TheStartSaysWhereThePictureAndTheSoundGo) {
          {{"DISPLAY", ":99999"}},
          {},
          {"window of", "running headless", "sound"},
+         {750, 1334}},
+        {"--size and --scale without a window",
+         {"--headless", "--size", "320x568", "--scale", "1"},
+         {},
+         {},
+         {"window of", "running headless"},
+         {320, 568}},
+        {"a Wayland display that cannot be found",
+         {},
+         {{"WAYLAND_DISPLAY", "ombratv-nowhere-0"}, {"XDG_RUNTIME_DIR", ""}},
+         {"no display answered at WAYLAND_DISPLAY=ombratv-nowhere-0: running headless (",
+          "Wayland was not tried: without XDG_RUNTIME_DIR its display cannot be found)"},
+         {"window of", "XDG_RUNTIME_DIR is invalid"},
          {750, 1334}},
     };
     int n = 0;

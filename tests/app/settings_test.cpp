@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +69,78 @@ TEST(AppSettingsTest, FoldersFollowTheUsersBaseFoldersNotTheWorkingDirectory) {
         ScopedEnv data("XDG_DATA_HOME", "relative/data");
         EXPECT_EQ(AppSettings::defaultDataDir(), "/home/viewer/.local/share/ombratv");
     }
+}
+
+TEST(AppSettingsTest, PathsAreMadeAbsoluteFromTheHomeTheSettingsFileOrTheWorkingFolder) {
+    ScopedEnv home("HOME", "/home/viewer");
+    ScopedEnv config("XDG_CONFIG_HOME", "/nonexistent-ombratv-config");
+    const std::filesystem::path here = std::filesystem::current_path();
+    const std::filesystem::path up = here.parent_path();
+    struct Case {
+        const char* settings; // settings file text, read as if the file were in /etc/ombra
+        std::vector<std::string> args;
+        std::string dataDir, cacheDir, screenshot; // expected; empty: not looked at
+        std::string refused;                       // the start of the error, for a refusal
+    };
+    const std::vector<Case> cases = {
+        {"data-dir = ~/x", {}, "/home/viewer/x", "", "", ""},
+        {"data-dir = ~", {}, "/home/viewer", "", "", ""},
+        {"data-dir = rel", {}, "/etc/ombra/rel", "", "", ""},
+        {"data-dir = ../rel/", {}, "/etc/rel", "", "", ""},
+        {"data-dir = ./a/../b", {}, "/etc/ombra/b", "", "", ""},
+        {"data-dir = /srv/tv", {}, "/srv/tv", "", "", ""},
+        {"cache-dir = ~/c\ndata-dir = d", {}, "/etc/ombra/d", "/home/viewer/c", "", ""},
+        {"data-dir = ~viewer/x", {}, "", "", "", "line 1: data-dir: \"~viewer/x\": only \"~/\" is understood"},
+        {"", {"--data-dir", "rel"}, (here / "rel").string(), "", "", ""},
+        {"", {"--data-dir", "../rel", "--cache-dir", "~/c"}, (up / "rel").string(), "/home/viewer/c", "", ""},
+        {"", {"--data-dir", "/srv/tv", "--screenshot", "shot.png"}, "/srv/tv", "", (here / "shot.png").string(), ""},
+        {"", {"--data-dir", "~other"}, "", "", "", "--data-dir: \"~other\": only \"~/\" is understood"},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.settings) + (c.args.empty() ? "" : " " + c.args[0] + " " + c.args[1]);
+        AppSettings s = AppSettings::defaults();
+        std::string error;
+        bool ok = c.args.empty() ? s.readSettingsText(c.settings, &error, "/etc/ombra")
+                                 : AppSettings::fromCommandLine(c.args, s, &error) == AppSettings::Parse::Run;
+        if (!c.refused.empty()) {
+            EXPECT_FALSE(ok) << label;
+            EXPECT_EQ(error.rfind(c.refused, 0), 0u) << label << ": " << error;
+            continue;
+        }
+        ASSERT_TRUE(ok) << label << ": " << error;
+        EXPECT_EQ(s.dataDir, c.dataDir) << label;
+        if (!c.cacheDir.empty()) {
+            EXPECT_EQ(s.cacheDir, c.cacheDir) << label;
+        }
+        if (!c.screenshot.empty()) {
+            EXPECT_EQ(s.screenshot, std::filesystem::path(c.screenshot)) << label;
+        }
+    }
+
+    // Without a home folder "~/" means nothing, and is refused rather than taken as a folder named "~".
+    ScopedEnv noHome("HOME", nullptr);
+    AppSettings s;
+    std::string error;
+    EXPECT_FALSE(s.readSettingsText("data-dir = ~/x", &error, "/etc/ombra"));
+    EXPECT_NE(error.find("HOME names none"), std::string::npos) << error;
+}
+
+TEST(AppSettingsTest, ARelativeFolderInASettingsFileStartsFromThatFilesFolder) {
+    const auto folder = std::filesystem::temp_directory_path() / ("ombratv-conf-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "sub");
+    std::ofstream(folder / "sub" / "ombratv.conf") << "data-dir = tv\n";
+    ScopedEnv config("XDG_CONFIG_HOME", "/nonexistent-ombratv-config");
+    AppSettings s;
+    std::string error;
+    // Named by a relative path from the working folder, as a person may type it.
+    std::error_code ec;
+    auto before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    auto parse = AppSettings::fromCommandLine({"--config", "sub/ombratv.conf"}, s, &error);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(parse, AppSettings::Parse::Run) << error;
+    EXPECT_EQ(s.dataDir, folder / "sub" / "tv");
+    std::filesystem::remove_all(folder, ec);
 }
 
 TEST(AppSettingsTest, ServerAddresses) {

@@ -81,7 +81,7 @@ CurlEngine& CurlEngine::instance() {
     return engine;
 }
 
-CurlEngine::CurlEngine() {
+CurlEngine::CurlEngine() : noProxy_(noProxyList()) {
     // The main loop must outlive this engine: its thread posts completions there until it is joined.
     rt::MainLoop::instance();
     // Library set-up happens on the engine's own thread: the TLS library keeps per-thread state for the thread
@@ -139,7 +139,6 @@ void CurlEngine::takeQueued() {
         starts.swap(toStart_);
         aborts.swap(toAbort_);
     }
-    static const std::string noProxy = noProxyList();
     for (auto& task : starts) {
         if (std::find(aborts.begin(), aborts.end(), task->identifier()) != aborts.end() || task->isFinished()) {
             --active_;
@@ -156,7 +155,7 @@ void CurlEngine::takeQueued() {
         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(e, CURLOPT_NOPROXY, noProxy.c_str());
+        curl_easy_setopt(e, CURLOPT_NOPROXY, noProxy_.c_str());
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);

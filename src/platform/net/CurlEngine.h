@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,8 @@ private:
     bool stop_ = false;
     std::atomic<size_t> active_{0};
 
+    // A member, not a static of its own: the engine's thread uses it until the engine is destroyed at exit.
+    const std::string noProxy_;
     void* multi_ = nullptr;
     std::map<void*, std::unique_ptr<Transfer>> transfers_; // engine thread only, keyed by easy handle
     std::thread thread_;

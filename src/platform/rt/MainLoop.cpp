@@ -222,15 +222,15 @@ void MainLoop::advance(double seconds) {
 }
 
 void MainLoop::run() {
-    {
-        std::lock_guard lock(mutex_);
-        quit_ = false;
-    }
     for (;;) {
         {
             std::lock_guard lock(mutex_);
-            if (quit_)
+            // A quit asked for before the loop started (a stop signal during the start) still ends it; it is
+            // spent here, so a later run() runs again.
+            if (quit_) {
+                quit_ = false;
                 return;
+            }
         }
         bool did = runOneTask();
         did = runOneDueTimer(rt::now()) || did;
@@ -250,8 +250,14 @@ void MainLoop::quit() {
     wake_.notify_all();
 }
 
-void postToMain(std::function<void()> fn) { MainLoop::instance().post(std::move(fn)); }
-void postToGlobal(std::function<void()> fn) { GlobalQueue::instance().post(std::move(fn)); }
-bool isMainThread() { return MainLoop::instance().isMainThread(); }
+void postToMain(std::function<void()> fn) {
+    MainLoop::instance().post(std::move(fn));
+}
+void postToGlobal(std::function<void()> fn) {
+    GlobalQueue::instance().post(std::move(fn));
+}
+bool isMainThread() {
+    return MainLoop::instance().isMainThread();
+}
 
 } // namespace rt

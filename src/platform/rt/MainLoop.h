@@ -2,8 +2,8 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +27,8 @@ public:
 
     // Runs until quit() is called (the application's own loop).
     void run();
+    // From any thread. A quit that comes while the loop is not running is kept for the next run(), which then
+    // returns at once; reset() forgets it.
     void quit();
 
     // Runs posted closures and due timers until nothing is left to do now, waiting for work still running on

@@ -97,19 +97,26 @@ bool AppFolders::ensure(const fs::path& dir) {
 
 bool AppFolders::ensureWritable(const fs::path& dir, std::string* why) {
     int error = makeFolders(dir);
-    if (error == 0) {
-        std::string probe = (dir / ".write-check.XXXXXX").string();
-        int fd = ::mkstemp(probe.data());
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(probe.c_str());
-            return true;
-        }
-        error = errno;
+    if (error != 0) {
+        if (why)
+            *why = std::strerror(error);
+        return false;
     }
-    if (why)
-        *why = std::strerror(error);
-    return false;
+    return takesFile(dir, why);
+}
+
+bool AppFolders::takesFile(const fs::path& dir, std::string* why) {
+    // Permission bits alone do not say it: root passes them on a file system that takes no file.
+    std::string probe = (dir / ".write-check.XXXXXX").string();
+    int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        if (why)
+            *why = std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
 }
 
 void AppFolders::narrowExisting() {

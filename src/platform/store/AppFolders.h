@@ -38,6 +38,9 @@ public:
     // ensure, then a file is made in the folder and removed again. False, with the system's reason in *why
     // ("Not a directory", "Permission denied", "Read-only file system"), when the folder cannot be written.
     static bool ensureWritable(const std::filesystem::path& dir, std::string* why = nullptr);
+    // Whether a file can be made in the folder, found by making one and removing it again; false, with the
+    // system's reason in *why, when it cannot.
+    static bool takesFile(const std::filesystem::path& dir, std::string* why = nullptr);
     // Narrows the application's own folders that already exist (made by an older version, or by hand) to 0700.
     static void narrowExisting();
 };

@@ -8,6 +8,8 @@ namespace ui {
 // otherwise. Main thread only.
 class Screen {
 public:
+    static constexpr double kDefaultScale = 2;
+
     static Rect bounds();
     static double scale();
     static void configure(Size size, double scale);

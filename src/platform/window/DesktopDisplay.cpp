@@ -29,4 +29,10 @@ std::string DesktopDisplay::description() {
     return out;
 }
 
+bool DesktopDisplay::waylandFindable() {
+    const char* socket = setting("WAYLAND_DISPLAY");
+    const char* folder = setting("XDG_RUNTIME_DIR");
+    return (socket && socket[0] == '/') || (folder && folder[0] == '/');
+}
+
 } // namespace window

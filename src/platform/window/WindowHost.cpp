@@ -16,6 +16,7 @@
 #include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/VideoLayer.h"
 #include "platform/ui/Window.h"
+#include "platform/window/DesktopDisplay.h"
 #include "platform/window/WindowPlacement.h"
 
 #include <SDL.h>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -57,6 +59,20 @@ bool driverRequested(std::string_view driver) {
     return false;
 }
 
+// Every video driver SDL was built with but one, in SDL's own order, as SDL_VIDEODRIVER lists them.
+std::string driversBut(std::string_view left) {
+    std::string names;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!name || name == left)
+            continue;
+        if (!names.empty())
+            names += ',';
+        names += name;
+    }
+    return names;
+}
+
 } // namespace
 
 WindowHost::WindowHost(const WindowHostOptions& options) : options_(options), points_(options.size) {}
@@ -85,17 +101,30 @@ bool WindowHost::open(std::string* error) {
     // would only add a copy, and on a desktop without a graphics card a software GL that costs more than the
     // playback itself. (The SDL_FRAMEBUFFER_ACCELERATION environment variable still overrides this.)
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // Drivers named in SDL_VIDEODRIVER are tried as asked. Otherwise SDL tries each of its own, and its Wayland
+    // one, with no way to find a Wayland socket, only prints a complaint of its own to the console; it is left
+    // out then, so the run's one line about the display is the only one.
+    const bool asked = SDL_GetHint(SDL_HINT_VIDEODRIVER) != nullptr;
+    const bool withoutWayland = !asked && !DesktopDisplay::waylandFindable();
+    if (withoutWayland)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driversBut("wayland").c_str());
+    const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (withoutWayland)
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    std::string leftOut = withoutWayland && std::getenv("WAYLAND_DISPLAY")
+                              ? "; Wayland was not tried: without XDG_RUNTIME_DIR its display cannot be found"
+                              : "";
+    if (!up) {
         if (error)
-            *error = SDL_GetError();
+            *error = SDL_GetError() + leftOut;
         return false;
     }
     // When no real display answers SDL quietly takes a driver that shows nothing; a window there is no window
     // unless that driver was asked for (tests, screenshots).
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && showsNothing(driver) && !driverRequested(driver)) {
+    if (driver && showsNothing(driver) && !(asked && driverRequested(driver))) {
         if (error)
-            *error = std::string("only SDL's ") + driver + " video driver answered";
+            *error = std::string("only SDL's ") + driver + " video driver answered" + leftOut;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }

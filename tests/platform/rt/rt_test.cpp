@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -172,6 +173,45 @@ TEST_F(RtTest, RunUntilHonoursItsRealTimeLimit) {
     auto timer = rt::Timer::create(0.05, false, [&] { flag = true; });
     EXPECT_TRUE(loop.runUntil([&] { return flag; }, 2.0));
     EXPECT_FALSE(loop.runUntil([] { return false; }, 0.05));
+}
+
+TEST_F(RtTest, AQuitAskedForBeforeTheLoopRunsEndsTheNextRunOnly) {
+    // A quit from another thread while the loop is not running yet, as a stop signal during the start.
+    std::thread([] { rt::MainLoop::instance().quit(); }).join();
+    // Should the quit be lost, the run would go on; this ends it after a long while, and the test fails.
+    std::atomic<bool> rescued{false};
+    std::atomic<bool> done{false};
+    std::thread rescue([&] {
+        for (int i = 0; i < 500 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) {
+            rescued = true;
+            rt::MainLoop::instance().quit();
+        }
+    });
+    loop.run();
+    EXPECT_FALSE(rescued.load()) << "the quit asked for before run() was lost";
+
+    // Spent by that run: the next one runs its work until a quit of its own.
+    int ran = 0;
+    rt::postToMain([&] { ++ran; });
+    rt::postToMain([&] {
+        ++ran;
+        loop.quit();
+    });
+    loop.run();
+    EXPECT_EQ(ran, 2);
+    EXPECT_FALSE(rescued.load());
+    done = true;
+    rescue.join();
+
+    // reset() forgets a quit nobody ran the loop for.
+    loop.quit();
+    loop.reset();
+    rt::postToMain([&] { ++ran; });
+    rt::postToMain([&] { loop.quit(); });
+    loop.run();
+    EXPECT_EQ(ran, 3) << "the run ended at its own quit, not at the forgotten one";
 }
 
 } // namespace
