@@ -1,4 +1,5 @@
 #include "OmbratvProcess.h"
+#include "OmbratvServerTest.h"
 #include "app/AdViewController.h"
 #include "core/db/DBHelper.h"
 #include "platform/device/Device.h"
@@ -23,26 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The command on a data folder that an earlier run left behind, against the loopback application server.
-class OmbratvStoreTest : public ::testing::Test {
+class OmbratvStoreTest : public OmbratvServerTest {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "ombratv-store-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        home = tmpl;
-        std::string error;
-        ASSERT_TRUE(server.start(0, &error)) << error;
-        for (const char* command : {"entry_adv", "post_upgrade", "get_text"})
-            server.setReply(command, {{"code", 0}, {"data", nullptr}});
-        server.setReply("post_user_client", {{"code", 0}, {"data", {{"user_id", 7}}}});
-        server.setReply("post_user_gps", {{"code", 0}});
-    }
-    void TearDown() override {
-        server.stop();
-        std::error_code ec;
-        fs::remove_all(home, ec);
-    }
-
-    fs::path data() const { return home / "data"; }
+    fs::path data() const { return dir / "data"; }
     fs::path database() const { return data() / "app" / "Documents" / DBHelper::kFileName; }
 
     // Started headless on the data folder; a screenshot after the given seconds when a file is named.
@@ -52,14 +36,14 @@ protected:
             "--stream-server", "127.0.0.1:9",   "--headless"};
         if (!shot.empty())
             args.insert(args.end(), {"--screenshot", shot.string(), "--after", std::to_string(after)});
-        const std::string homeText = home.string(), cache = (home / "cache").string();
+        const std::string homeText = dir.string(), cache = (dir / "cache").string();
         return std::make_unique<OmbratvProcess>(
             args,
             std::vector<std::pair<std::string, const char*>>{{"HOME", homeText.c_str()},
                                                              {"XDG_CONFIG_HOME", homeText.c_str()},
                                                              {"XDG_CACHE_HOME", cache.c_str()},
                                                              {"XDG_DATA_HOME", nullptr}},
-            home / "console.txt");
+            dir / "console.txt");
     }
 
     // The guide pages were seen by the earlier run, so this one goes straight to the tabs.
@@ -78,9 +62,6 @@ protected:
         EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
     }
-
-    fs::path home;
-    TestAppServer server;
 };
 
 // A reservation made in an earlier run reminds during this one: the run's console says so, and the window asks.
@@ -93,7 +74,7 @@ TEST_F(OmbratvStoreTest, AReservationStoredByAnEarlierRunRemindsAtItsStart) {
                  "dateStr) VALUES ('12','CCTV-5','77','足球之夜','','" +
                  DBHelper::textOfStartTime(startsAt) + "','1','2','2030-01-01')");
 
-    const fs::path shot = home / "reminded.png";
+    const fs::path shot = dir / "reminded.png";
     auto command = start(shot, 8);
     const std::string reminder = "您预约的《足球之夜》即将播放...";
     EXPECT_TRUE(command->waitFor([&] { return !linesWith(command->console(), reminder).empty() && fs::exists(shot); }))
