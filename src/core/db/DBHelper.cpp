@@ -145,9 +145,13 @@ DBHelper::Opened DBHelper::tryOpenLocked(const std::filesystem::path& path, std:
     if (rc != SQLITE_OK)
         return fail(rc);
     sqlite3_busy_timeout(db, kBusyWaitMs);
-    // Many small writes come from the screens; the write-ahead log keeps each one from syncing the whole file,
-    // and with the usual locking another program can still read and write the file. A file that cannot be
-    // written keeps its own journal and is still read.
+    // One run uses a data folder at a time (the command locks the folder), so the connection holds the file for
+    // its whole life: that saves a file lock and unlock on every statement, and the state of each listed
+    // programme is one lookup. Another program holding the file makes this open busy, and it is tried again
+    // later. Many small writes come from the screens; the write-ahead log keeps each one from syncing the whole
+    // file. A file that cannot be written keeps its own journal and is still read.
+    if (rc = check(db, "PRAGMA locking_mode=EXCLUSIVE"); fatal(rc))
+        return fail(rc);
     if (rc = check(db, "PRAGMA journal_mode=WAL"); fatal(rc))
         return fail(rc);
     if (rc = check(db, "PRAGMA synchronous=NORMAL"); fatal(rc))

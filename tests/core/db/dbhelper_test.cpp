@@ -232,21 +232,19 @@ TEST_F(DBHelperTest, UnopenableFileGivesEmptyResultsUntilItCanBeOpened) {
 }
 
 // Another program holding the file: the store waits, gives up for that call only, and works once it is released.
-TEST_F(DBHelperTest, AFileAnotherProgramHoldsIsSharedOrTriedAgain) {
+TEST_F(DBHelperTest, AFileAnotherProgramHoldsIsTriedAgain) {
     ASSERT_TRUE(reserve(1, kStartTime + 60, "2023-11-15"));
     const fs::path file = store::AppFolders::documentsDir() / DBHelper::kFileName;
 
-    // While the store is open, another connection reads and writes the same file.
+    // While the store is open it holds the file: another connection is turned away and the store goes on.
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
     sqlite3_busy_timeout(other, 100);
-    EXPECT_EQ(sqlite3_exec(other, "INSERT INTO MyPlayHistory (channel_id) VALUES ('7')", nullptr, nullptr, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(other);
-    EXPECT_TRUE(db.recordInsertwithId("7")) << "a row the other wrote is seen";
-    play({"8"});
-    EXPECT_EQ(db.recordCount(), 2);
+    EXPECT_NE(sqlite3_exec(other, "INSERT INTO MyPlayHistory (channel_id) VALUES ('7')", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(other);
+    play({"7", "8"});
+    EXPECT_EQ(db.recordCount(), 2);
 
     // Another program takes the file for itself before the store's first open (as a new run's).
     db.close();
