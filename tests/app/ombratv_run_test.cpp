@@ -142,8 +142,9 @@ TEST_F(OmbratvRunTest, AStopSignalAtAnyMomentOfTheStartEndsTheRunCleanly) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(m.afterMs));
             }
             ::kill(command.pid(), m.sig);
-            // Far above the second a stop takes; only a run that ignores the signal comes near it.
-            EXPECT_EQ(command.waitForExit(5s), 0) << "(-1: still running, -2: ended by a signal)\n"
+            // Far above the second a stop takes, even for a sanitized build on a loaded machine; only a run that
+            // ignores the signal comes near it.
+            EXPECT_EQ(command.waitForExit(30s), 0) << "(-1: still running, -2: ended by a signal)\n"
                                                   << command.console();
             const std::string console = command.console();
             EXPECT_TRUE(console.find("AppLauncher::run: stopped") != std::string::npos) << console;

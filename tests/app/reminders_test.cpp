@@ -38,6 +38,7 @@ protected:
     // A row whose name columns are NULL (as an older writer may have left them); the store never writes these.
     void reserveWithNullNames(int64_t channelId, double start, const char* subtitle) {
         DBHelper::sharedDBManage().bookExist("0", "0"); // opens the file and makes the tables
+        DBHelper::sharedDBManage().close();             // the store keeps the file to itself while open
         sqlite3* db = nullptr;
         auto path = store::AppFolders::documentsDir() / DBHelper::kFileName;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
