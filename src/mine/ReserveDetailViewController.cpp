@@ -80,10 +80,8 @@ void reserveLocalData(std::weak_ptr<ReserveDetailViewController> weak, ReserveMo
         bool ok = false;
         if (wasReserved) {
             ok = db.bookDeleteWithId(channelText, startText);
-        } else if (db.bookExist(channelText, startText)) {
-            // Reserved meanwhile from elsewhere: one programme keeps one row and one reminder.
-            ok = true;
         } else {
+            // A programme reserved meanwhile from elsewhere keeps its one row: the store writes nothing then.
             std::string picture = model.pg_addtype == 1 ? model.pg_picurl : matchSidesText(model.pg_extend);
             std::string type = std::to_string(model.pg_addtype == 0 ? 1 : model.pg_addtype);
             ok = db.bookInsert(channelText, picture, model.channel_name.value_or(""), DBHelper::textOfChannelId(pgId),

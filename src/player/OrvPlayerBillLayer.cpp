@@ -280,14 +280,10 @@ void OrvPlayerBillLayer::writeReservation(const std::weak_ptr<OrvPlayerBillLayer
         auto& db = DBHelper::sharedDBManage();
         std::string channelId = DBHelper::textOfChannelId(entry.channel_id);
         std::string start = DBHelper::textOfStartTime(entry.epg_playtime);
-        bool ok = false;
-        if (!reserve)
-            ok = db.bookDeleteWithId(channelId, start);
-        else if (db.bookExist(channelId, start))
-            ok = true; // reserved meanwhile from elsewhere: one programme keeps one row and one reminder
-        else
-            ok = db.bookInsert(channelId, "", channelName, DBHelper::textOfChannelId(entry.epg_id), start,
-                               entry.epg_name, "", "3", "1", Utils::dayKeyFromDate(entry.epg_playtime));
+        // A programme reserved meanwhile from elsewhere keeps its one row: the store writes nothing then.
+        bool ok = reserve ? db.bookInsert(channelId, "", channelName, DBHelper::textOfChannelId(entry.epg_id), start,
+                                          entry.epg_name, "", "3", "1", Utils::dayKeyFromDate(entry.epg_playtime))
+                          : db.bookDeleteWithId(channelId, start);
         rt::postToMain([weak, model, entry, reserve, ok, row] {
             ReservationChanges::end(entry.channel_id, entry.epg_playtime);
             auto layer = weak.lock();
