@@ -11,6 +11,7 @@
 #include "platform/rt/MainLoop.h"
 #include "platform/svc/Application.h"
 #include "platform/svc/LocalNotification.h"
+#include "platform/svc/LocalNotifications.h"
 #include "platform/svc/PushClient.h"
 #include "platform/svc/RatingPrompt.h"
 #include "platform/svc/ShareService.h"
@@ -68,6 +69,19 @@ std::vector<Reminder> remindersFrom(const std::vector<rt::Json>& rows, double no
         reminders.push_back(std::move(r));
     }
     return reminders;
+}
+
+// The notification the scheduler would have fired for the reminder.
+svc::LocalNotification reminderNotification(const Reminder& r) {
+    svc::LocalNotification n;
+    n.fireDate = r.fireDate;
+    n.alertBody = r.body;
+    n.alertAction = "打开";
+    n.applicationIconBadgeNumber = 1;
+    n.soundName = svc::LocalNotification::kDefaultSoundName;
+    n.identifier = kReminderKey;
+    n.userInfo = r.userInfo;
+    return n;
 }
 
 } // namespace
@@ -237,10 +251,17 @@ void AppDelegate::registerLocalNotifications() {
             auto& push = svc::PushClient::shared();
             push.clearAllLocalNotifications();
             size_t scheduled = 0;
-            for (const auto& r : reminders)
-                if (push.setLocalNotification(r.fireDate, r.body, 1, "打开", kReminderKey, r.userInfo,
-                                              svc::LocalNotification::kDefaultSoundName))
+            for (const auto& r : reminders) {
+                if (r.fireDate <= Utils::currentTime()) {
+                    // Its start came between reading the table and now (a busy start): it reminds at once, not
+                    // never.
+                    svc::LocalNotifications::shared().presentNow(reminderNotification(r));
                     ++scheduled;
+                } else if (push.setLocalNotification(r.fireDate, r.body, 1, "打开", kReminderKey, r.userInfo,
+                                                     svc::LocalNotification::kDefaultSoundName)) {
+                    ++scheduled;
+                }
+            }
             OMBRA_LOG("{} reminders scheduled of {}", scheduled, reminders.size());
         });
     });

@@ -4,7 +4,19 @@
 
 namespace {
 
-class LaunchRemindersTest : public ShellTest {};
+class LaunchRemindersTest : public ShellTest {
+protected:
+    // A new process: nothing open, nothing scheduled, the launch screen in its advertisement mode.
+    void launchAsANewProcess() {
+        DBHelper::sharedDBManage().close();
+        resetServices();
+        AppDelegate::instance().resetForLaunch();
+        AppDelegate::instance().setTabScreens(screens());
+        markGuideSeen();
+        ASSERT_TRUE(svc::Application::shared().launch(AppDelegate::shared()));
+        window = AppDelegate::instance().window();
+    }
+};
 
 // The desktop keeps no reminder between runs: a start schedules those of the reservations still ahead, and the
 // one whose programme begins then asks whether to watch it.
@@ -15,14 +27,7 @@ TEST_F(LaunchRemindersTest, AStartSchedulesTheRemindersOfReservationsAnEarlierRu
     ASSERT_TRUE(db.bookInsert(DBHelper::textOfChannelId(5), "", "CCTV-1", "78",
                               DBHelper::textOfStartTime(kStartTime - 60), "早间新闻", "", "1", "2", "2023-11-14"));
 
-    // A new process: nothing open, nothing scheduled, the launch screen in its advertisement mode.
-    db.close();
-    resetServices();
-    AppDelegate::instance().resetForLaunch();
-    AppDelegate::instance().setTabScreens(screens());
-    markGuideSeen();
-    ASSERT_TRUE(svc::Application::shared().launch(AppDelegate::shared()));
-    window = AppDelegate::instance().window();
+    ASSERT_NO_FATAL_FAILURE(launchAsANewProcess());
     settle();
 
     auto scheduled = svc::LocalNotifications::shared().scheduled();
@@ -45,6 +50,25 @@ TEST_F(LaunchRemindersTest, AStartSchedulesTheRemindersOfReservationsAnEarlierRu
     EXPECT_EQ(alerts[0]->title(), "预约提示");
     EXPECT_EQ(alerts[0]->message(), "您预约的 足球之夜 即将播放，快点游过来哦~");
     EXPECT_TRUE(svc::LocalNotifications::shared().scheduled().empty());
+}
+
+// A busy start: the programme was still ahead when the table was read, but its start has come by the time the
+// reminders are scheduled. It reminds at once rather than never.
+TEST_F(LaunchRemindersTest, AProgrammeThatBeginsWhileTheStartIsBusyRemindsAtOnce) {
+    auto& db = DBHelper::sharedDBManage();
+    ASSERT_TRUE(db.bookInsert(DBHelper::textOfChannelId(12), "", "CCTV-5", "77",
+                              DBHelper::textOfStartTime(kStartTime + 2), "足球之夜", "", "3", "1", "2023-11-15"));
+
+    ASSERT_NO_FATAL_FAILURE(launchAsANewProcess());
+    ASSERT_TRUE(rt::GlobalQueue::instance().waitIdle(5.0)) << "the table read, its answer waiting for the main queue";
+    clock->set(kStartTime + 5);
+    settle();
+
+    EXPECT_TRUE(svc::LocalNotifications::shared().scheduled().empty());
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "预约提示");
+    EXPECT_EQ(alerts[0]->message(), "您预约的 足球之夜 即将播放，快点游过来哦~");
 }
 
 } // namespace

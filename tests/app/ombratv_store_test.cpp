@@ -67,7 +67,9 @@ protected:
 // A reservation made in an earlier run reminds during this one: the run's console says so, and the window asks.
 TEST_F(OmbratvStoreTest, AReservationStoredByAnEarlierRunRemindsAtItsStart) {
     guideSeen();
-    const double startsAt = rt::SystemClock().now() + 5;
+    // Far enough ahead that even a slow start on a loaded machine reads the reservation before it begins.
+    constexpr double kAhead = 15;
+    const double startsAt = rt::SystemClock().now() + kAhead;
     storeEarlier("CREATE TABLE MyReserve(channelId text,tvName text,PgID text,programName text,programDesc "
                  "text,proStarttime text,imgUrl text,addType text,preType text,dateStr text);"
                  "INSERT INTO MyReserve (channelId,tvName,PgID,programName,programDesc,proStarttime,addType,preType,"
@@ -75,7 +77,7 @@ TEST_F(OmbratvStoreTest, AReservationStoredByAnEarlierRunRemindsAtItsStart) {
                  DBHelper::textOfStartTime(startsAt) + "','1','2','2030-01-01')");
 
     const fs::path shot = dir / "reminded.png";
-    auto command = start(shot, 8);
+    auto command = start(shot, kAhead + 3);
     const std::string reminder = "您预约的《足球之夜》即将播放...";
     EXPECT_TRUE(command->waitFor([&] { return !linesWith(command->console(), reminder).empty() && fs::exists(shot); }))
         << command->console();
