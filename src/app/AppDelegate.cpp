@@ -28,12 +28,6 @@ namespace {
 
 constexpr const char* kReminderKey = "OMBRATV_LOCAL_NOTIFICATION_KEY";
 
-struct Reminder {
-    double fireDate;
-    std::string body;
-    rt::Json userInfo;
-};
-
 std::optional<std::string> textAt(const rt::Json& row, const char* key) {
     auto it = row.find(key);
     if (it == row.end() || !it->is_string())
@@ -54,34 +48,26 @@ std::optional<int64_t> wholeSeconds(const std::string& text) {
     return value;
 }
 
-std::vector<Reminder> remindersFrom(const std::vector<rt::Json>& rows, double now) {
-    std::vector<Reminder> reminders;
+// One reminder per reservation still ahead, as the scheduler is to fire it.
+std::vector<svc::LocalNotification> remindersFrom(const std::vector<rt::Json>& rows, double now) {
+    std::vector<svc::LocalNotification> reminders;
     for (const auto& row : rows) {
         auto start = textAt(row, "pg_playtime");
         auto seconds = start ? wholeSeconds(*start) : std::nullopt;
         if (!seconds || static_cast<double>(*seconds) <= now)
             continue;
         std::string name = textAt(row, "pg_name").value_or(textAt(row, "pg_subtitle").value_or("无节目名称"));
-        Reminder r;
-        r.fireDate = static_cast<double>(*seconds);
-        r.body = "您预约的《" + name + "》即将播放...";
-        r.userInfo = {{"pushType", 4}, {"name", name}, {"channel_id", textAt(row, "channel_id").value_or("")}};
-        reminders.push_back(std::move(r));
+        svc::LocalNotification n;
+        n.fireDate = static_cast<double>(*seconds);
+        n.alertBody = "您预约的《" + name + "》即将播放...";
+        n.alertAction = "打开";
+        n.applicationIconBadgeNumber = 1;
+        n.soundName = svc::LocalNotification::kDefaultSoundName;
+        n.identifier = kReminderKey;
+        n.userInfo = {{"pushType", 4}, {"name", name}, {"channel_id", textAt(row, "channel_id").value_or("")}};
+        reminders.push_back(std::move(n));
     }
     return reminders;
-}
-
-// The notification the scheduler would have fired for the reminder.
-svc::LocalNotification reminderNotification(const Reminder& r) {
-    svc::LocalNotification n;
-    n.fireDate = r.fireDate;
-    n.alertBody = r.body;
-    n.alertAction = "打开";
-    n.applicationIconBadgeNumber = 1;
-    n.soundName = svc::LocalNotification::kDefaultSoundName;
-    n.identifier = kReminderKey;
-    n.userInfo = r.userInfo;
-    return n;
 }
 
 } // namespace
@@ -251,14 +237,14 @@ void AppDelegate::registerLocalNotifications() {
             auto& push = svc::PushClient::shared();
             push.clearAllLocalNotifications();
             size_t scheduled = 0;
-            for (const auto& r : reminders) {
-                if (r.fireDate <= Utils::currentTime()) {
+            for (const auto& n : reminders) {
+                if (n.fireDate <= Utils::currentTime()) {
                     // Its start came between reading the table and now (a busy start): it reminds at once, not
                     // never.
-                    svc::LocalNotifications::shared().presentNow(reminderNotification(r));
+                    svc::LocalNotifications::shared().presentNow(n);
                     ++scheduled;
-                } else if (push.setLocalNotification(r.fireDate, r.body, 1, "打开", kReminderKey, r.userInfo,
-                                                     svc::LocalNotification::kDefaultSoundName)) {
+                } else if (push.setLocalNotification(n.fireDate, n.alertBody, n.applicationIconBadgeNumber,
+                                                     n.alertAction, n.identifier, n.userInfo, n.soundName)) {
                     ++scheduled;
                 }
             }

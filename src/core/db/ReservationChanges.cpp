@@ -51,7 +51,3 @@ bool ReservationChanges::begin(int64_t channelId, double start) {
 void ReservationChanges::end(int64_t channelId, double start) {
     running().erase(keyOf(channelId, start));
 }
-
-bool ReservationChanges::isRunning(int64_t channelId, double start) {
-    return running().count(keyOf(channelId, start)) > 0;
-}

@@ -45,7 +45,6 @@ public:
     static bool begin(int64_t channelId, double start);
     // The change has ended: accepted and written, refused or failed.
     static void end(int64_t channelId, double start);
-    static bool isRunning(int64_t channelId, double start);
 
 private:
     static void addObserver(const std::weak_ptr<const void>& owner, std::function<void(const Change&)> handler);
