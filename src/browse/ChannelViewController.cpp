@@ -3,7 +3,6 @@
 #include "browse/ChannelCategoryCell.h"
 #include "browse/ChannelChipLayout.h"
 #include "browse/ChannelItemCell.h"
-#include "browse/PagedListRule.h"
 #include "core/net/OrvRequestService.h"
 #include "core/ui/PelDataStatusView.h"
 #include "core/util/SafeIndex.h"
@@ -80,9 +79,8 @@ void ChannelViewController::viewDidLoad() {
 
 void ChannelViewController::viewDidAppear(bool animated) {
     BaseViewController::viewDidAppear(animated);
-    // A tab left with nothing to show asks again whenever the person comes back to it.
-    if (dataStatusView_ && dataStatusView_->state() == 2)
-        loadAgain();
+    if (dataStatusView_)
+        dataStatusView_->retryIfNoData();
 }
 
 void ChannelViewController::loadAgain() {
@@ -198,6 +196,8 @@ void ChannelViewController::showNoCategories() {
     // channel page still on its way belongs to chips that are gone.
     pager_.clear();
     channels_.clear();
+    // The load-more on its way is dropped with the grid, so its spinner must not wait for it.
+    endFooterRefreshing();
     if (footer_)
         footer_->setHidden(true);
     categoryView_->updateConstraints(
@@ -214,9 +214,8 @@ void ChannelViewController::getChannelList(bool more, bool isCache) {
     const ListPager::Request request = more && !channels_.empty() ? pager_.nextPage() : pager_.firstPage();
     const int64_t requestCategory = categoryIndex_;
     auto* category = objectAtIndexSafe(categorys_, categoryIndex_);
-    rt::Json params = {{"cat_id", category ? (*category)->cat_id : 0},
-                       {"page", request.page},
-                       {"perPageSize", PagedListRule::kPageSize}};
+    rt::Json params = {
+        {"cat_id", category ? (*category)->cat_id : 0}, {"page", request.page}, {"perPageSize", ListPager::kPageSize}};
     auto me = self();
     OrvRequestService::requestWithCommand(
         "channel_list", params,

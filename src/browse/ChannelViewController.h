@@ -1,9 +1,9 @@
 #pragma once
 
 #include "browse/CategoryModel.h"
-#include "browse/ListPager.h"
 #include "core/model/ChannelModel.h"
 #include "core/ui/BaseViewController.h"
+#include "core/util/ListPager.h"
 #include "platform/rt/Json.h"
 #include "platform/ui/CollectionView.h"
 

@@ -7,6 +7,7 @@
 #include "browse/LiveSortViewController.h"
 #include "browse/MediaCell.h"
 #include "browse/SortCollectionViewCell.h"
+#include "core/db/ReservationChanges.h"
 #include "core/net/OrvRequestService.h"
 #include "core/ui/BaseLabel.h"
 #include "core/ui/OrvHeaderRefresh.h"
@@ -104,6 +105,29 @@ void HomeViewController::viewDidLoad() {
     }
 
     dataStatusView_->setRetryBlcok(rt::weakCallback(self(), [](auto screen) { screen->loadAgain(); }));
+    // A programme reserved or cancelled anywhere shows its new state on its items here at once.
+    ReservationChanges::observe<HomeViewController>(
+        self(),
+        [](HomeViewController& screen, const ReservationChanges::Change& change) { screen.followReservation(change); });
+}
+
+HomeViewController::~HomeViewController() {
+    ReservationChanges::stopObserving(this);
+}
+
+void HomeViewController::followReservation(const ReservationChanges::Change& change) {
+    auto follow = [&](auto& items, int section, int offset, auto start) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            auto& item = *items[i];
+            if (auto state = change.stateFor(item.channel_id, item.*start, item.channel_state)) {
+                item.channel_state = *state;
+                restyle(ui::IndexPath::forItem(int(i) + offset, section), *state);
+            }
+        }
+    };
+    follow(data_.channelArray, HomeLayout::Live, data_.playBillModel ? 1 : 0, &MediaModel::pr_playtime);
+    follow(data_.channelbillArray, HomeLayout::Reserve, 0, &BillModel::pg_playtime);
+    follow(data_.billArray, HomeLayout::Programme, 0, &BillModel::pg_playtime);
 }
 
 void HomeViewController::loadAgain() {
@@ -115,9 +139,8 @@ void HomeViewController::loadAgain() {
 void HomeViewController::viewDidAppear(bool animated) {
     BaseViewController::viewDidAppear(animated);
     onScreen_ = true;
-    // A page left with nothing to show asks again whenever the person comes back to it.
-    if (dataStatusView_ && dataStatusView_->state() == 2)
-        loadAgain();
+    if (dataStatusView_)
+        dataStatusView_->retryIfNoData();
     // A server reply that came while the page was away may start its preview now; a preview that already ran
     // for this channel does not start again.
     if (!data_.playBillModel || !collectionView_)

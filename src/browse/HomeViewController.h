@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browse/HomeData.h"
+#include "core/db/ReservationChanges.h"
 #include "core/ui/BaseViewController.h"
 #include "core/ui/WixLoopViewDelegate.h"
 #include "platform/rt/Json.h"
@@ -33,6 +34,7 @@ public:
     static constexpr size_t kProgrammeListsTab = 2;
 
     static std::shared_ptr<HomeViewController> create();
+    ~HomeViewController() override;
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
@@ -86,6 +88,8 @@ private:
     // A tapped live item, programme to reserve or programme row: its state is computed anew before it opens.
     void openItem(const ui::IndexPath& ip);
     void restyle(const ui::IndexPath& ip, int64_t state);
+    // The items of a programme whose reservation changed take its new state, and their cells show it.
+    void followReservation(const ReservationChanges::Change& change);
     std::shared_ptr<ui::CollectionViewCell> programmeCell(ui::CollectionView& view, const ui::IndexPath& ip);
     static void reservationChanged(const std::weak_ptr<HomeViewController>& weak,
                                    const std::shared_ptr<BillModel>& bill, const std::shared_ptr<MediaModel>& media,

@@ -2,9 +2,9 @@
 
 #include "browse/ChannelAllView.h"
 #include "browse/EpgTimeView.h"
-#include "browse/PagedListRule.h"
 #include "browse/PlayBillTableViewCell.h"
 #include "browse/QuinSegmentedControl.h"
+#include "core/db/ReservationChanges.h"
 #include "core/model/ModelMapper.h"
 #include "core/net/OrvRequestService.h"
 #include "core/ui/OrvHeaderRefresh.h"
@@ -87,13 +87,36 @@ void LiveAllViewController::viewDidLoad() {
     tableView_->setRefreshFooter(footer_);
 
     dataStatusView_ = PelDataStatusView::createOver(page);
+    // A day with nothing in it can be pulled again, as the list under it can.
+    dataStatusView_->setNoDataTouch(PelDataStatusView::NoDataTouch::PassedToList);
     dataStatusView_->setRetryBlcok(rt::weakCallback(me, [](auto guide) {
         guide->dataStatusView_->setState(0);
-        guide->getChannelList();
+        if (guide->retryFirstPage_) {
+            // The channel and day the person chose stay chosen: only their first page is asked for again.
+            guide->showProgressHud();
+            guide->getBillData(false);
+        } else {
+            guide->getChannelList();
+        }
     }));
+
+    // An entry reserved or cancelled anywhere shows its new state on its row here at once.
+    ReservationChanges::observe<LiveAllViewController>(
+        me, [](LiveAllViewController& guide, const ReservationChanges::Change& change) {
+            for (const auto& entry : guide.channels_) {
+                if (auto state = change.stateFor(entry->channel_id, entry->epg_playtime, entry->channel_state)) {
+                    entry->channel_state = *state;
+                    guide.showState(entry, *state);
+                }
+            }
+        });
 
     channels_.clear();
     getChannelList();
+}
+
+LiveAllViewController::~LiveAllViewController() {
+    ReservationChanges::stopObserving(this);
 }
 
 void LiveAllViewController::viewDidDisappear(bool animated) {
@@ -252,8 +275,8 @@ void LiveAllViewController::didPickDay(double day) {
 }
 
 void LiveAllViewController::reloadFirstPage() {
-    // Whatever is on its way now belongs to the old channel or day.
-    pager_.firstPage();
+    // Whatever is on its way now belongs to the old channel or day, and so do the rows until the new page comes.
+    pager_.choiceChanged();
     if (header_->isRefreshing()) {
         dataStatusView_->setState(0);
         getBillData(false);
@@ -268,7 +291,7 @@ void LiveAllViewController::getBillData(bool more) {
     ListPager::Request request = more ? pager_.nextPage() : pager_.firstPage();
     rt::Json params = {{"channel_id", selectedChannel_ ? selectedChannel_->channel_id : 0},
                        {"page", request.page},
-                       {"perPageSize", PagedListRule::kPageSize},
+                       {"perPageSize", ListPager::kPageSize},
                        {"date", dayKey(epgDayTime_)}};
     auto me = self();
     OrvRequestService::requestWithCommand(
@@ -314,6 +337,8 @@ void LiveAllViewController::applyPage(const ListPager::Request& request, std::ve
     pager_.shown(request);
     hideProgressHud();
     endRefreshing();
+    if (!request.more)
+        retryFirstPage_ = false;
     if (request.more) {
         for (auto& entry : entries)
             channels_.push_back(std::move(entry));
@@ -331,7 +356,13 @@ void LiveAllViewController::pageFailed(const ListPager::Request& request) {
         return;
     hideProgressHud();
     endRefreshing();
-    pager_.failed(request);
+    if (pager_.failed(request)) {
+        // Another channel or day whose first page failed: the old one's rows go rather than stand under its title.
+        channels_.clear();
+        footer_->setHidden(true);
+        tableView_->reloadData();
+        retryFirstPage_ = true;
+    }
     if (channels_.empty())
         dataStatusView_->setState(1);
 }

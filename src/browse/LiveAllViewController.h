@@ -1,9 +1,9 @@
 #pragma once
 
 #include "browse/CategoryModel.h"
-#include "browse/ListPager.h"
 #include "core/model/EPGModel.h"
 #include "core/ui/BaseViewController.h"
+#include "core/util/ListPager.h"
 #include "platform/rt/Json.h"
 #include "platform/ui/TableView.h"
 
@@ -73,6 +73,7 @@ public:
     void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override;
 
     LiveAllViewController() = default;
+    ~LiveAllViewController() override;
 
 private:
     std::shared_ptr<LiveAllViewController> self();
@@ -102,4 +103,6 @@ private:
     std::shared_ptr<OrvHeaderRefresh> header_;
     std::shared_ptr<ui::RefreshAutoFooter> footer_;
     uint64_t channelListSerial_ = 0;
+    // The network error over an emptied list of a chosen channel or day: its retry asks for that first page.
+    bool retryFirstPage_ = false;
 };

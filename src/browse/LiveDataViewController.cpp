@@ -1,8 +1,8 @@
 #include "browse/LiveDataViewController.h"
 
-#include "browse/PagedListRule.h"
 #include "browse/PlayBillTableViewCell.h"
 #include "browse/SportsTableViewCell.h"
+#include "core/db/ReservationChanges.h"
 #include "core/model/ModelMapper.h"
 #include "core/net/OrvRequestService.h"
 #include "core/ui/BaseLabel.h"
@@ -59,6 +59,7 @@ std::shared_ptr<LiveDataViewController> LiveDataViewController::initWithCategory
 }
 
 LiveDataViewController::~LiveDataViewController() {
+    ReservationChanges::stopObserving(this);
     if (request_)
         request_->cancel();
 }
@@ -113,6 +114,16 @@ void LiveDataViewController::viewDidLoad() {
         list->showProgressHud();
         list->getChannelList(false);
     }));
+    // A programme reserved or cancelled anywhere shows its new state on its row here at once.
+    ReservationChanges::observe<LiveDataViewController>(me, [](LiveDataViewController& list,
+                                                               const ReservationChanges::Change& change) {
+        for (const auto& programme : list.channels_) {
+            if (auto state = change.stateFor(programme->channel_id, programme->pg_playtime, programme->channel_state)) {
+                programme->channel_state = *state;
+                list.showState(programme, *state);
+            }
+        }
+    });
 }
 
 void LiveDataViewController::updateDataWithCategoryId(int64_t pcId) {
@@ -121,6 +132,8 @@ void LiveDataViewController::updateDataWithCategoryId(int64_t pcId) {
     pc_id_ = pcId;
     if (request_)
         request_->cancel();
+    // The rows shown are the old category's until the new one's first page comes.
+    pager_.choiceChanged();
     if (isViewLoaded())
         getChannelList(false);
 }
@@ -130,7 +143,7 @@ void LiveDataViewController::getChannelList(bool more) {
     int64_t pcId = pc_id_;
     auto me = self();
     request_ = OrvRequestService::requestWithCommand(
-        "pc_index", {{"pc_id", pcId}, {"page", request.page}, {"perPageSize", PagedListRule::kPageSize}},
+        "pc_index", {{"pc_id", pcId}, {"page", request.page}, {"perPageSize", ListPager::kPageSize}},
         rt::weakCallback(me,
                          [request, pcId](auto list, const rt::Json& reply) { list->answered(request, pcId, reply); }),
         rt::weakCallback(me, [request](auto list, const OrvRequestError& error) { list->failed(request, error); }));
@@ -150,10 +163,11 @@ void LiveDataViewController::answered(const ListPager::Request& request, int64_t
     hideProgressHud();
     endRefreshing();
     if (ModelMapper::shownReplyCode(reply) != 0) {
-        if (channels_.empty() && banners_.empty())
-            dataStatusView_->setState(2);
         // A refused page is asked for again by the next load-more, like a failed one.
-        pager_.failed(request);
+        if (givenBack(request))
+            dataStatusView_->setState(1);
+        else if (channels_.empty() && banners_.empty())
+            dataStatusView_->setState(2);
         return;
     }
     if (!request.more && worthCaching(reply))
@@ -166,9 +180,22 @@ void LiveDataViewController::failed(const ListPager::Request& request, const Orv
         return;
     hideProgressHud();
     endRefreshing();
-    pager_.failed(request);
+    givenBack(request);
     if (channels_.empty() && banners_.empty())
         dataStatusView_->setState(1);
+}
+
+bool LiveDataViewController::givenBack(const ListPager::Request& request) {
+    if (!pager_.failed(request))
+        return false;
+    // Another category whose first page came to nothing: the old one's rows and banners go, and so does the
+    // footer that would extend them.
+    channels_.clear();
+    banners_.clear();
+    loadBannerView();
+    footer_->setHidden(true);
+    tableView_->reloadData();
+    return true;
 }
 
 LiveDataViewController::Page LiveDataViewController::parsePage(const rt::Json& reply) {

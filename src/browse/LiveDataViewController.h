@@ -1,10 +1,10 @@
 #pragma once
 
-#include "browse/ListPager.h"
 #include "core/model/BannerModel.h"
 #include "core/model/BillModel.h"
 #include "core/ui/BaseViewController.h"
 #include "core/ui/WixLoopViewDelegate.h"
+#include "core/util/ListPager.h"
 #include "platform/rt/Json.h"
 #include "platform/ui/TableView.h"
 
@@ -84,6 +84,8 @@ private:
     static Page parsePage(const rt::Json& reply);
     void answered(const ListPager::Request& request, int64_t pcId, const rt::Json& reply);
     void failed(const ListPager::Request& request, const OrvRequestError& error);
+    // A page that came to nothing; true when the list was emptied because it held another category's rows.
+    bool givenBack(const ListPager::Request& request);
     // Parses off the main thread and applies on it; replace for a first page, append for more.
     void resolveChannelList(const rt::Json& reply, const ListPager::Request& request, bool fromCache);
     void applyPage(Page page, const ListPager::Request& request);

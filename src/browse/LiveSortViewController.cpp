@@ -74,9 +74,8 @@ void LiveSortViewController::viewDidLoad() {
 
 void LiveSortViewController::viewDidAppear(bool animated) {
     ui::PagingViewController<BaseViewController>::viewDidAppear(animated);
-    // A tab left with nothing to show asks again whenever the person comes back to it.
-    if (dataStatusView_ && dataStatusView_->state() == 2)
-        loadAgain();
+    if (dataStatusView_)
+        dataStatusView_->retryIfNoData();
 }
 
 void LiveSortViewController::loadAgain() {

@@ -163,8 +163,8 @@ void MyReserveViewController::getReseverData() {
             page->hideProgressHud();
             page->lineView_->setHidden(page->reserves_.empty());
             page->tableView()->reloadData();
-            if (page->reserves_.empty())
-                page->dataStatusView_->setState(2);
+            // Rows that came back, however they came, take the place of an earlier "暂无数据~".
+            page->dataStatusView_->setState(page->reserves_.empty() ? 2 : 0);
         });
     });
 }

@@ -18,8 +18,6 @@
 #include "player/BillTableViewCell.h"
 #include "player/OrvPlayerConfig.h"
 
-#include <cmath>
-
 OrvPlayerBillLayer::OrvPlayerBillLayer(const std::shared_ptr<ui::View>& root, std::shared_ptr<OrvPlayerConfig> config)
     : OrvPlayerLayer(root), config_(std::move(config)) {}
 
@@ -61,10 +59,8 @@ void OrvPlayerBillLayer::setUp() {
     view->addSubview(indicatorView_);
     indicatorView_->makeConstraints([&](ui::ConstraintMaker& make) { make.edges().equalTo(view); });
 
-    footer_ = ui::RefreshComponent::create<ui::RefreshAutoFooter>(rt::weakCallback(self, [](auto layer) {
-        layer->pageIndex_ += 1;
-        layer->getBillData(true);
-    }));
+    footer_ = ui::RefreshComponent::create<ui::RefreshAutoFooter>(
+        rt::weakCallback(self, [](auto layer) { layer->getBillData(true); }));
     footer_->setActivityIndicatorViewStyle(ui::ActivityIndicatorStyle::White);
     footer_->setHidden(true);
     lineTable_->setRefreshFooter(footer_);
@@ -99,26 +95,30 @@ void OrvPlayerBillLayer::endFooterRefreshing() {
 }
 
 void OrvPlayerBillLayer::getBillData(bool more) {
-    if (!more)
-        pageIndex_ = 1;
-    rt::Json params = {
-        {"channel_id", config_ ? config_->channel_id : 0}, {"page", pageIndex_}, {"perPageSize", kPageSize}};
+    const ListPager::Request request = more ? pager_.nextPage() : pager_.firstPage();
+    rt::Json params = {{"channel_id", config_ ? config_->channel_id : 0},
+                       {"page", request.page},
+                       {"perPageSize", ListPager::kPageSize}};
     auto self = std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this());
     request_ = OrvRequestService::requestWithCommand(
         "epg_list", params,
-        rt::weakCallback(self, [more](auto layer, const rt::Json& reply) { layer->applyPage(reply, more); }),
-        rt::weakCallback(self, [more](auto layer, const OrvRequestError& error) {
+        rt::weakCallback(self, [request](auto layer, const rt::Json& reply) { layer->applyPage(reply, request); }),
+        rt::weakCallback(self, [request](auto layer, const OrvRequestError& error) {
             if (!error.cancelled())
-                layer->pageFailed(more);
+                layer->pageFailed(request);
         }));
 }
 
-void OrvPlayerBillLayer::applyPage(const rt::Json& reply, bool more) {
+void OrvPlayerBillLayer::applyPage(const rt::Json& reply, const ListPager::Request& request) {
+    // A load-more that a retry's first page overtook extends a list that page replaces.
+    if (!pager_.isCurrent(request))
+        return;
+    pager_.shown(request);
     endFooterRefreshing();
     indicatorView_->stopAnimating();
     if (!bills_)
         bills_.emplace();
-    if (!more)
+    if (!request.more)
         bills_->clear();
 
     const rt::Json* data = reply.is_object() && reply.contains("data") ? &reply["data"] : nullptr;
@@ -132,20 +132,18 @@ void OrvPlayerBillLayer::applyPage(const rt::Json& reply, bool more) {
         dataStatusView_->setState(2);
     }
 
-    // The last page is the one at or past ceil(total / 30): a footer left out there would ask for pages that
-    // do not exist.
     int64_t total = data ? ModelMapper::integerMember(*data, "total_count").value_or(0) : 0;
-    double lastPage = std::ceil(float(total) / float(kPageSize));
-    footer_->setHidden(total < 1 || double(pageIndex_) >= lastPage);
+    footer_->setHidden(pager_.isLoadMoreFooterHidden(total));
     lineTable_->reloadData();
 }
 
-void OrvPlayerBillLayer::pageFailed(bool more) {
+void OrvPlayerBillLayer::pageFailed(const ListPager::Request& request) {
+    if (!pager_.isCurrent(request))
+        return;
     indicatorView_->stopAnimating();
     endFooterRefreshing();
     // The page that failed is asked for again by the next load-more instead of being skipped.
-    if (more && pageIndex_ > 1)
-        pageIndex_ -= 1;
+    pager_.failed(request);
     if ((!bills_ || bills_->empty()) && dataStatusView_)
         dataStatusView_->setState(1);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/EPGModel.h"
+#include "core/util/ListPager.h"
 #include "platform/ui/TableView.h"
 #include "player/OrvPlayerBillLayerDelegate.h"
 #include "player/OrvPlayerLayer.h"
@@ -26,7 +27,6 @@ class RefreshAutoFooter;
 // The list loads when the panel is first shown and is kept for later shows.
 class OrvPlayerBillLayer : public OrvPlayerLayer, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
-    static constexpr int64_t kPageSize = 30;
     static constexpr const char* kSeparatorColor = "#1F1F1F";
     static constexpr const char* kNetworkFailed = "网络连接失败";
     static constexpr const char* kReserveFailed = "预约失败";
@@ -52,7 +52,7 @@ public:
     const std::shared_ptr<OrvPlayerConfig>& config() const { return config_; }
     // Nothing until the panel is first shown.
     const std::optional<std::vector<std::shared_ptr<EPGModel>>>& bills() const { return bills_; }
-    int64_t pageIndex() const { return pageIndex_; }
+    int64_t pageIndex() const { return pager_.pageIndex(); }
     const std::shared_ptr<ui::TableView>& lineTable() const { return lineTable_; }
     const std::shared_ptr<ui::RefreshAutoFooter>& footer() const { return footer_; }
     const std::shared_ptr<PelDataStatusView>& dataStatusView() const { return dataStatusView_; }
@@ -74,9 +74,9 @@ protected:
 
 private:
     void endFooterRefreshing();
-    // The reply of one guide page.
-    void applyPage(const rt::Json& reply, bool more);
-    void pageFailed(bool more);
+    // The reply of one guide page, while it is still the list's to show.
+    void applyPage(const rt::Json& reply, const ListPager::Request& request);
+    void pageFailed(const ListPager::Request& request);
     // The tapped entry's state, known again: show it, or ask the server to reserve or cancel.
     void tappedEntry(const std::shared_ptr<EPGModel>& model, int64_t state, int64_t row);
     // The answer to a reservation or cancellation, and its local write, need no panel: a change the server has
@@ -91,7 +91,7 @@ private:
 
     std::shared_ptr<OrvPlayerConfig> config_;
     std::optional<std::vector<std::shared_ptr<EPGModel>>> bills_;
-    int64_t pageIndex_ = 1;
+    ListPager pager_;
     std::shared_ptr<ui::TableView> lineTable_;
     std::shared_ptr<ui::ActivityIndicatorView> indicatorView_;
     std::shared_ptr<ui::RefreshAutoFooter> footer_;

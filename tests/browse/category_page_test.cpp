@@ -248,6 +248,61 @@ TEST_F(CategoryPageTest, ACategoryChangeLoadsTheNewOneAndTheOldRepliesAreNeither
     EXPECT_FALSE(progressShowing(list->view().get()));
 }
 
+// The tab hands the page another category while a load-more of the old one is on its way, and the new one's first
+// page comes to nothing: none of the old category stays under it and nothing extends it; the network error's tap
+// asks for the new category's first page, and its pages follow from there.
+TEST_F(CategoryPageTest, ANewCategoryWhoseFirstPageFailsKeepsNothingOfTheOldOne) {
+    double now = clock->now();
+    const std::vector<std::pair<const char*, rt::Json>> failures = {
+        {"server error", nullptr},
+        {"refused", {{"code", 7}, {"msg", "稍后再试"}}},
+    };
+    int64_t pcId = 300;
+    for (const auto& [name, refusal] : failures) {
+        server.setReply("pc_index", page(fourStates(now, "五"), rt::Json::array({banner("五的焦点")}), 91));
+        open(++pcId);
+        list->footer()->beginRefreshing();
+        pass(0.1);
+        ASSERT_EQ(list->channels().size(), 8u) << name;
+
+        server.hold("pc_index");
+        list->footer()->beginRefreshing();
+        ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 1; }, 5.0)) << name;
+        list->updateDataWithCategoryId(pcId + 1000);
+        ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 2; }, 5.0)) << name;
+        if (refusal.is_null())
+            server.setStatus("pc_index", 502);
+        else
+            server.setReply("pc_index", refusal);
+        server.release("pc_index");
+        settle();
+        EXPECT_TRUE(list->channels().empty()) << name << ": no row of the old category";
+        EXPECT_TRUE(list->banners().empty()) << name;
+        EXPECT_FALSE(list->tableView()->tableHeaderView()) << name;
+        EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 0) << name;
+        EXPECT_TRUE(list->footer()->isHidden()) << name << ": nothing to extend";
+        EXPECT_FALSE(list->footer()->isRefreshing()) << name;
+        EXPECT_FALSE(list->header()->isRefreshing()) << name;
+        EXPECT_TRUE(statusShows(PelDataStatusView::kNetworkErrorText)) << name;
+        if (refusal.is_null())
+            renderToFile(*window, "category_page_new_category_failed");
+
+        server.setReply("pc_index", page(fourStates(now, "七"), rt::Json::array(), 91));
+        tap(list->dataStatusView());
+        settle();
+        rt::Json params = server.lastRequest("pc_index")->params;
+        EXPECT_EQ(params["pc_id"], pcId + 1000) << name;
+        EXPECT_EQ(params["page"], 1) << name;
+        EXPECT_EQ(subtitles(), (std::vector<std::string>{"七一", "七二", "七三", "七四"})) << name;
+        EXPECT_TRUE(list->dataStatusView()->isHidden()) << name;
+        server.setReply("pc_index", page(fourStates(now, "七页二"), rt::Json::array(), 91));
+        list->footer()->beginRefreshing();
+        pass(0.1);
+        EXPECT_EQ(server.lastRequest("pc_index")->params["page"], 2) << name << ": no page of the new category skipped";
+        EXPECT_EQ(list->channels().size(), 8u) << name;
+    }
+}
+
 // A page the tab hands another category shows that category's rows, not what its overlay said of the old one.
 TEST_F(CategoryPageTest, ANewCategorysRowsTakeThePlaceOfTheOldCategorysStatus) {
     double now = clock->now();

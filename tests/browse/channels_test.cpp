@@ -120,6 +120,41 @@ TEST_F(ChannelsTest, CachesShowFirstThenTheServerRefreshes) {
 
 // Two chips whose replies arrive in the other order: only the chip now selected fills the grid, and a late
 // reply of the first category is not cached either.
+// The server empties the categories while a load-more of the cached grid is on its way: the grid, its chips and
+// its footer go at once, and the late page is dropped instead of filling a grid under "暂无数据~".
+TEST_F(ChannelsTest, AChannelPageOnItsWayWhenTheCategoriesAreEmptiedIsDropped) {
+    Utils::setLocalFileCache(categories(5), ChannelViewController::kCategoryCache);
+    Utils::setLocalFileCache(channels("缓存", 30, 91), ChannelViewController::kChannelCache);
+    server.hold("channel_category");
+    server.hold("channel_list");
+    server.setReply("channel_category", {{"code", 0}, {"msg", ""}, {"data", rt::Json::array()}});
+    server.setReply("channel_list", channels("迟到", 30, 91));
+    screen = ChannelViewController::create();
+    showInShell(screen, 1);
+    ASSERT_TRUE(loop.runUntil([&] { return screen->channels().size() == 30 && !screen->footer()->isHidden(); }, 5.0));
+
+    screen->footer()->beginRefreshing();
+    ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 2; }, 5.0));
+    EXPECT_EQ(server.lastRequest("channel_list")->params["page"], 2);
+
+    server.release("channel_category");
+    ASSERT_TRUE(loop.runUntil([&] { return screen->categorys().empty(); }, 5.0));
+    rt::GlobalQueue::instance().waitIdle(5.0);
+    loop.runUntilIdle();
+    EXPECT_TRUE(screen->channels().empty());
+    EXPECT_TRUE(screen->footer()->isHidden());
+    EXPECT_FALSE(screen->footer()->isRefreshing()) << "the hidden footer does not wait for the dropped page";
+
+    server.release("channel_list");
+    settle();
+    EXPECT_TRUE(screen->channels().empty()) << "the late page belongs to chips that are gone";
+    EXPECT_EQ(screen->channelView()->numberOfItemsInSection(0), 0);
+    EXPECT_EQ(statusOf(*screen->dataStatusView()), 2);
+    EXPECT_TRUE(screen->footer()->isHidden());
+    EXPECT_FALSE(spinnerOn(*screen->view()));
+    renderToFile(*window, "channels_emptied_while_a_page_was_on_its_way");
+}
+
 TEST_F(ChannelsTest, LateReplyOfAnEarlierChipIsDropped) {
     server.setReply("channel_category", categories(3));
     server.setReply("channel_list", channels("首", 2, 2));

@@ -15,6 +15,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/RefreshAutoFooter.h"
+#include "platform/ui/TouchSimulator.h"
 #include "player/PlayViewController.h"
 
 #include <gtest/gtest.h>
@@ -376,6 +377,83 @@ TEST_F(GuideTest, AFailedFirstPageShowsTheNetworkErrorAndRetryRebuildsTheBar) {
     rt::Json params = server.lastRequest("epg_list")->params;
     EXPECT_EQ(params["channel_id"], 1);
     EXPECT_EQ(params["date"], "2024-12-29");
+}
+
+// Another channel or day whose first page fails keeps nothing of the one before: no row under the new title and
+// no footer to extend them. The network error's tap asks for the chosen channel and day again, and the load-more
+// goes on from the new first page.
+TEST_F(GuideTest, AnotherChannelOrDayWhoseFirstPageFailsKeepsNothingOfTheOldOne) {
+    struct Case {
+        const char* name;
+        bool channel;
+        int64_t channelId;
+        const char* date;
+    };
+    for (const Case& c : {Case{"channel", true, 2, "2024-12-29"}, Case{"day", false, 1, "2024-12-31"}}) {
+        server.setReply("epg_list", guideReply(threeStates(1, "一台"), 91));
+        open();
+        ASSERT_EQ(guide->channels().size(), 3u) << c.name;
+        ASSERT_FALSE(guide->footer()->isHidden()) << c.name;
+
+        server.setStatus("epg_list", 500);
+        if (c.channel)
+            pickChannel(0, 1);
+        else
+            pickDay(2);
+        settle();
+        EXPECT_EQ(titles()[0], c.channel ? "CCTV-2 财经" : "CCTV-1 综合") << c.name;
+        EXPECT_TRUE(guide->channels().empty()) << c.name << ": no row of the old " << c.name;
+        EXPECT_EQ(guide->tableView()->numberOfRowsInSection(0), 0) << c.name;
+        EXPECT_TRUE(guide->footer()->isHidden()) << c.name;
+        EXPECT_TRUE(statusShows(PelDataStatusView::kNetworkErrorText)) << c.name;
+        EXPECT_FALSE(progressShowing(guide->view().get())) << c.name;
+        renderToFile(*window, std::string("guide_another_") + c.name + "_failed");
+
+        size_t channelLists = server.requestCount("channel_list");
+        server.setReply("epg_list", guideReply(threeStates(c.channelId, "二台"), 91));
+        tap(guide->dataStatusView());
+        settle();
+        EXPECT_EQ(server.requestCount("channel_list"), channelLists) << c.name << ": the choice stays";
+        rt::Json params = server.lastRequest("epg_list")->params;
+        EXPECT_EQ(params["channel_id"], c.channelId) << c.name;
+        EXPECT_EQ(params["date"], c.date) << c.name;
+        EXPECT_EQ(params["page"], 1) << c.name;
+        ASSERT_EQ(guide->channels().size(), 3u) << c.name;
+        EXPECT_EQ(guide->channels()[0]->epg_name, "二台一") << c.name;
+        EXPECT_TRUE(guide->dataStatusView()->isHidden()) << c.name;
+
+        server.setReply("epg_list", guideReply(threeStates(c.channelId, "二台页二"), 91));
+        guide->footer()->beginRefreshing();
+        pass(0.1);
+        params = server.lastRequest("epg_list")->params;
+        EXPECT_EQ(params["page"], 2) << c.name << ": no page of the new " << c.name << " skipped";
+        EXPECT_EQ(params["channel_id"], c.channelId) << c.name;
+        EXPECT_EQ(guide->channels().size(), 6u) << c.name;
+    }
+}
+
+// A day with nothing in it shows "暂无数据~", and a pull over it asks for the same channel and day again.
+TEST_F(GuideTest, APullOverNoDataAsksForTheSameDayAgain) {
+    server.setReply("epg_list", guideReply(rt::Json::array(), 0));
+    open();
+    ASSERT_TRUE(statusShows(PelDataStatusView::kNoDataText));
+    size_t before = server.requestCount("epg_list");
+
+    server.setReply("epg_list", guideReply(threeStates(1), 3));
+    ui::TouchSimulator touch(window);
+    auto status = guide->dataStatusView();
+    const ui::Rect area = status->convertRect(status->bounds(), window.get());
+    const ui::Point from{area.midX(), area.y() + 100};
+    touch.pan(from, {from.x, from.y + 310});
+    settle();
+    pass(OrvHeaderRefresh::kFastAnimationDuration);
+    EXPECT_EQ(server.requestCount("epg_list"), before + 1) << "the pull reached the list";
+    rt::Json params = server.lastRequest("epg_list")->params;
+    EXPECT_EQ(params["channel_id"], 1);
+    EXPECT_EQ(params["date"], "2024-12-29");
+    EXPECT_EQ(params["page"], 1);
+    EXPECT_EQ(guide->channels().size(), 3u);
+    EXPECT_TRUE(guide->dataStatusView()->isHidden());
 }
 
 TEST_F(GuideTest, AChannelListWithoutChannelsOffersTheRetry) {

@@ -377,6 +377,79 @@ TEST_F(ReservationsListTest, ACancelOnAPageAboveTheListsOwnLeavesTheList) {
     EXPECT_TRUE(showsEmptyState());
 }
 
+// The list stands empty, then gains a reservation while it is open: its row shows without "暂无数据~" over it, and
+// a tap on the row opens the row's detail page.
+TEST_F(ReservationsListTest, AnEmptiedListThatGainsAReservationShowsItsRowAndOpensIt) {
+    struct Case {
+        const char* name;
+        // Cancelled, then reserved again on the detail page the list's own row opened.
+        bool fromTheListsRow;
+    };
+    const double today = shanghai(2023, 11, 15, 20);
+    for (const Case& c : {Case{"cancelled and reserved again on its detail page", true},
+                          Case{"reserved on a page over the empty list", false}}) {
+        server.setReply("get_programe_predate", {{"code", 0},
+                                                 {"data",
+                                                  {{"pg_id", 101},
+                                                   {"pg_name", "新闻联播"},
+                                                   {"pg_addtype", 1},
+                                                   {"pg_playtime", today},
+                                                   {"pg_endtime", today + 1800},
+                                                   {"count", 3}}}});
+        server.setReply("post_user_predate", {{"code", 0}, {"msg", "ok"}});
+        std::shared_ptr<ReserveDetailViewController> detail;
+        if (c.fromTheListsRow) {
+            reserve(5, 101, today, 1, "新闻联播", "每日新闻");
+            open();
+            touch().tap(page->tableView()->cellForRowAtIndexPath({0, 0}));
+            pass(ui::ViewController::kTransitionDuration);
+            detail = std::dynamic_pointer_cast<ReserveDetailViewController>(top());
+            ASSERT_NE(detail, nullptr) << c.name;
+            ASSERT_TRUE(detail->reserveBtn()->isSelected()) << c.name;
+            touch().tap(detail->reserveBtn());
+            settle();
+            ASSERT_FALSE(detail->reserveBtn()->isSelected()) << c.name;
+        } else {
+            open();
+            detail = ReserveDetailViewController::create(5, 101, 2);
+            nav->pushViewController(detail, false);
+            settle();
+            ASSERT_FALSE(detail->reserveBtn()->isSelected()) << c.name;
+        }
+        ASSERT_TRUE(page->reserves().empty()) << c.name;
+        ASSERT_TRUE(showsEmptyState()) << c.name << ": the list under the page stands empty";
+
+        touch().tap(detail->reserveBtn());
+        settle();
+        ASSERT_TRUE(detail->reserveBtn()->isSelected()) << c.name;
+        touch().tap(detail->backButton());
+        pass(ui::ViewController::kTransitionDuration);
+        ASSERT_EQ(top(), page) << c.name;
+        ASSERT_EQ(page->reserves().size(), 1u) << c.name;
+        EXPECT_TRUE(page->dataStatusView()->isHidden()) << c.name << ": nothing lies over the row";
+        EXPECT_FALSE(page->lineView()->isHidden()) << c.name;
+        if (c.fromTheListsRow)
+            renderToFile(*window, "my_reservations_emptied_then_reserved_again");
+
+        touch().tap(page->tableView()->cellForRowAtIndexPath({0, 0}));
+        pass(ui::ViewController::kTransitionDuration);
+        auto opened = std::dynamic_pointer_cast<ReserveDetailViewController>(top());
+        ASSERT_NE(opened, nullptr) << c.name << ": the row takes the tap";
+        EXPECT_TRUE(opened->reserveBtn()->isSelected()) << c.name;
+        EXPECT_EQ(server.lastRequest("get_programe_predate")->params["mix_id"], 101) << c.name;
+
+        // The next case starts from an empty table.
+        ASSERT_TRUE(DBHelper::sharedDBManage().bookDeleteWithId(DBHelper::textOfChannelId(5),
+                                                                DBHelper::textOfStartTime(today)));
+        page.reset();
+        detail.reset();
+        opened.reset();
+        nav.reset();
+        window->setRootViewController(nullptr);
+        settle();
+    }
+}
+
 TEST_F(ReservationsListTest, AnEmptyTableShowsTheEmptyStateAndNoTimeline) {
     open();
     EXPECT_TRUE(page->reserves().empty());

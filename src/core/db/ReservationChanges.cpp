@@ -1,6 +1,7 @@
 #include "core/db/ReservationChanges.h"
 
 #include "core/db/DBHelper.h"
+#include "core/util/Utils.h"
 #include "platform/rt/NotificationCenter.h"
 
 namespace {
@@ -13,6 +14,13 @@ std::pair<std::string, std::string> keyOf(int64_t channelId, double start) {
 
 bool ReservationChanges::Change::concerns(int64_t otherChannelId, double otherStart) const {
     return keyOf(channelId, start) == keyOf(otherChannelId, otherStart);
+}
+
+std::optional<int64_t> ReservationChanges::Change::stateFor(int64_t otherChannelId, double otherStart,
+                                                            int64_t shown) const {
+    if ((shown != BillStateReservable && shown != BillStateReserved) || !concerns(otherChannelId, otherStart))
+        return std::nullopt;
+    return reserved ? BillStateReserved : BillStateReservable;
 }
 
 void ReservationChanges::post(const Change& change) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -23,6 +24,9 @@ public:
 
         // Compared by the texts the table finds a row by, so a start that went through the table still matches.
         bool concerns(int64_t otherChannelId, double otherStart) const;
+        // The state a row that shows this programme as `shown` takes now: reserved or reservable. Nothing for
+        // another programme, or for one shown as live or ended, which a reservation does not change.
+        std::optional<int64_t> stateFor(int64_t otherChannelId, double otherStart, int64_t shown) const;
     };
 
     // Tells every observer now; call it after the table has the change.

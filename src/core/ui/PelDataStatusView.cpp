@@ -103,6 +103,11 @@ void PelDataStatusView::btnRetry(ui::Control&) {
         retryBlcok();
 }
 
+void PelDataStatusView::retryIfNoData() {
+    if (state_ == 2 && retryBlcok)
+        retryBlcok();
+}
+
 void PelDataStatusView::hideImageView() {
     statusImageView_->setHidden(true);
     auto self = sharedView();

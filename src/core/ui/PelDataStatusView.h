@@ -36,6 +36,9 @@ public:
     void setNoDataTouch(NoDataTouch touch) { noDataTouch_ = touch; }
     void setRetryBlcok(std::function<void()> block) { retryBlcok = std::move(block); }
     void btnRetry(ui::Control& sender);
+    // Runs the retry while the view says "暂无数据~". A tab root calls it each time it appears, so a tab left with
+    // nothing to show asks again whenever the person comes back to it.
+    void retryIfNoData();
     // Shows the texts without a picture from now on, the text line centred in the view.
     void hideImageView();
 

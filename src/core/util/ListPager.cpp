@@ -1,8 +1,17 @@
-#include "browse/ListPager.h"
-
-#include "browse/PagedListRule.h"
+#include "core/util/ListPager.h"
 
 #include <algorithm>
+#include <cmath>
+
+int64_t ListPager::lastPage(int64_t totalCount) {
+    if (totalCount < 1)
+        return 0;
+    return int64_t(std::ceil(float(totalCount) / float(kPageSize)));
+}
+
+bool ListPager::isLoadMoreFooterHidden(int64_t totalCount, int64_t pageShown) {
+    return totalCount < 1 || pageShown >= lastPage(totalCount);
+}
 
 ListPager::Request ListPager::firstPage() {
     firstSerial_ = pendingFirst_ = ++lastSerial_;
@@ -13,6 +22,13 @@ ListPager::Request ListPager::firstPage() {
 ListPager::Request ListPager::nextPage() {
     moreSerial_ = ++lastSerial_;
     return {moreSerial_, shownPage_ + 1, true};
+}
+
+void ListPager::choiceChanged() {
+    // A serial that no request carries, so every reply on its way is stale.
+    firstSerial_ = ++lastSerial_;
+    pendingFirst_ = moreSerial_ = 0;
+    otherChoiceShown_ = shownPage_ > 0;
 }
 
 bool ListPager::isCurrent(const Request& request) const {
@@ -28,20 +44,27 @@ void ListPager::shown(const Request& request) {
         return;
     }
     shownPage_ = 1;
+    otherChoiceShown_ = false;
     firstPageEnded(request);
 }
 
-void ListPager::failed(const Request& request) {
-    if (request.more)
+bool ListPager::failed(const Request& request) {
+    if (request.more) {
         moreSerial_ = 0;
-    else
-        firstPageEnded(request);
+        return false;
+    }
+    firstPageEnded(request);
+    if (!otherChoiceShown_)
+        return false;
+    // Nothing of the new choice came, and the old one's rows may not stand under its title.
+    otherChoiceShown_ = false;
+    shownPage_ = 0;
+    return true;
 }
 
 void ListPager::clear() {
-    // A serial that no request carries, so every reply on its way is stale.
-    firstSerial_ = ++lastSerial_;
-    pendingFirst_ = moreSerial_ = 0;
+    choiceChanged();
+    otherChoiceShown_ = false;
     shownPage_ = 0;
 }
 
@@ -58,5 +81,5 @@ int64_t ListPager::pageIndex() const {
 }
 
 bool ListPager::isLoadMoreFooterHidden(int64_t totalCount) const {
-    return PagedListRule::isLoadMoreFooterHidden(totalCount, shownPage_);
+    return isLoadMoreFooterHidden(totalCount, shownPage_);
 }
