@@ -60,6 +60,11 @@ void ChannelViewController::viewDidLoad() {
     dataStatusView_->setNoDataTouch(PelDataStatusView::NoDataTouch::Retry);
     categorys_.clear();
     channels_.clear();
+    footer_ = ui::RefreshComponent::create<ui::RefreshAutoFooter>(
+        rt::weakCallback(self(), [](auto screen) { screen->getChannelList(true, false); }));
+    footer_->setHidden(true);
+    grid->setRefreshFooter(footer_);
+    makeFeed();
 
     if (auto cached = Utils::getLocalFileCache(kCategoryCache); cached && cached->is_object())
         resolveCategoryData(*cached, true);
@@ -68,11 +73,6 @@ void ChannelViewController::viewDidLoad() {
 
     showProgressHud();
     getCategory();
-
-    footer_ = ui::RefreshComponent::create<ui::RefreshAutoFooter>(
-        rt::weakCallback(self(), [](auto screen) { screen->getChannelList(true, false); }));
-    footer_->setHidden(true);
-    grid->setRefreshFooter(footer_);
 
     dataStatusView_->setRetryBlcok(rt::weakCallback(self(), [](auto screen) { screen->loadAgain(); }));
 }
@@ -194,7 +194,7 @@ void ChannelViewController::resolveCategoryData(const rt::Json& reply, bool isLo
 void ChannelViewController::showNoCategories() {
     // An empty list replaces the cached chips and their grid: no channel is left under "no data", and a
     // channel page still on its way belongs to chips that are gone.
-    pager_.clear();
+    feed_->clear();
     channels_.clear();
     // The load-more on its way is dropped with the grid, so its spinner must not wait for it.
     endFooterRefreshing();
@@ -208,23 +208,66 @@ void ChannelViewController::showNoCategories() {
     dataStatusView_->setState(2);
 }
 
+void ChannelViewController::makeFeed() {
+    std::weak_ptr<ChannelViewController> weak = self();
+    Feed::Client client;
+    client.command = "channel_list";
+    client.params = [weak](const ListPager::Request& request) {
+        auto screen = weak.lock();
+        if (screen && !request.more)
+            screen->firstPageCategory_ = screen->categoryIndex_;
+        auto* category = screen ? objectAtIndexSafe(screen->categorys_, screen->categoryIndex_) : nullptr;
+        return rt::Json{{"cat_id", category ? (*category)->cat_id : 0},
+                        {"page", request.page},
+                        {"perPageSize", ListPager::kPageSize}};
+    };
+    client.accepted = [weak](const rt::Json& reply, const ListPager::Request& request) {
+        // Only the first category's first page is kept; a current first page is of the chip asked for last.
+        auto screen = weak.lock();
+        if (screen && !request.more && screen->firstPageCategory_ == 0 &&
+            isNonEmptyList(member(member(reply, "data"), "channel_list")))
+            Utils::setLocalFileCache(reply, kChannelCache);
+    };
+    client.parse = [](const rt::Json& reply) {
+        ChannelPage page;
+        const rt::Json& data = member(reply, "data");
+        const rt::Json& list = member(data, "channel_list");
+        if (data.is_object() && isNonEmptyList(list))
+            page.channels = ModelMapper::makeSharedList<ChannelModel>(list);
+        ModelMapper::convert(member(data, "total_count"), page.total);
+        return page;
+    };
+    client.ended = [weak] {
+        if (auto screen = weak.lock()) {
+            screen->hideProgressHud();
+            screen->endFooterRefreshing();
+        }
+    };
+    client.show = [weak](ChannelPage page, const ListPager::Request& request) {
+        if (auto screen = weak.lock())
+            screen->applyChannelList(std::move(page), request);
+    };
+    client.gaveBack = [weak](const ListPager::Request&, bool refused, bool) {
+        auto screen = weak.lock();
+        if (!screen)
+            return;
+        // A refused page says nothing over the grid; a failed one says so as a notice when there is a grid.
+        if (screen->channels_.empty())
+            screen->dataStatusView_->setState(1);
+        else if (!refused)
+            screen->showTextHudString(kNetworkFailed);
+    };
+    feed_ = Feed::create(std::move(client));
+}
+
+int64_t ChannelViewController::pageIndex() const {
+    return feed_ ? feed_->pager().pageIndex() : 1;
+}
+
 void ChannelViewController::getChannelList(bool more, bool isCache) {
     (void)isCache;
     // An empty grid has no next page: more of it is its first page again.
-    const ListPager::Request request = more && !channels_.empty() ? pager_.nextPage() : pager_.firstPage();
-    const int64_t requestCategory = categoryIndex_;
-    auto* category = objectAtIndexSafe(categorys_, categoryIndex_);
-    rt::Json params = {
-        {"cat_id", category ? (*category)->cat_id : 0}, {"page", request.page}, {"perPageSize", ListPager::kPageSize}};
-    auto me = self();
-    OrvRequestService::requestWithCommand(
-        "channel_list", params,
-        rt::weakCallback(me,
-                         [request, requestCategory](auto screen, const rt::Json& reply) {
-                             screen->channelReply(reply, request, requestCategory);
-                         }),
-        rt::weakCallback(
-            me, [request](auto screen, const OrvRequestError& error) { screen->channelFailed(error, request); }));
+    feed_->load(more && !channels_.empty());
 }
 
 void ChannelViewController::endFooterRefreshing() {
@@ -232,67 +275,18 @@ void ChannelViewController::endFooterRefreshing() {
         footer_->endRefreshing();
 }
 
-void ChannelViewController::channelReply(const rt::Json& reply, const ListPager::Request& request,
-                                         int64_t requestCategoryIndex) {
-    // A reply for a grid that a later chip tap or reload replaced is dropped whole, cache included.
-    if (!pager_.isCurrent(request))
-        return;
-    hideProgressHud();
-    endFooterRefreshing();
-    if (ModelMapper::shownReplyCode(reply) != 0) {
-        if (channels_.empty())
-            dataStatusView_->setState(1);
-        // A refused page is asked for again by the next load-more, like a failed one.
-        pager_.failed(request);
-        return;
-    }
-    if (!request.more && requestCategoryIndex == 0 && isNonEmptyList(member(member(reply, "data"), "channel_list")))
-        Utils::setLocalFileCache(reply, kChannelCache);
-    applyChannelList(reply, request);
-}
-
-void ChannelViewController::channelFailed(const OrvRequestError& error, const ListPager::Request& request) {
-    if (error.cancelled() || !pager_.isCurrent(request))
-        return;
-    hideProgressHud();
-    endFooterRefreshing();
-    pager_.failed(request);
-    if (!channels_.empty())
-        showTextHudString(kNetworkFailed);
-    else
-        dataStatusView_->setState(1);
-}
-
 void ChannelViewController::resolveChannelList(const rt::Json& reply) {
-    applyChannelList(reply, ListPager::cachedPage());
+    feed_->showCached(reply);
 }
 
-void ChannelViewController::applyChannelList(const rt::Json& reply, const ListPager::Request& request) {
-    std::weak_ptr<ChannelViewController> weak = self();
-    rt::postToGlobal([weak, reply, request] {
-        std::vector<std::shared_ptr<ChannelModel>> parsed;
-        const rt::Json& data = member(reply, "data");
-        const rt::Json& list = member(data, "channel_list");
-        if (data.is_object() && isNonEmptyList(list))
-            parsed = ModelMapper::makeSharedList<ChannelModel>(list);
-        int64_t total = 0;
-        ModelMapper::convert(member(data, "total_count"), total);
-        rt::postToMain([weak, parsed = std::move(parsed), request, total]() mutable {
-            auto screen = weak.lock();
-            if (!screen || !screen->pager_.isCurrent(request))
-                return;
-            screen->pager_.shown(request);
-            screen->endFooterRefreshing();
-            if (!request.more)
-                screen->channels_.clear();
-            for (auto& channel : parsed)
-                screen->channels_.push_back(std::move(channel));
-            screen->dataStatusView_->setState(screen->channels_.empty() ? 2 : 0);
-            if (screen->footer_)
-                screen->footer_->setHidden(screen->pager_.isLoadMoreFooterHidden(total));
-            screen->channelView_->reloadData();
-        });
-    });
+void ChannelViewController::applyChannelList(ChannelPage page, const ListPager::Request& request) {
+    if (!request.more)
+        channels_.clear();
+    for (auto& channel : page.channels)
+        channels_.push_back(std::move(channel));
+    dataStatusView_->setState(channels_.empty() ? 2 : 0);
+    footer_->setHidden(feed_->pager().isLoadMoreFooterHidden(page.total));
+    channelView_->reloadData();
 }
 
 int ChannelViewController::numberOfItemsInSection(ui::CollectionView& view, int) {

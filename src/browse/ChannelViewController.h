@@ -3,7 +3,7 @@
 #include "browse/CategoryModel.h"
 #include "core/model/ChannelModel.h"
 #include "core/ui/BaseViewController.h"
-#include "core/util/ListPager.h"
+#include "core/ui/PagedListFeed.h"
 #include "platform/rt/Json.h"
 #include "platform/ui/CollectionView.h"
 
@@ -58,7 +58,7 @@ public:
     void didSelectItemAtIndexPath(ui::CollectionView& view, const ui::IndexPath& ip) override;
 
     int64_t categoryIndex() const { return categoryIndex_; }
-    int64_t pageIndex() const { return pager_.pageIndex(); }
+    int64_t pageIndex() const;
     const std::vector<std::shared_ptr<CategoryModel>>& categorys() const { return categorys_; }
     const std::vector<std::shared_ptr<ChannelModel>>& channels() const { return channels_; }
     const std::shared_ptr<PelDataStatusView>& dataStatusView() const { return dataStatusView_; }
@@ -70,9 +70,14 @@ protected:
 
 private:
     std::shared_ptr<ChannelViewController> self();
-    void channelReply(const rt::Json& reply, const ListPager::Request& request, int64_t requestCategoryIndex);
-    void channelFailed(const OrvRequestError& error, const ListPager::Request& request);
-    void applyChannelList(const rt::Json& reply, const ListPager::Request& request);
+    // One "channel_list" page as read.
+    struct ChannelPage {
+        std::vector<std::shared_ptr<ChannelModel>> channels;
+        int64_t total = 0;
+    };
+    using Feed = PagedListFeed<ChannelPage>;
+    void makeFeed();
+    void applyChannelList(ChannelPage page, const ListPager::Request& request);
     void categoryFailed(const OrvRequestError& error);
     // The retry: the status view hides and the progress notice shows while the tab loads again.
     void loadAgain();
@@ -81,7 +86,9 @@ private:
 
     int64_t categoryIndex_ = 0;
     // A chip tap or reload asks for a first page, and a reply to anything older belongs to a grid no longer shown.
-    ListPager pager_;
+    std::shared_ptr<Feed> feed_;
+    // The chip whose first page was asked for last.
+    int64_t firstPageCategory_ = 0;
     // Chip parses are numbered as they start; the newest one applied wins over any older one still running.
     uint64_t categoryParseSerial_ = 0;
     uint64_t categoryAppliedSerial_ = 0;

@@ -26,20 +26,19 @@ double screenWidth() {
 
 // The entries of one "epg_list" reply with their states, read off the main thread (the states read the local
 // reservations). The total is 0 when the reply does not give one.
-std::pair<std::vector<std::shared_ptr<EPGModel>>, int64_t> parseGuidePage(const rt::Json& reply) {
-    std::vector<std::shared_ptr<EPGModel>> entries;
-    int64_t total = 0;
+LiveAllViewController::GuidePage parseGuidePage(const rt::Json& reply) {
+    LiveAllViewController::GuidePage page;
     const rt::Json* data = reply.is_object() && reply.contains("data") ? &reply["data"] : nullptr;
     if (!data || !data->is_object())
-        return {entries, total};
+        return page;
     if (auto it = data->find("epg_list"); it != data->end() && it->is_array()) {
-        entries = ModelMapper::makeSharedList<EPGModel>(*it);
-        for (auto& entry : entries)
+        page.entries = ModelMapper::makeSharedList<EPGModel>(*it);
+        for (auto& entry : page.entries)
             entry->channel_state = Utils::computeBillState(entry->channel_id, entry->epg_playtime, entry->epg_endtime);
     }
     if (auto it = data->find("total_count"); it != data->end())
-        ModelMapper::convert(*it, total);
-    return {entries, total};
+        ModelMapper::convert(*it, page.total);
+    return page;
 }
 
 } // namespace
@@ -85,6 +84,7 @@ void LiveAllViewController::viewDidLoad() {
         rt::weakCallback(me, [](auto guide) { guide->getBillData(true); }));
     footer_->setHidden(true);
     tableView_->setRefreshFooter(footer_);
+    makeFeed();
 
     dataStatusView_ = PelDataStatusView::createOver(page);
     // A day with nothing in it can be pulled again, as the list under it can.
@@ -276,7 +276,7 @@ void LiveAllViewController::didPickDay(double day) {
 
 void LiveAllViewController::reloadFirstPage() {
     // Whatever is on its way now belongs to the old channel or day, and so do the rows until the new page comes.
-    pager_.choiceChanged();
+    feed_->choiceChanged();
     if (header_->isRefreshing()) {
         dataStatusView_->setState(0);
         getBillData(false);
@@ -287,76 +287,72 @@ void LiveAllViewController::reloadFirstPage() {
 
 // Guide entries.
 
-void LiveAllViewController::getBillData(bool more) {
-    ListPager::Request request = more ? pager_.nextPage() : pager_.firstPage();
-    rt::Json params = {{"channel_id", selectedChannel_ ? selectedChannel_->channel_id : 0},
-                       {"page", request.page},
-                       {"perPageSize", ListPager::kPageSize},
-                       {"date", dayKey(epgDayTime_)}};
-    auto me = self();
-    OrvRequestService::requestWithCommand(
-        "epg_list", params,
-        rt::weakCallback(me, [request](auto guide, const rt::Json& reply) { guide->pageAnswered(request, reply); }),
-        rt::weakCallback(me, [request](auto guide, const OrvRequestError& error) {
-            if (!error.cancelled())
-                guide->pageFailed(request);
-        }));
+void LiveAllViewController::makeFeed() {
+    std::weak_ptr<LiveAllViewController> weak = self();
+    Feed::Client client;
+    client.command = "epg_list";
+    client.params = [weak](const ListPager::Request& request) {
+        auto guide = weak.lock();
+        const auto* channel = guide && guide->selectedChannel_ ? &*guide->selectedChannel_ : nullptr;
+        return rt::Json{{"channel_id", channel ? channel->channel_id : 0},
+                        {"page", request.page},
+                        {"perPageSize", ListPager::kPageSize},
+                        {"date", dayKey(guide ? guide->epgDayTime_ : 0)}};
+    };
+    // A first page counts by its "data" alone; a load-more the server turned down adds nothing and must not take
+    // the footer away, so the rest of the day stays one scroll away.
+    client.refused = [](const rt::Json& reply, const ListPager::Request& request) {
+        const rt::Json* data = reply.is_object() && reply.contains("data") ? &reply["data"] : nullptr;
+        return request.more && (ModelMapper::shownReplyCode(reply) != 0 || !data || !data->is_object());
+    };
+    client.parse = &parseGuidePage;
+    client.ended = [weak] {
+        if (auto guide = weak.lock())
+            guide->endRefreshing();
+    };
+    client.show = [weak](GuidePage page, const ListPager::Request& request) {
+        if (auto guide = weak.lock())
+            guide->applyPage(request, std::move(page));
+    };
+    client.gaveBack = [weak](const ListPager::Request&, bool, bool emptied) {
+        if (auto guide = weak.lock())
+            guide->pageGivenBack(emptied);
+    };
+    feed_ = Feed::create(std::move(client));
 }
 
-void LiveAllViewController::pageAnswered(const ListPager::Request& request, const rt::Json& reply) {
-    if (!pager_.isCurrent(request))
-        return;
-    // A first page counts by its "data" alone; a load-more the server turned down adds nothing and must not
-    // take the footer away, so the rest of the day stays one scroll away.
-    const rt::Json* data = reply.is_object() && reply.contains("data") ? &reply["data"] : nullptr;
-    if (request.more && (ModelMapper::shownReplyCode(reply) != 0 || !data || !data->is_object())) {
-        pageFailed(request);
-        return;
-    }
-    auto weak = std::weak_ptr<LiveAllViewController>(self());
-    rt::postToGlobal([weak, request, reply] {
-        auto parsed = parseGuidePage(reply);
-        rt::postToMain([weak, request, parsed = std::move(parsed)]() mutable {
-            if (auto guide = weak.lock())
-                guide->applyPage(request, std::move(parsed.first), parsed.second);
-        });
-    });
+int64_t LiveAllViewController::pageIndex() const {
+    return feed_ ? feed_->pager().pageIndex() : 1;
+}
+
+void LiveAllViewController::getBillData(bool more) {
+    feed_->load(more);
 }
 
 void LiveAllViewController::endRefreshing() {
+    hideProgressHud();
     if (header_->isRefreshing())
         header_->endRefreshing();
     if (footer_->isRefreshing())
         footer_->endRefreshing();
 }
 
-void LiveAllViewController::applyPage(const ListPager::Request& request, std::vector<std::shared_ptr<EPGModel>> entries,
-                                      int64_t total) {
-    if (!pager_.isCurrent(request))
-        return;
-    pager_.shown(request);
-    hideProgressHud();
-    endRefreshing();
-    if (!request.more)
-        retryFirstPage_ = false;
+void LiveAllViewController::applyPage(const ListPager::Request& request, GuidePage page) {
     if (request.more) {
-        for (auto& entry : entries)
+        for (auto& entry : page.entries)
             channels_.push_back(std::move(entry));
     } else {
-        channels_ = std::move(entries);
+        channels_ = std::move(page.entries);
+        retryFirstPage_ = false;
     }
     if (channels_.empty())
         dataStatusView_->setState(2);
-    footer_->setHidden(pager_.isLoadMoreFooterHidden(total));
+    footer_->setHidden(feed_->pager().isLoadMoreFooterHidden(page.total));
     tableView_->reloadData();
 }
 
-void LiveAllViewController::pageFailed(const ListPager::Request& request) {
-    if (!pager_.isCurrent(request))
-        return;
-    hideProgressHud();
-    endRefreshing();
-    if (pager_.failed(request)) {
+void LiveAllViewController::pageGivenBack(bool emptied) {
+    if (emptied) {
         // Another channel or day whose first page failed: the old one's rows go rather than stand under its title.
         channels_.clear();
         footer_->setHidden(true);

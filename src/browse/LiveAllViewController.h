@@ -3,7 +3,7 @@
 #include "browse/CategoryModel.h"
 #include "core/model/EPGModel.h"
 #include "core/ui/BaseViewController.h"
-#include "core/util/ListPager.h"
+#include "core/ui/PagedListFeed.h"
 #include "platform/rt/Json.h"
 #include "platform/ui/TableView.h"
 
@@ -54,7 +54,7 @@ public:
     void getBillData(bool more);
     void segmentedControlChangedValue(QuinSegmentedControl& control);
 
-    int64_t pageIndex() const { return pager_.pageIndex(); }
+    int64_t pageIndex() const;
     const std::vector<std::shared_ptr<EPGModel>>& channels() const { return channels_; }
     const std::optional<ChannelModel>& selectedChannel() const { return selectedChannel_; }
     double epgDayTime() const { return epgDayTime_; }
@@ -72,6 +72,12 @@ public:
     void willDisplayCell(ui::TableView&, ui::TableViewCell& cell, const ui::IndexPath&) override;
     void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override;
 
+    // One "epg_list" page as read.
+    struct GuidePage {
+        std::vector<std::shared_ptr<EPGModel>> entries;
+        int64_t total = 0;
+    };
+
     LiveAllViewController() = default;
     ~LiveAllViewController() override;
 
@@ -79,10 +85,11 @@ private:
     std::shared_ptr<LiveAllViewController> self();
     void channelListAnswered(uint64_t serial, const rt::Json& reply);
     void channelListFailed(uint64_t serial, const OrvRequestError& error);
-    void pageAnswered(const ListPager::Request& request, const rt::Json& reply);
-    void applyPage(const ListPager::Request& request, std::vector<std::shared_ptr<EPGModel>> entries, int64_t total);
-    // A failed or refused page: the rows stay and the page is asked for again.
-    void pageFailed(const ListPager::Request& request);
+    void makeFeed();
+    void applyPage(const ListPager::Request& request, GuidePage page);
+    // A failed or refused page: the rows stay and the page is asked for again, unless they were another channel's
+    // or day's (emptied), which go.
+    void pageGivenBack(bool emptied);
     void endRefreshing();
     void didPickChannel(const std::optional<ChannelModel>& channel);
     void didPickDay(double day);
@@ -96,7 +103,8 @@ private:
     std::shared_ptr<EpgTimeView> epgTimeView_;
     std::optional<ChannelModel> selectedChannel_;
     double epgDayTime_ = 0;
-    ListPager pager_;
+    using Feed = PagedListFeed<GuidePage>;
+    std::shared_ptr<Feed> feed_;
     std::vector<std::shared_ptr<EPGModel>> channels_;
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<PelDataStatusView> dataStatusView_;

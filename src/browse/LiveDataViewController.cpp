@@ -4,7 +4,6 @@
 #include "browse/SportsTableViewCell.h"
 #include "core/db/ReservationChanges.h"
 #include "core/model/ModelMapper.h"
-#include "core/net/OrvRequestService.h"
 #include "core/ui/BaseLabel.h"
 #include "core/ui/OrvHeaderRefresh.h"
 #include "core/ui/PelDataStatusView.h"
@@ -12,7 +11,6 @@
 #include "core/ui/WixLoopView.h"
 #include "core/util/SafeIndex.h"
 #include "core/util/Utils.h"
-#include "platform/net/HttpTask.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/Timer.h"
 #include "platform/rt/WeakCallback.h"
@@ -60,8 +58,8 @@ std::shared_ptr<LiveDataViewController> LiveDataViewController::initWithCategory
 
 LiveDataViewController::~LiveDataViewController() {
     ReservationChanges::stopObserving(this);
-    if (request_)
-        request_->cancel();
+    if (feed_)
+        feed_->cancel();
 }
 
 std::string LiveDataViewController::cacheFileName(int64_t pcId) {
@@ -70,6 +68,10 @@ std::string LiveDataViewController::cacheFileName(int64_t pcId) {
 
 std::shared_ptr<LiveDataViewController> LiveDataViewController::self() {
     return std::static_pointer_cast<LiveDataViewController>(shared_from_this());
+}
+
+int64_t LiveDataViewController::pageIndex() const {
+    return feed_ ? feed_->pager().pageIndex() : 1;
 }
 
 void LiveDataViewController::viewDidLoad() {
@@ -99,11 +101,12 @@ void LiveDataViewController::viewDidLoad() {
         rt::weakCallback(me, [](auto list) { list->getChannelList(true); }));
     footer_->setHidden(true);
     tableView_->setRefreshFooter(footer_);
+    makeFeed();
 
     banners_.clear();
     channels_.clear();
     if (auto cached = Utils::getLocalFileCache(cacheFileName(pc_id_)); cached && cached->is_object()) {
-        resolveChannelList(*cached, ListPager::cachedPage(), true);
+        feed_->showCached(*cached);
         header_->beginRefreshing();
     } else {
         showProgressHud();
@@ -126,76 +129,73 @@ void LiveDataViewController::viewDidLoad() {
     });
 }
 
+void LiveDataViewController::makeFeed() {
+    std::weak_ptr<LiveDataViewController> weak = self();
+    Feed::Client client;
+    client.command = "pc_index";
+    client.params = [weak](const ListPager::Request& request) {
+        auto list = weak.lock();
+        return rt::Json{
+            {"pc_id", list ? list->pc_id_ : 0}, {"page", request.page}, {"perPageSize", ListPager::kPageSize}};
+    };
+    client.accepted = [weak](const rt::Json& reply, const ListPager::Request& request) {
+        // Only a reply of the category shown now is current, so the cache file is that category's.
+        if (auto list = weak.lock(); list && !request.more && worthCaching(reply))
+            Utils::setLocalFileCache(reply, cacheFileName(list->pc_id_));
+    };
+    client.parse = &LiveDataViewController::parsePage;
+    client.ended = [weak] {
+        if (auto list = weak.lock())
+            list->endRefreshing();
+    };
+    client.show = [weak](Page page, const ListPager::Request& request) {
+        if (auto list = weak.lock())
+            list->applyPage(std::move(page), request);
+    };
+    client.gaveBack = [weak](const ListPager::Request&, bool refused, bool emptied) {
+        if (auto list = weak.lock())
+            list->gaveBack(refused, emptied);
+    };
+    feed_ = Feed::create(std::move(client));
+}
+
 void LiveDataViewController::updateDataWithCategoryId(int64_t pcId) {
     if (pcId == pc_id_)
         return;
     pc_id_ = pcId;
-    if (request_)
-        request_->cancel();
+    if (!isViewLoaded())
+        return;
+    feed_->cancel();
     // The rows shown are the old category's until the new one's first page comes.
-    pager_.choiceChanged();
-    if (isViewLoaded())
-        getChannelList(false);
+    feed_->choiceChanged();
+    getChannelList(false);
 }
 
 void LiveDataViewController::getChannelList(bool more) {
-    ListPager::Request request = more ? pager_.nextPage() : pager_.firstPage();
-    int64_t pcId = pc_id_;
-    auto me = self();
-    request_ = OrvRequestService::requestWithCommand(
-        "pc_index", {{"pc_id", pcId}, {"page", request.page}, {"perPageSize", ListPager::kPageSize}},
-        rt::weakCallback(me,
-                         [request, pcId](auto list, const rt::Json& reply) { list->answered(request, pcId, reply); }),
-        rt::weakCallback(me, [request](auto list, const OrvRequestError& error) { list->failed(request, error); }));
+    feed_->load(more);
 }
 
 void LiveDataViewController::endRefreshing() {
+    hideProgressHud();
     if (footer_->isRefreshing())
         footer_->endRefreshing();
     if (header_->isRefreshing())
         header_->endRefreshing();
 }
 
-void LiveDataViewController::answered(const ListPager::Request& request, int64_t pcId, const rt::Json& reply) {
-    // A reply to another category, or one a first page overtook, is not this page's any more.
-    if (!pager_.isCurrent(request) || pcId != pc_id_)
-        return;
-    hideProgressHud();
-    endRefreshing();
-    if (ModelMapper::shownReplyCode(reply) != 0) {
-        // A refused page is asked for again by the next load-more, like a failed one.
-        if (givenBack(request))
-            dataStatusView_->setState(1);
-        else if (channels_.empty() && banners_.empty())
-            dataStatusView_->setState(2);
-        return;
-    }
-    if (!request.more && worthCaching(reply))
-        Utils::setLocalFileCache(reply, cacheFileName(pcId));
-    resolveChannelList(reply, request, false);
-}
-
-void LiveDataViewController::failed(const ListPager::Request& request, const OrvRequestError& error) {
-    if (error.cancelled() || !pager_.isCurrent(request))
-        return;
-    hideProgressHud();
-    endRefreshing();
-    givenBack(request);
-    if (channels_.empty() && banners_.empty())
+void LiveDataViewController::gaveBack(bool refused, bool emptied) {
+    if (emptied) {
+        // Another category whose first page came to nothing: the old one's rows and banners go, and so does the
+        // footer that would extend them.
+        channels_.clear();
+        banners_.clear();
+        loadBannerView();
+        footer_->setHidden(true);
+        tableView_->reloadData();
         dataStatusView_->setState(1);
-}
-
-bool LiveDataViewController::givenBack(const ListPager::Request& request) {
-    if (!pager_.failed(request))
-        return false;
-    // Another category whose first page came to nothing: the old one's rows and banners go, and so does the
-    // footer that would extend them.
-    channels_.clear();
-    banners_.clear();
-    loadBannerView();
-    footer_->setHidden(true);
-    tableView_->reloadData();
-    return true;
+    } else if (channels_.empty() && banners_.empty()) {
+        dataStatusView_->setState(refused ? 2 : 1);
+    }
 }
 
 LiveDataViewController::Page LiveDataViewController::parsePage(const rt::Json& reply) {
@@ -216,31 +216,7 @@ LiveDataViewController::Page LiveDataViewController::parsePage(const rt::Json& r
     return page;
 }
 
-void LiveDataViewController::resolveChannelList(const rt::Json& reply, const ListPager::Request& request,
-                                                bool fromCache) {
-    auto weak = std::weak_ptr<LiveDataViewController>(self());
-    int64_t pcId = pc_id_;
-    rt::postToGlobal([weak, reply, request, pcId, fromCache] {
-        Page parsed = parsePage(reply);
-        rt::postToMain([weak, parsed = std::move(parsed), request, pcId, fromCache]() mutable {
-            auto list = weak.lock();
-            if (!list || list->pc_id_ != pcId)
-                return;
-            // The cache shows only until the server's first answer; a server page only while it is current.
-            if (fromCache ? list->serverPagesShown_ > 0 : !list->pager_.isCurrent(request))
-                return;
-            if (!fromCache)
-                ++list->serverPagesShown_;
-            list->applyPage(std::move(parsed), request);
-        });
-    });
-}
-
 void LiveDataViewController::applyPage(Page page, const ListPager::Request& request) {
-    pager_.shown(request);
-    // A load-more sent while the parse ran is stale now: its spinner must not wait for it.
-    if (footer_->isRefreshing())
-        footer_->endRefreshing();
     if (!request.more) {
         banners_.clear();
         channels_.clear();
@@ -250,7 +226,7 @@ void LiveDataViewController::applyPage(Page page, const ListPager::Request& requ
     loadBannerView();
     // Rows take the place of whatever the overlay said before, also another category's "no data".
     dataStatusView_->setState(channels_.empty() && banners_.empty() ? 2 : 0);
-    footer_->setHidden(pager_.isLoadMoreFooterHidden(page.total));
+    footer_->setHidden(feed_->pager().isLoadMoreFooterHidden(page.total));
     tableView_->reloadData();
 }
 

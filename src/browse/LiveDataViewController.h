@@ -3,8 +3,8 @@
 #include "core/model/BannerModel.h"
 #include "core/model/BillModel.h"
 #include "core/ui/BaseViewController.h"
+#include "core/ui/PagedListFeed.h"
 #include "core/ui/WixLoopViewDelegate.h"
-#include "core/util/ListPager.h"
 #include "platform/rt/Json.h"
 #include "platform/ui/TableView.h"
 
@@ -16,10 +16,6 @@
 class OrvHeaderRefresh;
 class PelDataStatusView;
 class WixLoopView;
-struct OrvRequestError;
-namespace net {
-class HttpTask;
-}
 namespace ui {
 class RefreshAutoFooter;
 }
@@ -52,7 +48,7 @@ public:
     void loadBannerView();
 
     int64_t pc_id() const { return pc_id_; }
-    int64_t pageIndex() const { return pager_.pageIndex(); }
+    int64_t pageIndex() const;
     const std::vector<std::shared_ptr<BannerModel>>& banners() const { return banners_; }
     const std::vector<std::shared_ptr<BillModel>>& channels() const { return channels_; }
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
@@ -80,27 +76,24 @@ private:
         std::vector<std::shared_ptr<BillModel>> programmes;
         int64_t total = 0;
     };
+    using Feed = PagedListFeed<Page>;
     std::shared_ptr<LiveDataViewController> self();
+    void makeFeed();
     static Page parsePage(const rt::Json& reply);
-    void answered(const ListPager::Request& request, int64_t pcId, const rt::Json& reply);
-    void failed(const ListPager::Request& request, const OrvRequestError& error);
-    // A page that came to nothing; true when the list was emptied because it held another category's rows.
-    bool givenBack(const ListPager::Request& request);
-    // Parses off the main thread and applies on it; replace for a first page, append for more.
-    void resolveChannelList(const rt::Json& reply, const ListPager::Request& request, bool fromCache);
+    // A page that came to nothing; emptied: the list held another category's rows, which go.
+    void gaveBack(bool refused, bool emptied);
+    // Replaces the lists with a first page, or appends a later one.
     void applyPage(Page page, const ListPager::Request& request);
     void endRefreshing();
     void showState(const std::shared_ptr<BillModel>& programme, int64_t state);
 
     int64_t pc_id_ = 0;
-    ListPager pager_;
+    std::shared_ptr<Feed> feed_;
     std::vector<std::shared_ptr<BannerModel>> banners_;
     std::vector<std::shared_ptr<BillModel>> channels_;
-    std::shared_ptr<net::HttpTask> request_;
     std::shared_ptr<WixLoopView> bannerView_;
     std::shared_ptr<PelDataStatusView> dataStatusView_;
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<OrvHeaderRefresh> header_;
     std::shared_ptr<ui::RefreshAutoFooter> footer_;
-    uint64_t serverPagesShown_ = 0;
 };

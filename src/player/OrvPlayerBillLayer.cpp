@@ -8,7 +8,6 @@
 #include "core/util/AppState.h"
 #include "core/util/SafeIndex.h"
 #include "core/util/Utils.h"
-#include "platform/net/HttpTask.h"
 #include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/WeakCallback.h"
@@ -29,8 +28,8 @@ std::shared_ptr<OrvPlayerBillLayer> OrvPlayerBillLayer::create(const std::shared
 }
 
 OrvPlayerBillLayer::~OrvPlayerBillLayer() {
-    if (request_)
-        request_->cancel();
+    if (feed_)
+        feed_->cancel();
 }
 
 void OrvPlayerBillLayer::setUp() {
@@ -64,6 +63,7 @@ void OrvPlayerBillLayer::setUp() {
     footer_->setActivityIndicatorViewStyle(ui::ActivityIndicatorStyle::White);
     footer_->setHidden(true);
     lineTable_->setRefreshFooter(footer_);
+    makeFeed();
 }
 
 void OrvPlayerBillLayer::attach() {
@@ -94,58 +94,68 @@ void OrvPlayerBillLayer::endFooterRefreshing() {
         footer_->endRefreshing();
 }
 
-void OrvPlayerBillLayer::getBillData(bool more) {
-    const ListPager::Request request = more ? pager_.nextPage() : pager_.firstPage();
-    rt::Json params = {{"channel_id", config_ ? config_->channel_id : 0},
-                       {"page", request.page},
-                       {"perPageSize", ListPager::kPageSize}};
-    auto self = std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this());
-    request_ = OrvRequestService::requestWithCommand(
-        "epg_list", params,
-        rt::weakCallback(self, [request](auto layer, const rt::Json& reply) { layer->applyPage(reply, request); }),
-        rt::weakCallback(self, [request](auto layer, const OrvRequestError& error) {
-            if (!error.cancelled())
-                layer->pageFailed(request);
-        }));
+void OrvPlayerBillLayer::makeFeed() {
+    std::weak_ptr<OrvPlayerBillLayer> weak = std::static_pointer_cast<OrvPlayerBillLayer>(shared_from_this());
+    Feed::Client client;
+    client.command = "epg_list";
+    client.params = [weak](const ListPager::Request& request) {
+        auto layer = weak.lock();
+        return rt::Json{{"channel_id", layer && layer->config_ ? layer->config_->channel_id : 0},
+                        {"page", request.page},
+                        {"perPageSize", ListPager::kPageSize}};
+    };
+    // The reply's "code" is not examined: a page counts by its entries alone.
+    client.refused = [](const rt::Json&, const ListPager::Request&) { return false; };
+    client.parse = [](const rt::Json& reply) {
+        GuidePage page;
+        const rt::Json* data = reply.is_object() && reply.contains("data") ? &reply["data"] : nullptr;
+        const rt::Json* list = data && data->is_object() && data->contains("epg_list") ? &(*data)["epg_list"] : nullptr;
+        if (list && list->is_array() && !list->empty()) {
+            page.entries = ModelMapper::makeSharedList<EPGModel>(*list);
+            for (auto& model : page.entries)
+                model->channel_state =
+                    Utils::computeBillState(model->channel_id, model->epg_playtime, model->epg_endtime);
+        }
+        page.total = data ? ModelMapper::integerMember(*data, "total_count").value_or(0) : 0;
+        return page;
+    };
+    client.ended = [weak] {
+        if (auto layer = weak.lock()) {
+            layer->indicatorView_->stopAnimating();
+            layer->endFooterRefreshing();
+        }
+    };
+    client.show = [weak](GuidePage page, const ListPager::Request& request) {
+        if (auto layer = weak.lock())
+            layer->applyPage(std::move(page), request);
+    };
+    client.gaveBack = [weak](const ListPager::Request&, bool, bool) {
+        auto layer = weak.lock();
+        if (layer && (!layer->bills_ || layer->bills_->empty()) && layer->dataStatusView_)
+            layer->dataStatusView_->setState(1);
+    };
+    feed_ = Feed::create(std::move(client));
 }
 
-void OrvPlayerBillLayer::applyPage(const rt::Json& reply, const ListPager::Request& request) {
-    // A load-more that a retry's first page overtook extends a list that page replaces.
-    if (!pager_.isCurrent(request))
-        return;
-    pager_.shown(request);
-    endFooterRefreshing();
-    indicatorView_->stopAnimating();
+void OrvPlayerBillLayer::getBillData(bool more) {
+    feed_->load(more);
+}
+
+int64_t OrvPlayerBillLayer::pageIndex() const {
+    return feed_ ? feed_->pager().pageIndex() : 1;
+}
+
+void OrvPlayerBillLayer::applyPage(GuidePage page, const ListPager::Request& request) {
     if (!bills_)
         bills_.emplace();
     if (!request.more)
         bills_->clear();
-
-    const rt::Json* data = reply.is_object() && reply.contains("data") ? &reply["data"] : nullptr;
-    const rt::Json* list = data && data->is_object() && data->contains("epg_list") ? &(*data)["epg_list"] : nullptr;
-    if (list && list->is_array() && !list->empty()) {
-        for (auto& model : ModelMapper::makeSharedList<EPGModel>(*list)) {
-            model->channel_state = Utils::computeBillState(model->channel_id, model->epg_playtime, model->epg_endtime);
-            bills_->push_back(std::move(model));
-        }
-    } else if (bills_->empty() && dataStatusView_) {
+    for (auto& model : page.entries)
+        bills_->push_back(std::move(model));
+    if (page.entries.empty() && bills_->empty() && dataStatusView_)
         dataStatusView_->setState(2);
-    }
-
-    int64_t total = data ? ModelMapper::integerMember(*data, "total_count").value_or(0) : 0;
-    footer_->setHidden(pager_.isLoadMoreFooterHidden(total));
+    footer_->setHidden(feed_->pager().isLoadMoreFooterHidden(page.total));
     lineTable_->reloadData();
-}
-
-void OrvPlayerBillLayer::pageFailed(const ListPager::Request& request) {
-    if (!pager_.isCurrent(request))
-        return;
-    indicatorView_->stopAnimating();
-    endFooterRefreshing();
-    // The page that failed is asked for again by the next load-more instead of being skipped.
-    pager_.failed(request);
-    if ((!bills_ || bills_->empty()) && dataStatusView_)
-        dataStatusView_->setState(1);
 }
 
 void OrvPlayerBillLayer::autoFadeOutControlBar() {

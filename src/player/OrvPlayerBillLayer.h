@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/model/EPGModel.h"
-#include "core/util/ListPager.h"
+#include "core/ui/PagedListFeed.h"
 #include "platform/ui/TableView.h"
 #include "player/OrvPlayerBillLayerDelegate.h"
 #include "player/OrvPlayerLayer.h"
@@ -13,9 +13,6 @@
 
 class OrvPlayerConfig;
 class PelDataStatusView;
-namespace net {
-class HttpTask;
-}
 namespace ui {
 class ActivityIndicatorView;
 class RefreshAutoFooter;
@@ -52,7 +49,7 @@ public:
     const std::shared_ptr<OrvPlayerConfig>& config() const { return config_; }
     // Nothing until the panel is first shown.
     const std::optional<std::vector<std::shared_ptr<EPGModel>>>& bills() const { return bills_; }
-    int64_t pageIndex() const { return pager_.pageIndex(); }
+    int64_t pageIndex() const;
     const std::shared_ptr<ui::TableView>& lineTable() const { return lineTable_; }
     const std::shared_ptr<ui::RefreshAutoFooter>& footer() const { return footer_; }
     const std::shared_ptr<PelDataStatusView>& dataStatusView() const { return dataStatusView_; }
@@ -74,9 +71,14 @@ protected:
 
 private:
     void endFooterRefreshing();
-    // The reply of one guide page, while it is still the list's to show.
-    void applyPage(const rt::Json& reply, const ListPager::Request& request);
-    void pageFailed(const ListPager::Request& request);
+    // One "epg_list" page as read.
+    struct GuidePage {
+        std::vector<std::shared_ptr<EPGModel>> entries;
+        int64_t total = 0;
+    };
+    using Feed = PagedListFeed<GuidePage>;
+    void makeFeed();
+    void applyPage(GuidePage page, const ListPager::Request& request);
     // The tapped entry's state, known again: show it, or ask the server to reserve or cancel.
     void tappedEntry(const std::shared_ptr<EPGModel>& model, int64_t state, int64_t row);
     // The answer to a reservation or cancellation, and its local write, need no panel: a change the server has
@@ -91,10 +93,9 @@ private:
 
     std::shared_ptr<OrvPlayerConfig> config_;
     std::optional<std::vector<std::shared_ptr<EPGModel>>> bills_;
-    ListPager pager_;
+    std::shared_ptr<Feed> feed_;
     std::shared_ptr<ui::TableView> lineTable_;
     std::shared_ptr<ui::ActivityIndicatorView> indicatorView_;
     std::shared_ptr<ui::RefreshAutoFooter> footer_;
     std::shared_ptr<PelDataStatusView> dataStatusView_;
-    std::shared_ptr<net::HttpTask> request_;
 };

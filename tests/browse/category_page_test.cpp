@@ -1,5 +1,6 @@
 #include "CategoryReplies.h"
 #include "ListsFixture.h"
+#include "ReserveElsewhere.h"
 
 #include "browse/BillView.h"
 #include "browse/LiveDataViewController.h"
@@ -338,6 +339,23 @@ TEST_F(CategoryPageTest, ANewCategorysRowsTakeThePlaceOfTheOldCategorysStatus) {
         }
     }
     renderToFile(*window, "programme_lists_category_after_empty_category");
+}
+
+// A programme reserved and then cancelled on a detail page this list did not open: its row shows each change at
+// once.
+TEST_F(CategoryPageTest, ARowFollowsAReservationChangedElsewhere) {
+    double now = clock->now();
+    server.setReply("pc_index", page(fourStates(now, "节目"), rt::Json::array(), 4));
+    open(5);
+    auto pass = [&](double seconds) { this->pass(seconds); };
+    ASSERT_EQ(stateTitle(2), "预约");
+    for (bool reserve : {true, false}) {
+        ASSERT_EQ(changeReservationElsewhere(server, window, *list->navigationController(), pass, 12, 3, now + 3600),
+                  reserve);
+        EXPECT_EQ(list->channels()[2]->channel_state, reserve ? 3 : 2);
+        EXPECT_EQ(stateTitle(2), reserve ? "已预约" : "预约");
+        EXPECT_EQ(stateTitle(1), "直播中") << "a live programme keeps its state";
+    }
 }
 
 TEST_F(CategoryPageTest, ComingBackFromTheDetailPageShowsTheChangeOnTheProgrammeItself) {

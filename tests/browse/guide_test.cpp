@@ -1,4 +1,5 @@
 #include "ListsFixture.h"
+#include "ReserveElsewhere.h"
 
 #include "browse/BillView.h"
 #include "browse/CategoryItemCell.h"
@@ -552,6 +553,22 @@ TEST_F(GuideTest, TappingTheSegmentAgainDuringTheRollUpOpensThePickerAgain) {
         pass(ChannelAllView::kRollDuration);
         EXPECT_EQ(picker->alpha(), 0) << segment << ": one tap closes it";
         EXPECT_EQ(bar()->selectedSegmentIndex(), -1) << segment;
+    }
+}
+
+// An entry reserved and then cancelled on a detail page the guide did not open: its row shows each change at once.
+TEST_F(GuideTest, ARowFollowsAReservationChangedElsewhere) {
+    open();
+    const double start = guide->channels()[2]->epg_playtime;
+    auto pass = [&](double seconds) { this->pass(seconds); };
+    ASSERT_EQ(stateTitle(2), "预约");
+    for (bool reserve : {true, false}) {
+        ASSERT_EQ(changeReservationElsewhere(server, window, *guide->navigationController(), pass, 1, 103, start),
+                  reserve);
+        EXPECT_EQ(guide->channels()[2]->channel_state, reserve ? 3 : 2);
+        EXPECT_EQ(stateTitle(2), reserve ? "已预约" : "预约");
+        if (reserve)
+            renderToFile(*window, "guide_row_reserved_elsewhere");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "BrowseFixture.h"
 #include "ParseGate.h"
+#include "ReserveElsewhere.h"
 
 #include "app/MainTabBarController.h"
 
@@ -422,6 +423,52 @@ TEST_F(HomeTest, DetailAnswerUpdatesTheItemNotAStaleIndex) {
     auto shown = cellAt<HomeBillCell>(4, 1);
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->billView()->statusBtn()->currentTitle(), "已结束");
+}
+
+// A programme reserved and then cancelled on a detail page the home page did not open: its item or row shows each
+// change at once, and keeps it when drawn again from the lists.
+TEST_F(HomeTest, ItemsFollowAReservationChangedElsewhere) {
+    server.setReply("index", homeReply("新"));
+    open();
+    auto nav = screen->navigationController();
+    auto pass = [&](double seconds) {
+        loop.advance(seconds);
+        settle();
+    };
+    struct Case {
+        const char* name;
+        int section;
+        int item;
+        int64_t channel;
+        double start;
+    };
+    const std::vector<Case> cases = {{"programme to reserve", HomeLayout::Reserve, 0, 20, kNow + 3600},
+                                     {"programme row", HomeLayout::Programme, 1, 31, kNow + 5400}};
+    for (const Case& c : cases) {
+        auto title = [&] {
+            if (c.section == HomeLayout::Reserve)
+                return cellAt<MediaCell>(c.section, c.item)->statusLabel()->text();
+            return cellAt<HomeBillCell>(c.section, c.item)->billView()->statusBtn()->currentTitle();
+        };
+        auto item = c.section == HomeLayout::Reserve ? screen->data().channelbillArray[size_t(c.item)]
+                                                     : screen->data().billArray[size_t(c.item)];
+        reveal(c.section, c.item);
+        ASSERT_EQ(title(), "预约") << c.name;
+        for (bool reserve : {true, false}) {
+            ASSERT_EQ(changeReservationElsewhere(server, window, *nav, pass, c.channel, c.channel * 10, c.start),
+                      reserve)
+                << c.name;
+            EXPECT_EQ(item->channel_state, reserve ? BillStateReserved : BillStateReservable) << c.name;
+            EXPECT_EQ(title(), reserve ? "已预约" : "预约") << c.name << ": the shown cell follows";
+            if (reserve)
+                renderToFile(*window, std::string("home_") + (c.section == HomeLayout::Reserve ? "item" : "row") +
+                                          "_reserved_elsewhere");
+            collection()->reloadData();
+            window->layoutIfNeeded();
+            reveal(c.section, c.item);
+            EXPECT_EQ(title(), reserve ? "已预约" : "预约") << c.name << ": drawn again from the lists";
+        }
+    }
 }
 
 // The muted preview of the big cell, against the stream stand-in.

@@ -25,9 +25,10 @@ ListPager::Request ListPager::nextPage() {
 }
 
 void ListPager::choiceChanged() {
-    // A serial that no request carries, so every reply on its way is stale.
-    firstSerial_ = ++lastSerial_;
-    pendingFirst_ = moreSerial_ = 0;
+    // A serial that no request carries, so every reply on its way is stale, and so is a load-more sent before
+    // the new choice's first page: it would extend the old choice's rows.
+    firstSerial_ = pendingFirst_ = ++lastSerial_;
+    moreSerial_ = 0;
     otherChoiceShown_ = shownPage_ > 0;
 }
 
@@ -63,9 +64,10 @@ bool ListPager::failed(const Request& request) {
 }
 
 void ListPager::clear() {
-    choiceChanged();
-    otherChoiceShown_ = false;
+    firstSerial_ = ++lastSerial_;
+    pendingFirst_ = moreSerial_ = 0;
     shownPage_ = 0;
+    otherChoiceShown_ = false;
 }
 
 void ListPager::firstPageEnded(const Request& request) {

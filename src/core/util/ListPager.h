@@ -32,7 +32,8 @@ public:
     // The page after the last one shown.
     Request nextPage();
     // The list was switched to another choice (another channel, day or category): every reply on its way is
-    // stale, and the rows shown belong to the old choice until a first page of the new one is shown.
+    // stale, and the rows shown belong to the old choice until a first page of the new one is shown. The screen
+    // asks for that first page next.
     void choiceChanged();
 
     // Whether a reply to the request may still be shown.

@@ -127,6 +127,17 @@ TEST_F(StatusViewTest, NoDataTakesLetsThroughOrRetriesATouchAsItsScreenChooses) 
     }
 }
 
+// A tab root asks again on appearing only while it shows "暂无数据~": not when hidden, and not over the network
+// error, which waits for the person's tap.
+TEST_F(StatusViewTest, RetryIfNoDataRetriesOnlyInTheNoDataState) {
+    for (int64_t state : {0, 1, 2}) {
+        retries = 0;
+        status->setState(state);
+        status->retryIfNoData();
+        EXPECT_EQ(retries, state == 2 ? 1 : 0) << "state " << state;
+    }
+}
+
 TEST_F(StatusViewTest, ARetryMayHideAndFreeTheViewInsideItsCallback) {
     status->setState(1);
     window->layoutIfNeeded();
