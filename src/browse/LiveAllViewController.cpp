@@ -24,23 +24,6 @@ double screenWidth() {
     return ui::Screen::bounds().width();
 }
 
-// The entries of one "epg_list" reply with their states, read off the main thread (the states read the local
-// reservations). The total is 0 when the reply does not give one.
-LiveAllViewController::GuidePage parseGuidePage(const rt::Json& reply) {
-    LiveAllViewController::GuidePage page;
-    const rt::Json* data = reply.is_object() && reply.contains("data") ? &reply["data"] : nullptr;
-    if (!data || !data->is_object())
-        return page;
-    if (auto it = data->find("epg_list"); it != data->end() && it->is_array()) {
-        page.entries = ModelMapper::makeSharedList<EPGModel>(*it);
-        for (auto& entry : page.entries)
-            entry->channel_state = Utils::computeBillState(entry->channel_id, entry->epg_playtime, entry->epg_endtime);
-    }
-    if (auto it = data->find("total_count"); it != data->end())
-        ModelMapper::convert(*it, page.total);
-    return page;
-}
-
 } // namespace
 
 std::shared_ptr<LiveAllViewController> LiveAllViewController::create() {
@@ -305,7 +288,7 @@ void LiveAllViewController::makeFeed() {
         const rt::Json* data = reply.is_object() && reply.contains("data") ? &reply["data"] : nullptr;
         return request.more && (ModelMapper::shownReplyCode(reply) != 0 || !data || !data->is_object());
     };
-    client.parse = &parseGuidePage;
+    client.parse = &GuidePage::read;
     client.ended = [weak] {
         if (auto guide = weak.lock())
             guide->endRefreshing();

@@ -2,6 +2,7 @@
 
 #include "browse/CategoryModel.h"
 #include "core/model/EPGModel.h"
+#include "core/model/GuidePage.h"
 #include "core/ui/BaseViewController.h"
 #include "core/ui/PagedListFeed.h"
 #include "platform/rt/Json.h"
@@ -71,12 +72,6 @@ public:
     double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
     void willDisplayCell(ui::TableView&, ui::TableViewCell& cell, const ui::IndexPath&) override;
     void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& path) override;
-
-    // One "epg_list" page as read.
-    struct GuidePage {
-        std::vector<std::shared_ptr<EPGModel>> entries;
-        int64_t total = 0;
-    };
 
     LiveAllViewController() = default;
     ~LiveAllViewController() override;

@@ -106,19 +106,7 @@ void OrvPlayerBillLayer::makeFeed() {
     };
     // The reply's "code" is not examined: a page counts by its entries alone.
     client.refused = [](const rt::Json&, const ListPager::Request&) { return false; };
-    client.parse = [](const rt::Json& reply) {
-        GuidePage page;
-        const rt::Json* data = reply.is_object() && reply.contains("data") ? &reply["data"] : nullptr;
-        const rt::Json* list = data && data->is_object() && data->contains("epg_list") ? &(*data)["epg_list"] : nullptr;
-        if (list && list->is_array() && !list->empty()) {
-            page.entries = ModelMapper::makeSharedList<EPGModel>(*list);
-            for (auto& model : page.entries)
-                model->channel_state =
-                    Utils::computeBillState(model->channel_id, model->epg_playtime, model->epg_endtime);
-        }
-        page.total = data ? ModelMapper::integerMember(*data, "total_count").value_or(0) : 0;
-        return page;
-    };
+    client.parse = &GuidePage::read;
     client.ended = [weak] {
         if (auto layer = weak.lock()) {
             layer->indicatorView_->stopAnimating();

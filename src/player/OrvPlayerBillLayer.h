@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/EPGModel.h"
+#include "core/model/GuidePage.h"
 #include "core/ui/PagedListFeed.h"
 #include "platform/ui/TableView.h"
 #include "player/OrvPlayerBillLayerDelegate.h"
@@ -71,11 +72,6 @@ protected:
 
 private:
     void endFooterRefreshing();
-    // One "epg_list" page as read.
-    struct GuidePage {
-        std::vector<std::shared_ptr<EPGModel>> entries;
-        int64_t total = 0;
-    };
     using Feed = PagedListFeed<GuidePage>;
     void makeFeed();
     void applyPage(GuidePage page, const ListPager::Request& request);

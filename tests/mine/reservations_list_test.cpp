@@ -395,6 +395,7 @@ TEST_F(ReservationsListTest, AnEmptiedListThatGainsAReservationShowsItsRowAndOpe
                                                    {"pg_addtype", 1},
                                                    {"pg_playtime", today},
                                                    {"pg_endtime", today + 1800},
+                                                   {"pg_subtitle", "每日新闻"},
                                                    {"count", 3}}}});
         server.setReply("post_user_predate", {{"code", 0}, {"msg", "ok"}});
         std::shared_ptr<ReserveDetailViewController> detail;
