@@ -29,7 +29,7 @@ class RefreshAutoFooter;
 //
 // Only the newest request counts: a channel or day change, or a fresh first page, makes every reply still on its
 // way stale, and a stale reply is dropped unseen. A load-more that fails or is refused keeps the footer and is
-// asked for again by the next one.
+// asked for again by the next one; a new channel or day whose first page fails keeps no row of the one before.
 class LiveAllViewController : public BaseViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
     static constexpr const char* kAllChannels = "所有频道";

@@ -26,7 +26,8 @@ class RefreshAutoFooter;
 // detail page, ended says so.
 //
 // The tab may hand the page another category; from then on, replies to the old category are neither shown nor
-// cached, and a first page wins over every load-more sent before it landed.
+// cached, a first page wins over every load-more sent before it landed, and a new category whose first page comes
+// to nothing keeps no row of the old one.
 class LiveDataViewController : public BaseViewController,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
