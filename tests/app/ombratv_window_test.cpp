@@ -1,7 +1,9 @@
 #include "app/OmbratvProcess.h"
+#include "platform/net/HttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -198,6 +200,70 @@ TEST_F(OmbratvWindowCommandTest, AChannelTappedInTheWindowIsHeardAtItsPitch) {
     EXPECT_NEAR(r.frequency(start, end), kToneHz, kToneHz * 0.01);
     EXPECT_GT(r.peak(start, end), 0.1f);
     EXPECT_LT(r.peak(start, end), 0.3f);
+}
+
+TEST_F(OmbratvWindowCommandTest, WithTheLocalPortHeldByAnotherProgramTheChannelPlaysItsOwnRouteAndAsksItNothing) {
+    // Another program holds the local playlist server's port and would serve channel 104 (a 587 Hz tone) in
+    // place of any playlist asked of it. Another run of the command may hold the port for a while: wait for it.
+    constexpr uint16_t kLocalPort = 12345;
+    constexpr double kChannel101Hz = 440;
+    std::atomic<int> asked{0};
+    const std::string otherChannel = "http://" + streamServer + "/live/ch104.m3u8";
+    net::HttpServer squatter([&](const net::HttpRequest&, std::shared_ptr<net::HttpResponder> responder) {
+        ++asked;
+        responder->respond(302, {{"Location", otherChannel}});
+    });
+    std::string why;
+    auto until = std::chrono::steady_clock::now() + 90s;
+    while (!squatter.start(kLocalPort, &why) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(squatter.isRunning()) << why;
+
+    // Channel 101's routes: one that is dead, one through the local playlist server, one straight to the stream.
+    // Each start walks in as a first one does, so the same touches reach the channel.
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("start " + std::to_string(run));
+        const std::string n = std::to_string(run);
+        const fs::path sound = dir / ("speakers" + n + ".raw"), shot = dir / ("playing" + n + ".png"),
+                       log = dir / ("ombratv" + n + ".log");
+        std::vector<std::string> args = {"--data-dir",      (dir / ("data" + n)).string(),
+                                         "--app-server",    appServer,
+                                         "--stream-server", streamServer,
+                                         "--window",        "--pan",
+                                         "300,300,40,300@1", "--tap",
+                                         "187.5,609@2.5",   "--tap",
+                                         "120,391@5.5",     "--tap",
+                                         "187,480@7",       "--screenshot",
+                                         shot.string(),     "--after",
+                                         "12"};
+        OmbratvProcess ombratv(OMBRATV_EXECUTABLE, args,
+                               environment({{"SDL_VIDEODRIVER", "offscreen"},
+                                            {"SDL_AUDIODRIVER", "disk"},
+                                            {"SDL_DISKAUDIOFILE", sound.string()}}),
+                               log);
+        ASSERT_TRUE(ombratv.started());
+        auto twoSeconds = [&] {
+            return fs::exists(shot) && Recording::read(sound).soundingStretch(2 * kDeviceRate).has_value();
+        };
+        EXPECT_EQ(runUntil(ombratv, twoSeconds), 0) << readText(log);
+        const std::string said = readText(log);
+        std::vector<std::string> refused;
+        std::istringstream lines(said);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("skipped") != std::string::npos)
+                refused.push_back(line);
+        ASSERT_EQ(refused.size(), 1u) << said;
+        EXPECT_NE(refused[0].find("the local playlist server could not listen (127.0.0.1:12345: Address already in use)"),
+                  std::string::npos)
+            << refused[0];
+
+        Recording r = Recording::read(sound);
+        auto from = r.soundingStretch(2 * kDeviceRate);
+        ASSERT_TRUE(from) << said;
+        const size_t start = *from + kDeviceRate / 2, end = start + kDeviceRate;
+        EXPECT_NEAR(r.frequency(start, end), kChannel101Hz, kChannel101Hz * 0.01) << "another channel played";
+    }
+    EXPECT_EQ(asked.load(), 0) << "a request went to a listener the command did not start";
 }
 
 TEST_F(OmbratvWindowCommandTest, TheStartSaysWhereThePictureAndTheSoundGo) {
