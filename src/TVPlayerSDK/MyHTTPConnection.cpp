@@ -275,8 +275,8 @@ bool MyHTTPConnection::isWellFormedQuery(std::string_view query) {
     return true;
 }
 
-std::optional<std::string> MyHTTPConnection::upstreamUrl(const net::HttpRequest& request,
-                                                         std::string_view relativePath, bool quietly) {
+std::optional<std::string> MyHTTPConnection::upstreamUrl(const net::HttpRequest& request, std::string_view relativePath,
+                                                         bool quietly) {
     if (!isWellFormedQuery(request.query))
         return std::nullopt;
     TVPlayerSDKSettings settings = TVPlayerSDKSettings::current();
@@ -381,7 +381,7 @@ void MyHTTPConnection::httpResponseForMethod(std::string_view /*method*/, const 
         if (!upstream.ok() || upstream.body.empty() || !isUtf8(upstream.body)) {
             if (logged)
                 OMBRA_LOG("playlist fetch failed: status {}, {} bytes{}{}", upstream.status, upstream.body.size(),
-                      upstream.error.empty() ? "" : ", ", upstream.error);
+                          upstream.error.empty() ? "" : ", ", upstream.error);
             response.status = 502;
             return done(std::move(response));
         }

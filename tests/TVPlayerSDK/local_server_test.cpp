@@ -418,7 +418,7 @@ TEST_F(LocalServerTest, AStreamServiceRedirectIsAnswered502AndNeverFollowed) {
     startLocal();
     const std::string self = "http://127.0.0.1:" + std::to_string(TVPlayerSDK::listeningPort());
     const std::string playlist = std::string("/m3u8") + kQuery;
-    for (const std::string& target : {self + playlist,                         // back into this server: a loop
+    for (const std::string& target : {self + playlist, // back into this server: a loop
                                       "http://localhost:" + std::to_string(TVPlayerSDK::listeningPort()) + playlist,
                                       std::string(playlist),                   // the same service's own path
                                       realService + "/m3u8?id=cctv1&key=x"}) { // a real playlist elsewhere

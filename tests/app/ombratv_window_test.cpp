@@ -1,5 +1,6 @@
 #include "app/OmbratvProcess.h"
 #include "platform/net/HttpServer.h"
+#include "support/ConsoleText.h"
 
 #include <gtest/gtest.h>
 
@@ -226,35 +227,26 @@ TEST_F(OmbratvWindowCommandTest, WithTheLocalPortHeldByAnotherProgramTheChannelP
         const std::string n = std::to_string(run);
         const fs::path sound = dir / ("speakers" + n + ".raw"), shot = dir / ("playing" + n + ".png"),
                        log = dir / ("ombratv" + n + ".log");
-        std::vector<std::string> args = {"--data-dir",      (dir / ("data" + n)).string(),
-                                         "--app-server",    appServer,
-                                         "--stream-server", streamServer,
-                                         "--window",        "--pan",
-                                         "300,300,40,300@1", "--tap",
-                                         "187.5,609@2.5",   "--tap",
-                                         "120,391@5.5",     "--tap",
-                                         "187,480@7",       "--screenshot",
-                                         shot.string(),     "--after",
-                                         "12"};
-        OmbratvProcess ombratv(OMBRATV_EXECUTABLE, args,
-                               environment({{"SDL_VIDEODRIVER", "offscreen"},
-                                            {"SDL_AUDIODRIVER", "disk"},
-                                            {"SDL_DISKAUDIOFILE", sound.string()}}),
-                               log);
+        std::vector<std::string> args = {
+            "--data-dir", (dir / ("data" + n)).string(), "--app-server", appServer, "--stream-server", streamServer};
+        args.insert(args.end(), {"--window", "--pan", "300,300,40,300@1", "--tap", "187.5,609@2.5", "--tap",
+                                 "120,391@5.5", "--tap", "187,480@7", "--screenshot", shot.string(), "--after", "12"});
+        OmbratvProcess ombratv(
+            OMBRATV_EXECUTABLE, args,
+            environment(
+                {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound.string()}}),
+            log);
         ASSERT_TRUE(ombratv.started());
         auto twoSeconds = [&] {
             return fs::exists(shot) && Recording::read(sound).soundingStretch(2 * kDeviceRate).has_value();
         };
         EXPECT_EQ(runUntil(ombratv, twoSeconds), 0) << readText(log);
         const std::string said = readText(log);
-        std::vector<std::string> refused;
-        std::istringstream lines(said);
-        for (std::string line; std::getline(lines, line);)
-            if (line.find("skipped") != std::string::npos)
-                refused.push_back(line);
+        auto refused = linesWith(said, "skipped");
         ASSERT_EQ(refused.size(), 1u) << said;
-        EXPECT_NE(refused[0].find("the local playlist server could not listen (127.0.0.1:12345: Address already in use)"),
-                  std::string::npos)
+        EXPECT_NE(
+            refused[0].find("the local playlist server could not listen (127.0.0.1:12345: Address already in use)"),
+            std::string::npos)
             << refused[0];
 
         Recording r = Recording::read(sound);

@@ -1,5 +1,5 @@
-#include "PlayerViewFixture.h"
 #include "../support/ConsoleText.h"
+#include "PlayerViewFixture.h"
 
 #include <algorithm>
 #include <atomic>

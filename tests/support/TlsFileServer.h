@@ -42,8 +42,8 @@ public:
             run("openssl x509 -req -in " + label + ".csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile " +
                 label + ".ext -out " + cert);
         } else {
-            run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj '/CN=" +
-                name + "' -addext subjectAltName=DNS:" + name + " -keyout " + key + " -out " + cert);
+            run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj '/CN=" + name +
+                "' -addext subjectAltName=DNS:" + name + " -keyout " + key + " -out " + cert);
         }
         return {dir_ / cert, dir_ / key};
     }
@@ -68,16 +68,15 @@ public:
     TlsFileServer(const std::filesystem::path& folder, const std::filesystem::path& cert,
                   const std::filesystem::path& key, const std::filesystem::path& logFile)
         : log_(logFile) {
-        static const char* const kServer =
-            "import http.server, ssl, sys\n"
-            "class Quiet(http.server.SimpleHTTPRequestHandler):\n"
-            "    def log_message(self, *args): pass\n"
-            "server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Quiet)\n"
-            "context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
-            "context.load_cert_chain(sys.argv[1], sys.argv[2])\n"
-            "server.socket = context.wrap_socket(server.socket, server_side=True)\n"
-            "print('ACCEPT 127.0.0.1:%d' % server.server_address[1], flush=True)\n"
-            "server.serve_forever()\n";
+        static const char* const kServer = "import http.server, ssl, sys\n"
+                                           "class Quiet(http.server.SimpleHTTPRequestHandler):\n"
+                                           "    def log_message(self, *args): pass\n"
+                                           "server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Quiet)\n"
+                                           "context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+                                           "context.load_cert_chain(sys.argv[1], sys.argv[2])\n"
+                                           "server.socket = context.wrap_socket(server.socket, server_side=True)\n"
+                                           "print('ACCEPT 127.0.0.1:%d' % server.server_address[1], flush=True)\n"
+                                           "server.serve_forever()\n";
         pid_ = ::fork();
         if (pid_ == 0) {
             if (::chdir(folder.c_str()) != 0)

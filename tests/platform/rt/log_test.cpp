@@ -113,9 +113,9 @@ TEST(LogTest, ControlCharactersFromOutsideAreWrittenEscapedOnTheirOwnLine) {
         {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
         {std::string("nul\0end", 7), "nul\\x00end"},
         {"del\x7f", "del\\x7f"},
-        {"csi\xc2\x9b" "31m and nel\xc2\x85", "csi\\u009b31m and nel\\u0085"}, // the 8-bit controls, as UTF-8
-        {"\x9b" "31m bare", "\\x9b31m bare"},                                 // and as bare bytes
-        {"cut \xe4\xb8", "cut \\xe4\\xb8"},                                   // a sequence cut short
+        {"csi\xc2\x9bm and nel\xc2\x85", "csi\\u009bm and nel\\u0085"}, // the 8-bit controls, as UTF-8
+        {"\x9bm bare", "\\x9bm bare"},                                  // and as bare bytes
+        {"cut \xe4\xb8", "cut \\xe4\\xb8"},                             // a sequence cut short
         {"overlong \xc0\xaf and \xe0\x80\xaf", "overlong \\xc0\\xaf and \\xe0\\x80\\xaf"},
         {"nbsp\xc2\xa0ok", "nbsp\xc2\xa0ok"},
     };
