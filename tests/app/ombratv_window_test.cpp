@@ -243,11 +243,11 @@ TEST_F(OmbratvWindowCommandTest, WithTheLocalPortHeldByAnotherProgramTheChannelP
         EXPECT_EQ(runUntil(ombratv, twoSeconds), 0) << readText(log);
         const std::string said = readText(log);
         auto refused = linesWith(said, "skipped");
-        ASSERT_EQ(refused.size(), 1u) << said;
-        EXPECT_NE(
-            refused[0].find("the local playlist server could not listen (127.0.0.1:12345: Address already in use)"),
-            std::string::npos)
-            << refused[0];
+        EXPECT_EQ(refused.size(), 1u) << said;
+        for (const auto& line : refused)
+            EXPECT_NE(line.find("the local playlist server could not listen (127.0.0.1:12345: Address already in use)"),
+                      std::string::npos)
+                << line;
 
         Recording r = Recording::read(sound);
         auto from = r.soundingStretch(2 * kDeviceRate);
