@@ -1,4 +1,5 @@
 #include "../support/ConsoleText.h"
+#include "../support/TlsFileServer.h"
 #include "PlayerViewFixture.h"
 
 #include <algorithm>
@@ -238,6 +239,27 @@ TEST_F(PlayerViewTest, WithTheLocalPortHeldByAnotherProgramALocalRouteFailsOverA
     EXPECT_EQ(asked.load(), 0) << "a request went to a listener the player did not start";
     for (const auto& hit : stream.playlistHits())
         EXPECT_NE(hit.id, "other-channel");
+}
+
+TEST_F(PlayerViewTest, AnHttpsRouteWhoseServerIsNotVerifiedFailsOverLikeAnyFailedRoute) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ombra-tls-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    {
+        TestCertificates certificates(dir / "certificates");
+        auto [cert, key] = certificates.server("stranger", "not-the-host.example", false);
+        ASSERT_TRUE(certificates.ok()) << "the openssl command failed";
+        TlsFileServer server(StreamServer::segmentDirectory(), cert, key, dir / "server.log");
+        ASSERT_NE(server.port(), 0) << "the python3 command did not serve";
+        const std::string direct = goodUrl("direct");
+        start({route(95, "https://localhost:" + std::to_string(server.port()) + "/index.m3u8"), route(96, direct)});
+        ASSERT_TRUE(waitForState(State::StatePlaying));
+        EXPECT_EQ(view->playingUrl(), direct);
+        ASSERT_TRUE(waitForReports(1));
+        EXPECT_EQ(app.lastRequest("post_route_log")->params["channel_route_id"], 95);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 TEST_F(PlayerViewTest, LocalServerRoutesHandTheStreamIdOverExactly) {

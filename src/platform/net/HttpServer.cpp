@@ -393,7 +393,7 @@ private:
     const Worker* worker_;
     std::shared_ptr<HttpFetcher> fetcher_;
     std::atomic<int64_t> deadline_{0}; // steady clock ticks; 0 while the handler works
-    // Set before the session is shared, so a full server never takes a new connection for one in hand.
+    // A new connection waits for its first request from the moment it is taken.
     std::atomic<int64_t> waitingSince_{std::chrono::steady_clock::now().time_since_epoch().count()};
     uint16_t localPort_ = 0;
     beast::flat_buffer buffer_;
