@@ -88,6 +88,36 @@ std::string readText(const fs::path& file) {
     return s.str();
 }
 
+// Whether the process holds the client end of a loopback TCP connection from clientPort to serverPort: found in
+// the system's connection tables and among the process's own descriptors.
+bool holdsConnection(pid_t pid, uint16_t clientPort, uint16_t serverPort) {
+    std::vector<std::string> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::istringstream lines(readText(table));
+        std::string line;
+        std::getline(lines, line); // the heading
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            auto port = [](const std::string& address) {
+                auto colon = address.rfind(':');
+                return colon == std::string::npos ? 0ul : std::stoul(address.substr(colon + 1), nullptr, 16);
+            };
+            if (port(local) == clientPort && port(remote) == serverPort)
+                inodes.push_back("socket:[" + inode + "]");
+        }
+    }
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::string target = fs::read_symlink(entry.path(), ec).string();
+        for (const auto& inode : inodes)
+            if (target == inode)
+                return true;
+    }
+    return false;
+}
+
 // The ombratv command as a person starts it on a desktop, against the demo back end (its own program): SDL's
 // offscreen video stands in for the display and its disk audio driver for the speakers, so what the run plays
 // is written to a file. Nothing here assembles a window or a sound output of its own.
@@ -208,10 +238,13 @@ TEST_F(OmbratvWindowCommandTest, WithTheLocalPortHeldByAnotherProgramTheChannelP
     // place of any playlist asked of it. Another run of the command may hold the port for a while: wait for it.
     constexpr uint16_t kLocalPort = 12345;
     constexpr double kChannel101Hz = 440;
+    // Other programs on the machine may ask too: only the command's own requests count.
     std::atomic<int> asked{0};
+    std::atomic<pid_t> command{0};
     const std::string otherChannel = "http://" + streamServer + "/live/ch104.m3u8";
-    net::HttpServer squatter([&](const net::HttpRequest&, std::shared_ptr<net::HttpResponder> responder) {
-        ++asked;
+    net::HttpServer squatter([&](const net::HttpRequest& request, std::shared_ptr<net::HttpResponder> responder) {
+        if (command != 0 && holdsConnection(command, request.remotePort, kLocalPort))
+            ++asked;
         responder->respond(302, {{"Location", otherChannel}});
     });
     std::string why;
@@ -237,10 +270,12 @@ TEST_F(OmbratvWindowCommandTest, WithTheLocalPortHeldByAnotherProgramTheChannelP
                 {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound.string()}}),
             log);
         ASSERT_TRUE(ombratv.started());
+        command = ombratv.pid();
         auto twoSeconds = [&] {
             return fs::exists(shot) && Recording::read(sound).soundingStretch(2 * kDeviceRate).has_value();
         };
         EXPECT_EQ(runUntil(ombratv, twoSeconds), 0) << readText(log);
+        command = 0;
         const std::string said = readText(log);
         auto refused = linesWith(said, "skipped");
         EXPECT_EQ(refused.size(), 1u) << said;

@@ -99,6 +99,7 @@ public:
         : core_(std::move(core)), stream_(std::move(socket)), id_(id), worker_(worker), fetcher_(std::move(fetcher)) {
         beast::error_code ignored;
         localPort_ = stream_.socket().local_endpoint(ignored).port();
+        remotePort_ = stream_.socket().remote_endpoint(ignored).port();
     }
 
     void start() {
@@ -252,6 +253,7 @@ private:
         request.keepAlive = msg.keep_alive();
         request.connectionId = id_;
         request.localPort = localPort_;
+        request.remotePort = remotePort_;
         for (const auto& field : msg)
             request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
         request.body = std::move(msg.body());
@@ -396,6 +398,7 @@ private:
     // A new connection waits for its first request from the moment it is taken.
     std::atomic<int64_t> waitingSince_{std::chrono::steady_clock::now().time_since_epoch().count()};
     uint16_t localPort_ = 0;
+    uint16_t remotePort_ = 0;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     unsigned version_ = 11;
