@@ -147,8 +147,11 @@ MyHTTPConnection::MyHTTPConnection(std::string documentRoot) {
     }
 }
 
-std::string MyHTTPConnection::getKey() {
-    return TVPlayerSDK().getKey();
+std::string MyHTTPConnection::getKey(bool quietly) {
+    if (!quietly)
+        return TVPlayerSDK().getKey();
+    double now = rt::now();
+    return TVPlayerSDK::keyForTime(now > 0 ? uint64_t(std::floor(now)) : 0);
 }
 
 const MyHTTPConnection::File* MyHTTPConnection::fileFor(std::string_view path) const {
@@ -272,8 +275,8 @@ bool MyHTTPConnection::isWellFormedQuery(std::string_view query) {
     return true;
 }
 
-std::optional<std::string> MyHTTPConnection::upstreamUrl(const net::HttpRequest& request,
-                                                         std::string_view relativePath) {
+std::optional<std::string> MyHTTPConnection::upstreamUrl(const net::HttpRequest& request, std::string_view relativePath,
+                                                         bool quietly) {
     if (!isWellFormedQuery(request.query))
         return std::nullopt;
     TVPlayerSDKSettings settings = TVPlayerSDKSettings::current();
@@ -291,7 +294,7 @@ std::optional<std::string> MyHTTPConnection::upstreamUrl(const net::HttpRequest&
     }
     // The query goes on as the client wrote it: decoding and escaping it again would turn a '+' into a blank and
     // change what the stream service reads. Only the key's value is put in.
-    std::string key = "key=" + escape(getKey());
+    std::string key = "key=" + escape(getKey(quietly));
     std::string_view query = request.query;
     bool keySet = false;
     url += '?';
@@ -338,7 +341,11 @@ void MyHTTPConnection::httpResponseForMethod(std::string_view /*method*/, const 
     if (!file)
         return done(std::nullopt);
     std::string relativePath = file->path.substr(root_.size());
-    if (rt::logEnabled()) {
+    size_t heldBack = 0;
+    const bool logged = rt::logEnabled() && logBudget_->admit(&heldBack);
+    if (heldBack > 0)
+        OMBRA_LOG("{} requests went unlogged", heldBack);
+    if (logged) {
         OMBRA_LOG("request coming!");
         OMBRA_LOG("path = {}", loggableTarget(request));
         OMBRA_LOG("filePath = {}", file->path);
@@ -356,7 +363,7 @@ void MyHTTPConnection::httpResponseForMethod(std::string_view /*method*/, const 
         return done(std::move(response));
     }
 
-    auto url = upstreamUrl(request, relativePath);
+    auto url = upstreamUrl(request, relativePath, !logged);
     if (!url) {
         response.status = 400;
         return done(std::move(response));
@@ -365,13 +372,16 @@ void MyHTTPConnection::httpResponseForMethod(std::string_view /*method*/, const 
     net::HttpFetcher::Limits limits;
     limits.timeout = settings.fetchTimeout;
     limits.maxBodyBytes = settings.maxPlaylistBytes;
+    // A redirect could lead back into this server, or anywhere on the machine's networks: a 3xx is a failure.
+    limits.maxRedirects = 0;
     // The connection waits for the playlist without holding a thread: a slow stream service holds up no one else.
-    upstream(*url, limits, [text = file->text, done = std::move(done)](net::HttpFetcher::Result upstream) {
+    upstream(*url, limits, [text = file->text, logged, done = std::move(done)](net::HttpFetcher::Result upstream) {
         net::HttpResponse response;
         // A playlist that did not arrive whole is the stream service's failure, not an empty playlist.
         if (!upstream.ok() || upstream.body.empty() || !isUtf8(upstream.body)) {
-            OMBRA_LOG("playlist fetch failed: status {}, {} bytes{}{}", upstream.status, upstream.body.size(),
-                      upstream.error.empty() ? "" : ", ", upstream.error);
+            if (logged)
+                OMBRA_LOG("playlist fetch failed: status {}, {} bytes{}{}", upstream.status, upstream.body.size(),
+                          upstream.error.empty() ? "" : ", ", upstream.error);
             response.status = 502;
             return done(std::move(response));
         }

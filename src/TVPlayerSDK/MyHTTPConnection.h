@@ -2,6 +2,7 @@
 
 #include "platform/net/HttpFetcher.h"
 #include "platform/net/HttpServer.h"
+#include "platform/rt/LogBudget.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,8 +29,9 @@ public:
     void httpResponseForMethod(std::string_view method, const net::HttpRequest& request, const Upstream& upstream,
                                Done done) const;
 
-    // The key for the current second, as the library's URL builders make it.
-    static std::string getKey();
+    // The key for the current second, as the library's URL builders make it; `quietly` leaves out its console
+    // lines.
+    static std::string getKey(bool quietly = false);
 
     // The file that a decoded request path names, resolved inside the document root only (symbolic links and
     // ".." included); nothing when there is no such regular file. A folder names its "index.html".
@@ -44,7 +46,12 @@ public:
     // The upstream playlist URL for a request: the stream service, the request's path, and its query as received
     // with the value of its first "key" member (or an added one) set to a fresh key. Nothing for a malformed
     // query.
-    static std::optional<std::string> upstreamUrl(const net::HttpRequest& request, std::string_view relativePath);
+    static std::optional<std::string> upstreamUrl(const net::HttpRequest& request, std::string_view relativePath,
+                                                  bool quietly = false);
+
+    // Requests whose console lines are written in each period; the rest are counted in one line.
+    static constexpr size_t kLoggedRequests = 100;
+    static constexpr double kLogPeriod = 10.0;
 
     // Reads a template and replaces every SEPARATOR KEY SEPARATOR whose key is in the dictionary; nothing when the
     // file cannot be read. Replacement values are not scanned again.
@@ -73,4 +80,6 @@ private:
     // The folder's files, read once: they are bundle resources that do not change while the server runs, and
     // every path is checked against the folder when the table is made instead of on each request.
     std::map<std::string, File, std::less<>> files_; // by relative path, "/m3u8"
+    // Any local program may send requests as fast as it likes: their lines must not fill the console.
+    std::shared_ptr<rt::LogBudget> logBudget_ = std::make_shared<rt::LogBudget>(kLoggedRequests, kLogPeriod);
 };

@@ -169,6 +169,8 @@ bool TVPlayerSDK::startServer() {
     options.headerLimit = 16 * 1024;
     options.idleTimeout = settings.idleTimeout;
     options.requestTimeout = settings.requestTimeout;
+    // The player needs a connection or two; a bound keeps any other local program from taking every descriptor.
+    options.maxConnections = 64;
     std::string error;
     bool started = server->start(options, &error);
     std::lock_guard lock(slotMutex);

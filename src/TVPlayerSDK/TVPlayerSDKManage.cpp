@@ -1,7 +1,5 @@
 #include "TVPlayerSDK/TVPlayerSDKManage.h"
 
-#include "TVPlayerSDK/TVPlayerSDKSettings.h"
-
 TVPlayerSDKManage& TVPlayerSDKManage::sharedInstance() {
     static TVPlayerSDKManage manager;
     return manager;
@@ -29,6 +27,6 @@ std::string TVPlayerSDKManage::getBackPlayUrl(std::string_view host, std::string
 std::string TVPlayerSDKManage::localHost() {
     uint16_t port = TVPlayerSDK::listeningPort();
     if (port == 0)
-        port = TVPlayerSDKSettings::current().localPort;
+        return {};
     return "localhost:" + std::to_string(port);
 }

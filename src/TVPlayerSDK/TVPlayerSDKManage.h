@@ -21,7 +21,8 @@ public:
     std::string getBackPlayUrl(std::string_view host, std::string_view streamId, std::string_view version,
                                std::string_view rate, std::string_view beginTime, std::string_view duration);
 
-    // "localhost:PORT" of the running local server (the port setting while it is not running).
+    // "localhost:PORT" of the running local server; empty while it is not running, so that no request goes to
+    // whatever else may listen on the port.
     static std::string localHost();
 
     std::shared_ptr<TVPlayerSDK> playHttp;

@@ -125,7 +125,7 @@ int AppLauncher::run(const AppSettings& settings) {
     auto sound = host ? openSound() : nullptr;
     std::string error;
     if (!launch(settings, &error)) {
-        std::fprintf(stderr, "ombratv: %s\n", error.c_str());
+        std::fprintf(stderr, "ombratv: %s\n", rt::escapeControls(error).c_str());
         if (sound)
             media::AudioOutput::install(nullptr);
         return 1;

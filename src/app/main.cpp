@@ -1,5 +1,6 @@
 #include "app/AppLauncher.h"
 #include "app/AppSettings.h"
+#include "platform/rt/Log.h"
 #include "platform/rt/StopSignals.h"
 #include "platform/store/FolderLock.h"
 
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
         std::fputs(AppSettings::usage().c_str(), stdout);
         return 0;
     case AppSettings::Parse::Error:
-        std::fprintf(stderr, "ombratv: %s\n", error.c_str());
+        std::fprintf(stderr, "ombratv: %s\n", rt::escapeControls(error).c_str());
         return 2;
     case AppSettings::Parse::Run:
         break;
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     // Every input is checked before anything starts: a folder that takes no file is said now, not found out
     // later by a device identifier that changes with every run.
     if (!settings.checkFolders(&error)) {
-        std::fprintf(stderr, "ombratv: %s\n", error.c_str());
+        std::fprintf(stderr, "ombratv: %s\n", rt::escapeControls(error).c_str());
         return 2;
     }
     // One run per data folder: a second one would find its store taken and lose what it should keep. The lock is
@@ -36,10 +37,11 @@ int main(int argc, char** argv) {
     auto lock = store::FolderLock::take(settings.dataDir / "ombratv.lock", &outcome, &error);
     if (!lock) {
         if (outcome == store::FolderLock::Outcome::Busy)
-            std::fprintf(stderr, "ombratv: another ombratv is using the data folder %s\n", settings.dataDir.c_str());
+            std::fprintf(stderr, "ombratv: another ombratv is using the data folder %s\n",
+                         rt::escapeControls(settings.dataDir.string()).c_str());
         else
-            std::fprintf(stderr, "ombratv: cannot lock the data folder %s: %s\n", settings.dataDir.c_str(),
-                         error.c_str());
+            std::fprintf(stderr, "ombratv: cannot lock the data folder %s: %s\n",
+                         rt::escapeControls(settings.dataDir.string()).c_str(), rt::escapeControls(error).c_str());
         return 2;
     }
     return AppLauncher::run(settings);

@@ -214,7 +214,13 @@ void OrvPlayerView::configHokPlayer() {
     std::string url = videoInfo_->channel_route_url;
     if (videoInfo_->channel_route_type == kLocalServerRoute) {
         auto& sdk = TVPlayerSDKManage::sharedInstance();
-        sdk.startPlayWebServer();
+        // Whatever else listens on the port is not ours to ask: without our own server the route fails over now.
+        if (!sdk.startPlayWebServer()) {
+            OMBRA_LOG("route {} skipped: the local playlist server could not listen ({})",
+                      videoInfo_->channel_route_id, TVPlayerSDK::lastStartError());
+            playErrorAndTimeOut();
+            return;
+        }
         // The library puts the id in as it is: escaped here, an id holding '%', '#' or '&' still reaches the
         // stream service whole.
         url = cutAtKey(sdk.getLivePlayUrl(TVPlayerSDKManage::localHost(), net::HttpRequest::escapeQueryValue(url),

@@ -6,6 +6,7 @@
 #include "platform/rt/Clock.h"
 #include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
+#include "support/ConsoleText.h"
 #include "support/LoopbackClient.h"
 #include "support/StreamServer.h"
 
@@ -17,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -236,6 +238,53 @@ TEST_F(LocalServerTest, EachPlaylistIsFetchedForTheSameQueryWithTheKeyOfThatSeco
     EXPECT_EQ(hits[1].query.rfind("id=cctv1&version=3.0.0&rate=1000k&key=", 0), 0u) << hits[1].query;
 }
 
+TEST_F(LocalServerTest, ARequestCannotForgeOrColourConsoleLines) {
+    startLocal();
+    bool wasOn = rt::logEnabled();
+    rt::setLogEnabled(true);
+    ::testing::internal::CaptureStderr();
+    auto reply = LoopbackClient::fetch(local("/m3u8?id=x%0aOrvRequestService::requestWithCommand:%20device_id%3DSPOOFED"
+                                             "%1b%5b2J%0d%c2%9b&version=3.0.0&rate=1000k&key=secret%0a"));
+    std::string console = ::testing::internal::GetCapturedStderr();
+    rt::setLogEnabled(wasOn);
+    EXPECT_EQ(reply.status, 200);
+    auto lines = linesWith(console, "SPOOFED");
+    ASSERT_EQ(lines.size(), 1u) << console;
+    EXPECT_EQ(lines[0], "MyHTTPConnection::httpResponseForMethod: path = /m3u8?id=x\\nOrvRequestService::"
+                        "requestWithCommand: device_id=SPOOFED\\x1b[2J\\r\\u009b&version=3.0.0&rate=1000k&"
+                        "key=(7 characters)");
+    EXPECT_EQ(console.find('\x1b'), std::string::npos);
+    EXPECT_EQ(console.find('\r'), std::string::npos);
+    EXPECT_EQ(console.find("secret"), std::string::npos);
+    for (const auto& line : linesWith(console, "requestWithCommand"))
+        EXPECT_NE(line.rfind("MyHTTPConnection::", 0), std::string::npos) << line;
+}
+
+TEST_F(LocalServerTest, AFloodOfRequestsLogsABoundedNumberAndCountsTheRest) {
+    auto clock = std::make_shared<rt::ManualClock>(1700000000.5);
+    rt::Clock::install(clock);
+    startLocal();
+    constexpr size_t kBudget = MyHTTPConnection::kLoggedRequests;
+    bool wasOn = rt::logEnabled();
+    rt::setLogEnabled(true);
+    ::testing::internal::CaptureStderr();
+    LoopbackClient client;
+    size_t served = 0;
+    for (size_t i = 0; i < kBudget + 50; ++i)
+        served += client.get(local(i % 2 ? "/index.html" : std::string("/m3u8") + kQuery)).status == 200;
+    clock->set(clock->now() + MyHTTPConnection::kLogPeriod);
+    served += client.get(local(std::string("/m3u8") + kQuery)).status == 200;
+    std::string console = ::testing::internal::GetCapturedStderr();
+    rt::setLogEnabled(wasOn);
+
+    EXPECT_EQ(served, kBudget + 51) << "every request is served, logged or not";
+    EXPECT_EQ(linesWith(console, "request coming!").size(), kBudget + 1);
+    EXPECT_EQ(linesWith(console, "CurrentTime is").size(), kBudget / 2 + 1) << "the fetch's key lines go with them";
+    auto counted = linesWith(console, "requests went unlogged");
+    ASSERT_EQ(counted.size(), 1u) << console;
+    EXPECT_NE(counted[0].find(": 50 requests went unlogged"), std::string::npos) << counted[0];
+}
+
 TEST_F(LocalServerTest, ServesConcurrentClientsOnKeepAliveConnections) {
     startLocal();
     constexpr int kClients = 8, kRequests = 15;
@@ -351,6 +400,71 @@ TEST_F(LocalServerTest, UpstreamFailuresAreAnsweredWith502) {
         stream.setEmptyPlaylist(false);
         TVPlayerSDKSettings::install(saved);
     }
+}
+
+TEST_F(LocalServerTest, AStreamServiceRedirectIsAnswered502AndNeverFollowed) {
+    // A stand-in stream service that answers every playlist with a redirect to wherever the row says.
+    std::mutex mutex;
+    std::string location;
+    int asked = 0;
+    net::HttpServer redirector([&](const net::HttpRequest&, std::shared_ptr<net::HttpResponder> responder) {
+        std::lock_guard lock(mutex);
+        ++asked;
+        responder->respond(302, {{"Location", location}});
+    });
+    ASSERT_TRUE(redirector.start());
+    const std::string realService = "http://" + stream.authority();
+    useSettings([&](TVPlayerSDKSettings& s) { s.streamPort = redirector.port(); });
+    startLocal();
+    const std::string self = "http://127.0.0.1:" + std::to_string(TVPlayerSDK::listeningPort());
+    const std::string playlist = std::string("/m3u8") + kQuery;
+    for (const std::string& target : {self + playlist, // back into this server: a loop
+                                      "http://localhost:" + std::to_string(TVPlayerSDK::listeningPort()) + playlist,
+                                      std::string(playlist),                   // the same service's own path
+                                      realService + "/m3u8?id=cctv1&key=x"}) { // a real playlist elsewhere
+        SCOPED_TRACE(target);
+        {
+            std::lock_guard lock(mutex);
+            location = target;
+            asked = 0;
+        }
+        auto reply = LoopbackClient::fetch(local(playlist));
+        EXPECT_EQ(reply.status, 502);
+        EXPECT_TRUE(reply.body.empty());
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(asked, 1) << "the redirect was followed";
+    }
+    EXPECT_TRUE(stream.playlistHits().empty());
+}
+
+TEST_F(LocalServerTest, AFloodOfIdleConnectionsLeavesThePlayersRequestAnswered) {
+    startLocal();
+    constexpr size_t kBound = 64; // the local server's connections at once
+    constexpr size_t kFlood = 300;
+    std::vector<std::unique_ptr<RawConnection>> flood;
+    for (size_t i = 0; i < kFlood; ++i) {
+        flood.push_back(std::make_unique<RawConnection>(TVPlayerSDK::listeningPort()));
+        ASSERT_TRUE(flood.back()->connect()) << i;
+    }
+    auto stillOpen = [](const RawConnection& c) {
+        char byte;
+        ssize_t n = ::recv(c.fd(), &byte, 1, MSG_DONTWAIT);
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    };
+    auto openCount = [&] {
+        return size_t(std::count_if(flood.begin(), flood.end(), [&](const auto& c) { return stillOpen(*c); }));
+    };
+    // The server takes the whole queue in a moment; the wait only guards against a hang.
+    for (int i = 0; i < 500 && openCount() > kBound; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(openCount(), kBound);
+    EXPECT_FALSE(stillOpen(*flood.front())) << "the connection that waited longest goes first";
+    EXPECT_TRUE(stillOpen(*flood.back()));
+
+    auto reply = LoopbackClient::fetch(local(std::string("/m3u8") + kQuery));
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body.rfind("#EXTM3U", 0), 0u) << reply.body;
+    EXPECT_LE(openCount(), kBound - 1) << "the player's connection took an idle one's place";
 }
 
 TEST_F(LocalServerTest, RestartsRebindTheSamePortAndAFailedStartIsReported) {

@@ -1,7 +1,10 @@
 #include "app/OmbratvProcess.h"
+#include "platform/net/HttpServer.h"
+#include "support/ConsoleText.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -83,6 +86,36 @@ std::string readText(const fs::path& file) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Whether the process holds the client end of a loopback TCP connection from clientPort to serverPort: found in
+// the system's connection tables and among the process's own descriptors.
+bool holdsConnection(pid_t pid, uint16_t clientPort, uint16_t serverPort) {
+    std::vector<std::string> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::istringstream lines(readText(table));
+        std::string line;
+        std::getline(lines, line); // the heading
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            auto port = [](const std::string& address) {
+                auto colon = address.rfind(':');
+                return colon == std::string::npos ? 0ul : std::stoul(address.substr(colon + 1), nullptr, 16);
+            };
+            if (port(local) == clientPort && port(remote) == serverPort)
+                inodes.push_back("socket:[" + inode + "]");
+        }
+    }
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::string target = fs::read_symlink(entry.path(), ec).string();
+        for (const auto& inode : inodes)
+            if (target == inode)
+                return true;
+    }
+    return false;
 }
 
 // The ombratv command as a person starts it on a desktop, against the demo back end (its own program): SDL's
@@ -198,6 +231,66 @@ TEST_F(OmbratvWindowCommandTest, AChannelTappedInTheWindowIsHeardAtItsPitch) {
     EXPECT_NEAR(r.frequency(start, end), kToneHz, kToneHz * 0.01);
     EXPECT_GT(r.peak(start, end), 0.1f);
     EXPECT_LT(r.peak(start, end), 0.3f);
+}
+
+TEST_F(OmbratvWindowCommandTest, WithTheLocalPortHeldByAnotherProgramTheChannelPlaysItsOwnRouteAndAsksItNothing) {
+    // Another program holds the local playlist server's port and would serve channel 104 (a 587 Hz tone) in
+    // place of any playlist asked of it. Another run of the command may hold the port for a while: wait for it.
+    constexpr uint16_t kLocalPort = 12345;
+    constexpr double kChannel101Hz = 440;
+    // Other programs on the machine may ask too: only the command's own requests count.
+    std::atomic<int> asked{0};
+    std::atomic<pid_t> command{0};
+    const std::string otherChannel = "http://" + streamServer + "/live/ch104.m3u8";
+    net::HttpServer squatter([&](const net::HttpRequest& request, std::shared_ptr<net::HttpResponder> responder) {
+        if (command != 0 && holdsConnection(command, request.remotePort, kLocalPort))
+            ++asked;
+        responder->respond(302, {{"Location", otherChannel}});
+    });
+    std::string why;
+    auto until = std::chrono::steady_clock::now() + 90s;
+    while (!squatter.start(kLocalPort, &why) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(squatter.isRunning()) << why;
+
+    // Channel 101's routes: one that is dead, one through the local playlist server, one straight to the stream.
+    // Each start walks in as a first one does, so the same touches reach the channel.
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("start " + std::to_string(run));
+        const std::string n = std::to_string(run);
+        const fs::path sound = dir / ("speakers" + n + ".raw"), shot = dir / ("playing" + n + ".png"),
+                       log = dir / ("ombratv" + n + ".log");
+        std::vector<std::string> args = {
+            "--data-dir", (dir / ("data" + n)).string(), "--app-server", appServer, "--stream-server", streamServer};
+        args.insert(args.end(), {"--window", "--pan", "300,300,40,300@1", "--tap", "187.5,609@2.5", "--tap",
+                                 "120,391@5.5", "--tap", "187,480@7", "--screenshot", shot.string(), "--after", "12"});
+        OmbratvProcess ombratv(
+            OMBRATV_EXECUTABLE, args,
+            environment(
+                {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound.string()}}),
+            log);
+        ASSERT_TRUE(ombratv.started());
+        command = ombratv.pid();
+        auto twoSeconds = [&] {
+            return fs::exists(shot) && Recording::read(sound).soundingStretch(2 * kDeviceRate).has_value();
+        };
+        EXPECT_EQ(runUntil(ombratv, twoSeconds), 0) << readText(log);
+        command = 0;
+        const std::string said = readText(log);
+        auto refused = linesWith(said, "skipped");
+        EXPECT_EQ(refused.size(), 1u) << said;
+        for (const auto& line : refused)
+            EXPECT_NE(line.find("the local playlist server could not listen (127.0.0.1:12345: Address already in use)"),
+                      std::string::npos)
+                << line;
+
+        Recording r = Recording::read(sound);
+        auto from = r.soundingStretch(2 * kDeviceRate);
+        ASSERT_TRUE(from) << said;
+        const size_t start = *from + kDeviceRate / 2, end = start + kDeviceRate;
+        EXPECT_NEAR(r.frequency(start, end), kChannel101Hz, kChannel101Hz * 0.01) << "another channel played";
+    }
+    EXPECT_EQ(asked.load(), 0) << "a request went to a listener the command did not start";
 }
 
 TEST_F(OmbratvWindowCommandTest, TheStartSaysWhereThePictureAndTheSoundGo) {

@@ -1,6 +1,9 @@
+#include "../support/ConsoleText.h"
+#include "../support/TlsFileServer.h"
 #include "PlayerViewFixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 
@@ -8,6 +11,7 @@
 #include "platform/device/Device.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/rt/DelayedCalls.h"
+#include "platform/rt/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Render.h"
@@ -197,6 +201,65 @@ TEST_F(PlayerViewTest, ALocalServerRoutePlaysThroughTheLocalPlaylistServer) {
     view->didLineIndex(1);
     EXPECT_FALSE(TVPlayerSDK::isServing());
     EXPECT_EQ(view->playingUrl(), direct);
+}
+
+TEST_F(PlayerViewTest, WithTheLocalPortHeldByAnotherProgramALocalRouteFailsOverAtOnceAndAsksItNothing) {
+    // Another program on the local server's port, serving another channel's playlist to whoever asks.
+    std::atomic<int> asked{0};
+    const std::string otherChannel = goodUrl("other-channel");
+    net::HttpServer squatter([&](const net::HttpRequest&, std::shared_ptr<net::HttpResponder> responder) {
+        ++asked;
+        responder->respond(302, {{"Location", otherChannel}});
+    });
+    ASSERT_TRUE(squatter.start());
+    auto settings = TVPlayerSDKSettings::current();
+    settings.localPort = squatter.port();
+    ASSERT_TRUE(TVPlayerSDKSettings::install(settings));
+
+    const std::string direct = goodUrl("direct");
+    bool wasOn = rt::logEnabled();
+    rt::setLogEnabled(true);
+    ::testing::internal::CaptureStderr();
+    start({route(91, "cctv5", 5), route(92, direct)});
+    std::string console = ::testing::internal::GetCapturedStderr();
+    rt::setLogEnabled(wasOn);
+
+    // No fifteen-second wait: the second route is already chosen.
+    EXPECT_EQ(view->lineLayer()->selectedIndex(), 1);
+    EXPECT_EQ(view->playingUrl(), direct);
+    EXPECT_FALSE(TVPlayerSDK::isServing());
+    auto said = linesWith(console, "route 91 skipped");
+    ASSERT_EQ(said.size(), 1u) << console;
+    EXPECT_NE(said[0].find(":" + std::to_string(squatter.port()) + ": Address already in use"), std::string::npos)
+        << said[0];
+    ASSERT_TRUE(waitForState(State::StatePlaying));
+    ASSERT_TRUE(waitForReports(1));
+    EXPECT_EQ(app.lastRequest("post_route_log")->params["channel_route_id"], 91);
+    settle(0.5);
+    EXPECT_EQ(asked.load(), 0) << "a request went to a listener the player did not start";
+    for (const auto& hit : stream.playlistHits())
+        EXPECT_NE(hit.id, "other-channel");
+}
+
+TEST_F(PlayerViewTest, AnHttpsRouteWhoseServerIsNotVerifiedFailsOverLikeAnyFailedRoute) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ombra-tls-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    {
+        TestCertificates certificates(dir / "certificates");
+        auto [cert, key] = certificates.server("stranger", "not-the-host.example", false);
+        ASSERT_TRUE(certificates.ok()) << "the openssl command failed";
+        TlsFileServer server(StreamServer::segmentDirectory(), cert, key, dir / "server.log");
+        ASSERT_NE(server.port(), 0) << "the python3 command did not serve";
+        const std::string direct = goodUrl("direct");
+        start({route(95, "https://localhost:" + std::to_string(server.port()) + "/index.m3u8"), route(96, direct)});
+        ASSERT_TRUE(waitForState(State::StatePlaying));
+        EXPECT_EQ(view->playingUrl(), direct);
+        ASSERT_TRUE(waitForReports(1));
+        EXPECT_EQ(app.lastRequest("post_route_log")->params["channel_route_id"], 95);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 TEST_F(PlayerViewTest, LocalServerRoutesHandTheStreamIdOverExactly) {

@@ -186,6 +186,20 @@ void PlaybackSession::run() {
     swr_free(&resampler_);
 }
 
+int PlaybackSession::openVerified(AVFormatContext* format, AVIOContext** pb, const char* url, int flags,
+                                  AVDictionary** options) {
+    auto* self = static_cast<PlaybackSession*>(format->opaque);
+    AVDictionary* own = nullptr;
+    AVDictionary** dict = options ? options : &own;
+    // The network layer accepts any certificate unless told otherwise.
+    av_dict_set(dict, "tls_verify", "1", 0);
+    if (!self->options_.caFile.empty())
+        av_dict_set(dict, "ca_file", self->options_.caFile.c_str(), 0);
+    int r = self->defaultIoOpen_(format, pb, url, flags, dict);
+    av_dict_free(&own);
+    return r;
+}
+
 bool PlaybackSession::open(std::string& error) {
     format_ = avformat_alloc_context();
     if (!format_) {
@@ -194,6 +208,9 @@ bool PlaybackSession::open(std::string& error) {
     }
     format_->interrupt_callback.callback = &PlaybackSession::interrupted;
     format_->interrupt_callback.opaque = this;
+    format_->opaque = this;
+    defaultIoOpen_ = format_->io_open;
+    format_->io_open = &PlaybackSession::openVerified;
     openDeadline_ = steadyNanos() + int64_t(options_.openTimeout * 1e9);
 
     AVDictionary* opts = nullptr;

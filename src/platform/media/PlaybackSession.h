@@ -18,6 +18,8 @@ struct AVCodec;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
+struct AVIOContext;
+struct AVDictionary;
 struct AVPacket;
 struct SwrContext;
 
@@ -81,6 +83,12 @@ private:
     double bufferedLocked() const;
     bool fullLocked() const;
     static int interrupted(void* opaque);
+    // Every connection the stream opens (its playlists, segments and keys, not only the first URL) goes through
+    // here, so each https one verifies its server.
+    static int openVerified(AVFormatContext* format, AVIOContext** pb, const char* url, int flags,
+                            AVDictionary** options);
+    using IoOpen = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
+    IoOpen defaultIoOpen_ = nullptr;
 
     const std::string url_;
     const PlayerItemOptions options_;

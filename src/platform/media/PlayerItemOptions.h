@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace media {
 
 // Settings of one playback. The process-wide defaults (PlayerItem::setDefaultOptions) serve every item made
@@ -15,6 +17,9 @@ struct PlayerItemOptions {
     double maxBufferSeconds = 30.0;
     // Where a live playlist starts: a negative value counts segments back from its end.
     int liveStartIndex = -3;
+    // The certificates (a PEM file) that an https stream's server must chain to; empty: the system's store. The
+    // server's name is checked against its certificate either way.
+    std::string caFile;
 };
 
 } // namespace media

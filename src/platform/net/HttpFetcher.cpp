@@ -310,7 +310,7 @@ private:
         unsigned status = message.result_int();
         bool reusable = message.keep_alive() && buffer_.size() == 0;
         auto location = message.find(http::field::location);
-        if (isRedirect(status) && location != message.end()) {
+        if (isRedirect(status) && location != message.end() && limits_.maxRedirects > 0) {
             std::string next(location->value());
             release(reusable);
             if (++redirects_ > limits_.maxRedirects)

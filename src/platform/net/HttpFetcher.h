@@ -14,14 +14,14 @@ namespace net {
 
 // GETs over plain HTTP/1.1 that run on an I/O context's threads without holding one while they wait, so a server
 // that fetches from another server keeps serving its other connections. Connections to the same host stay open
-// and are reused; redirects are followed within http. A fetch ends exactly once: with the reply, a failure, its
-// time-out, or the fetcher's shutdown.
+// and are reused; redirects are followed within http unless the limits say none. A fetch ends exactly once: with the
+// reply, a failure, its time-out, or the fetcher's shutdown.
 class HttpFetcher {
 public:
     struct Limits {
         double timeout = 5; // seconds from start to the whole body, redirects included
         size_t maxBodyBytes = size_t(1) << 20;
-        int maxRedirects = 5;
+        int maxRedirects = 5; // 0: a redirect is not followed but is the reply itself
     };
 
     struct Result {

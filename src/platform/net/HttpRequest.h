@@ -25,6 +25,7 @@ struct HttpRequest {
     bool keepAlive = true;
     uint64_t connectionId = 0; // the same for every request on one connection
     uint16_t localPort = 0;    // the server port the connection came in on
+    uint16_t remotePort = 0;   // the client's port on its side of the connection
 
     // First header of that name (case-insensitive).
     std::optional<std::string> header(std::string_view name) const;

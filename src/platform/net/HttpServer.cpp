@@ -78,6 +78,8 @@ struct HttpServer::Core {
     std::unordered_set<std::shared_ptr<Session>> sessions;
 
     void accept(Listener& listener, const std::shared_ptr<Core>& self);
+    // With the mutex held: the connection that has waited longest for a request, or none when all have one.
+    std::shared_ptr<Session> longestWaiting() const;
     void armSweep(Worker& worker, const std::shared_ptr<Core>& self);
     void remove(const std::shared_ptr<Session>& session) {
         std::lock_guard lock(mutex);
@@ -97,6 +99,7 @@ public:
         : core_(std::move(core)), stream_(std::move(socket)), id_(id), worker_(worker), fetcher_(std::move(fetcher)) {
         beast::error_code ignored;
         localPort_ = stream_.socket().local_endpoint(ignored).port();
+        remotePort_ = stream_.socket().remote_endpoint(ignored).port();
     }
 
     void start() {
@@ -104,6 +107,8 @@ public:
     }
 
     const Worker* worker() const { return worker_; }
+    // Since when the connection has waited for (the rest of) a request; 0 while one is in hand.
+    int64_t waitingSince() const { return waitingSince_.load(std::memory_order_relaxed); }
 
     // From the worker's sweep: a connection past its deadline is closed, which ends whatever it waits for.
     void closeIfOverdue(int64_t now) {
@@ -143,6 +148,7 @@ public:
 
 private:
     void readHeader() {
+        waitingSince_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         head_ = false;
         parser_.emplace();
         parser_->body_limit(core_->options.bodyLimit);
@@ -239,6 +245,7 @@ private:
             return failRead(ec);
         // The handler may take its time (a fetch from elsewhere has its own time-out).
         deadline_.store(0, std::memory_order_relaxed);
+        waitingSince_.store(0, std::memory_order_relaxed);
         auto& msg = parser_->get();
         HttpRequest request;
         request.method = std::string(msg.method_string());
@@ -246,6 +253,7 @@ private:
         request.keepAlive = msg.keep_alive();
         request.connectionId = id_;
         request.localPort = localPort_;
+        request.remotePort = remotePort_;
         for (const auto& field : msg)
             request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
         request.body = std::move(msg.body());
@@ -387,7 +395,10 @@ private:
     const Worker* worker_;
     std::shared_ptr<HttpFetcher> fetcher_;
     std::atomic<int64_t> deadline_{0}; // steady clock ticks; 0 while the handler works
+    // A new connection waits for its first request from the moment it is taken.
+    std::atomic<int64_t> waitingSince_{std::chrono::steady_clock::now().time_since_epoch().count()};
     uint16_t localPort_ = 0;
+    uint16_t remotePort_ = 0;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     unsigned version_ = 11;
@@ -399,6 +410,19 @@ private:
 };
 
 } // namespace
+
+std::shared_ptr<Session> HttpServer::Core::longestWaiting() const {
+    std::shared_ptr<Session> found;
+    int64_t since = 0;
+    for (const auto& session : sessions) {
+        int64_t waiting = session->waitingSince();
+        if (waiting != 0 && (!found || waiting < since)) {
+            found = session;
+            since = waiting;
+        }
+    }
+    return found;
+}
 
 void HttpServer::Core::accept(Listener& listener, const std::shared_ptr<Core>& self) {
     // The handler holds the core weakly: a pending accept must not keep a stopped server's io context alive.
@@ -427,16 +451,32 @@ void HttpServer::Core::accept(Listener& listener, const std::shared_ptr<Core>& s
         listener.backoff = std::chrono::milliseconds(0);
         beast::error_code ignored;
         socket.set_option(tcp::no_delay(true), ignored);
-        std::shared_ptr<Session> session;
+        std::shared_ptr<Session> session, displaced;
         {
             std::lock_guard lock(core->mutex);
             if (core->stopping)
                 return;
-            session =
-                std::make_shared<Session>(core, std::move(socket), core->nextConnectionId++, &worker, worker.fetcher);
-            core->sessions.insert(session);
+            size_t bound = core->options.maxConnections;
+            if (bound > 0 && core->sessions.size() >= bound) {
+                displaced = core->longestWaiting();
+                if (displaced)
+                    core->sessions.erase(displaced);
+            }
+            if (bound == 0 || core->sessions.size() < bound) {
+                session = std::make_shared<Session>(core, std::move(socket), core->nextConnectionId++, &worker,
+                                                    worker.fetcher);
+                core->sessions.insert(session);
+            }
         }
-        session->start();
+        if (displaced)
+            displaced->closeFromServer();
+        if (session) {
+            session->start();
+        } else {
+            // Every connection is being served: this one is turned away rather than left to wait on a descriptor.
+            beast::error_code ignored;
+            socket.close(ignored);
+        }
         core->accept(listener, core);
     });
 }

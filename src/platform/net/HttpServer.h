@@ -27,6 +27,9 @@ public:
         // and body; a connection that overruns either is closed. Writing a reply also gets idleTimeout.
         double idleTimeout = 60;
         double requestTimeout = 30;
+        // Connections served at once; 0: no bound. A connection beyond it takes the place of the one that has
+        // waited longest for a request, and is closed at once when every connection has a request in hand.
+        size_t maxConnections = 0;
     };
 
     HttpServer() = default;

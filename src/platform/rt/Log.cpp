@@ -132,7 +132,92 @@ std::string logName(std::string_view prettyFunction, std::string_view file) {
     return parts[parts.size() - 2] + "::" + parts.back();
 }
 
+namespace {
+
+// The length of the UTF-8 sequence that starts at `at`, or 0 when the bytes there are not one.
+size_t utf8Length(std::string_view text, size_t at) {
+    unsigned char c = text[at];
+    size_t length = 0;
+    if (c >= 0xC2 && c <= 0xDF)
+        length = 2;
+    else if (c >= 0xE0 && c <= 0xEF)
+        length = 3;
+    else if (c >= 0xF0 && c <= 0xF4)
+        length = 4;
+    if (length == 0 || at + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80)
+            return 0;
+    unsigned char next = text[at + 1];
+    // Overlong forms and surrogates are no characters.
+    if ((c == 0xE0 && next < 0xA0) || (c == 0xED && next >= 0xA0) || (c == 0xF0 && next < 0x90) ||
+        (c == 0xF4 && next >= 0x90))
+        return 0;
+    return length;
+}
+
+bool needsEscaping(std::string_view text) {
+    for (char c : text) {
+        unsigned char b = c;
+        if (b < 0x20 || b >= 0x7F)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string escapeControls(std::string_view text) {
+    if (!needsEscaping(text))
+        return std::string(text);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = text[i];
+        if (c >= 0x20 && c < 0x7F) {
+            out.push_back(char(c));
+            ++i;
+            continue;
+        }
+        if (c == '\n' || c == '\r' || c == '\t') {
+            out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
+            ++i;
+            continue;
+        }
+        if (size_t length = c >= 0x80 ? utf8Length(text, i) : 0) {
+            unsigned char next = text[i + 1];
+            // U+0080..U+009F: the terminal's 8-bit controls (CSI among them).
+            if (c == 0xC2 && next < 0xA0) {
+                out += "\\u00";
+                out.push_back(kHex[next >> 4]);
+                out.push_back(kHex[next & 0xF]);
+            } else {
+                out.append(text.substr(i, length));
+            }
+            i += length;
+            continue;
+        }
+        out += "\\x";
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0xF]);
+        ++i;
+    }
+    return out;
+}
+
 void writeLogLine(std::string_view name, std::string_view text) {
+    // Escaped before the lock: a long text holds up no other thread's line.
+    std::string safeName, safeText;
+    if (needsEscaping(name)) {
+        safeName = escapeControls(name);
+        name = safeName;
+    }
+    if (needsEscaping(text)) {
+        safeText = escapeControls(text);
+        text = safeText;
+    }
     std::lock_guard lock(writeMutex);
     std::fprintf(stderr, "%.*s: %.*s\n", int(name.size()), name.data(), int(text.size()), text.data());
 }

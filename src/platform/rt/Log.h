@@ -9,7 +9,12 @@ namespace rt {
 
 bool logEnabled();
 void setLogEnabled(bool on);
+// Writes "name: text" as one console line. Control characters (C0, DEL and C1) and bytes that are not UTF-8 are
+// written as escapes ("\n", "\x1b", "\u009b"), so text from outside can neither start a line of its own nor
+// drive the terminal.
 void writeLogLine(std::string_view name, std::string_view text);
+// The text as writeLogLine writes it.
+std::string escapeControls(std::string_view text);
 
 // The name a console line starts with, from the compiler's full name of the calling function and its source
 // file: "Class::operation" for a member, "operation" for a free function, and for a closure the function that

@@ -8,11 +8,13 @@
 #include "platform/rt/Clock.h"
 #include "platform/rt/MainLoop.h"
 #include "support/StreamServer.h"
+#include "support/TlsFileServer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,6 +153,52 @@ TEST_F(StreamPlayTest, StreamsThatCannotPlayFailOnce) {
         EXPECT_EQ(item->status(), PlayerItemStatus::Failed);
         EXPECT_FALSE(item->error().empty());
     }
+}
+
+TEST_F(StreamPlayTest, HttpsStreamsPlayOnlyFromAServerWhoseCertificateIsVerifiedForItsName) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ombra-tls-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    TestCertificates certificates(dir / "certificates");
+    struct Case {
+        const char* label;
+        const char* certifiedName;
+        bool signedByTestAuthority;
+        bool trustTestAuthority; // else the system's store alone
+        const char* outcome;
+    } cases[] = {
+        {"stranger", "not-the-host.example", false, false, "failed"}, // self-signed, for another name
+        {"self", "localhost", false, false, "failed"},                // self-signed, for this name
+        {"unknown-authority", "localhost", true, false, "failed"},    // an authority the system does not know
+        {"wrong-name", "not-the-host.example", true, true, "failed"}, // a known authority, another name
+        {"verified", "localhost", true, true, "ready"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto [cert, key] = certificates.server(c.label, c.certifiedName, c.signedByTestAuthority);
+        ASSERT_TRUE(certificates.ok()) << "the openssl command failed";
+        TlsFileServer server(StreamServer::segmentDirectory(), cert, key, dir / (std::string(c.label) + ".log"));
+        ASSERT_NE(server.port(), 0) << "the python3 command did not serve";
+        media::PlayerItemOptions options = PlayerItem::defaultOptions();
+        if (c.trustTestAuthority)
+            options.caFile = certificates.authority().string();
+        item = PlayerItem::create("https://localhost:" + std::to_string(server.port()) + "/index.m3u8", options);
+        ASSERT_TRUE(item);
+        log = EventLog{};
+        log.watch(*item);
+        player = media::Player::create(item);
+        layer = media::PlayerLayer::create(player);
+        player->play();
+        ASSERT_TRUE(loop.runUntil([&] { return log.has("ready") || log.has("failed"); }, 15));
+        ASSERT_FALSE(log.words.empty());
+        EXPECT_EQ(log.words.front(), c.outcome) << item->error();
+        layer.reset();
+        player.reset();
+        item.reset();
+        EXPECT_TRUE(media::ThreadReaper::instance().waitIdle(10));
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 TEST_F(StreamPlayTest, SegmentsThatStopComingEmptyTheBufferAndItFillsWhenTheyComeBack) {

@@ -94,12 +94,15 @@ TEST_F(HttpFetcherTest, FetchesFollowsHttpRedirectsAndEndsEveryFailureWithAnErro
         long status;
         std::string body;
         bool tooLarge = false;
+        int maxRedirects = 5;
     } cases[] = {
         {base + "/ok", true, 200, "body of /ok"},
         {base + "/ok?id=a+b%2Bc&x", true, 200, "body of /ok?id=a+b%2Bc&x"}, // the target goes out as written
         {base + "/missing", true, 404, "body of /missing"},
         {base + "/moved", true, 200, "body of /ok"},
         {base + "/far", true, 200, "body of /ok?q=1"},
+        {base + "/moved", true, 302, "", false, 0}, // told to follow none: the redirect is the reply
+        {base + "/far", true, 301, "", false, 0},
         {base + "/elsewhere", false, 0, ""}, // a redirect may not leave http
         {base + "/loop", false, 0, ""},
         {base + "/cut", false, 0, ""},
@@ -113,7 +116,8 @@ TEST_F(HttpFetcherTest, FetchesFollowsHttpRedirectsAndEndsEveryFailureWithAnErro
         {"http://user@127.0.0.1/", false, 0, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.url);
+        SCOPED_TRACE(c.url + " following " + std::to_string(c.maxRedirects));
+        limits.maxRedirects = c.maxRedirects;
         auto result = fetch(c.url, limits);
         EXPECT_EQ(result.transportOk, c.transportOk) << result.error;
         EXPECT_EQ(result.status, c.status);

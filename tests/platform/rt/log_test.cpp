@@ -102,4 +102,32 @@ TEST(LogTest, NamesFromBothCompilersSpellings) {
         EXPECT_EQ(rt::logName(c.spelled, "src/platform/net/Source.cpp"), c.name) << c.spelled;
 }
 
+TEST(LogTest, ControlCharactersFromOutsideAreWrittenEscapedOnTheirOwnLine) {
+    struct Case {
+        std::string text;
+        const char* written;
+    } cases[] = {
+        {"plain words, 中文 and ünïcode", "plain words, 中文 and ünïcode"},
+        {"id=x\nOrvRequestService::requestWithCommand: forged", "id=x\\nOrvRequestService::requestWithCommand: forged"},
+        {"a\r\nb\tc", "a\\r\\nb\\tc"},
+        {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+        {std::string("nul\0end", 7), "nul\\x00end"},
+        {"del\x7f", "del\\x7f"},
+        {"csi\xc2\x9bm and nel\xc2\x85", "csi\\u009bm and nel\\u0085"}, // the 8-bit controls, as UTF-8
+        {"\x9bm bare", "\\x9bm bare"},                                  // and as bare bytes
+        {"cut \xe4\xb8", "cut \\xe4\\xb8"},                             // a sequence cut short
+        {"overlong \xc0\xaf and \xe0\x80\xaf", "overlong \\xc0\\xaf and \\xe0\\x80\\xaf"},
+        {"nbsp\xc2\xa0ok", "nbsp\xc2\xa0ok"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(rt::escapeControls(c.text), c.written);
+        auto lines = linesOf([&] { OMBRA_LOG("said {}", c.text); });
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], std::string("LogTest_ControlCharactersFromOutsideAreWrittenEscapedOnTheirOwnLine_Test::"
+                                        "TestBody: said ") +
+                                c.written);
+    }
+}
+
 } // namespace
