@@ -75,7 +75,10 @@ std::optional<rt::Json> OrvRequestService::readReply(std::string_view body, std:
         return fail("The reply does not decipher to text.");
     if (plain->empty())
         return fail("The reply does not decipher.");
-    auto json = rt::parseJson(*plain);
+    bool tooDeep = false;
+    auto json = rt::parseJson(*plain, rt::kMaxJsonDepth, &tooDeep);
+    if (tooDeep)
+        return fail("The reply nests deeper than 512 levels.");
     if (!json)
         return fail("The reply is not JSON.");
     return json;
@@ -92,24 +95,29 @@ std::shared_ptr<net::HttpTask> OrvRequestService::requestWithCommand(const std::
     request.method = "POST";
     request.body = std::move(body);
     request.timeout = settings.timeout;
+    request.maxBodyBytes = kMaxReplyBytes;
 
     auto task = net::HttpTask::create(
         std::move(request), [command, key = settings.protocolKey, success = std::move(success),
                              faild = std::move(faild)](const net::HttpTask::Result& result) {
-            auto fail = [&](OrvRequestError error) {
-                if (!error.cancelled())
+            auto fail = [&](OrvRequestError error, bool refused = false) {
+                // A reply refused for its size or depth says why, so the one line tells what was turned away.
+                if (refused)
+                    OMBRA_LOG("{}: {} (status {}): {}", command, kindName(error.kind), error.status, error.text);
+                else if (!error.cancelled())
                     OMBRA_LOG("{}: {} (status {})", command, kindName(error.kind), error.status);
                 if (faild)
                     faild(error);
             };
             if (!result.ok()) {
-                fail({kindOf(result.error), result.errorText, result.status});
+                fail({kindOf(result.error), result.errorText, result.status},
+                     result.error == net::HttpTask::Error::TooLarge);
                 return;
             }
             std::string why;
             auto reply = readReply(result.body, key, &why);
             if (!reply) {
-                fail({OrvRequestError::Kind::Unreadable, why, result.status});
+                fail({OrvRequestError::Kind::Unreadable, why, result.status}, true);
                 return;
             }
             if (success)

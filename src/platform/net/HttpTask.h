@@ -31,7 +31,9 @@ public:
         // ends on a steady clock a few seconds after that, whatever happens to the process clock meanwhile.
         double timeout = 60;
         bool followRedirects = true;
-        size_t maxBodyBytes = size_t(256) << 20;
+        // A longer body ends the task with TooLarge. Pictures and pages stay within this; the application
+        // server's replies are held to less.
+        size_t maxBodyBytes = size_t(16) << 20;
     };
 
     enum class Error {

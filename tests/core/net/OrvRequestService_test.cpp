@@ -215,6 +215,63 @@ TEST_F(OrvRequestServiceTest, FailuresAndUnreadableRepliesReachFaildOnce) {
     EXPECT_EQ(out.failures[0].kind, OrvRequestError::Kind::Transport);
 }
 
+// Text `depth` arrays deep around a number.
+std::string nestedArrays(int depth) {
+    return std::string(size_t(depth), '[') + "0" + std::string(size_t(depth), ']');
+}
+
+// A reply whose enciphered body on the wire is a little over `wireBytes` long (the escapes of "+" and "/" add a
+// few per cent): a programme list of that size.
+std::string replyOfWireSize(size_t wireBytes) {
+    // Base64 makes four characters of three bytes, and the cipher pads to eight.
+    const size_t plain = wireBytes / 4 * 3 - 64;
+    std::string text = "{\"code\":0,\"data\":[";
+    while (text.size() + 40 < plain)
+        text += "{\"pg_id\":1234567,\"pg_name\":\"新闻\"},";
+    text += "0]";
+    text.append(plain - text.size() - 1, ' ');
+    return text + "}";
+}
+
+TEST_F(OrvRequestServiceTest, RepliesTooLargeOrTooDeepFailAndTheLargestAndDeepestAdmittedArrive) {
+    const std::string key = "k3wz7qpa";
+    const size_t limit = OrvRequestService::kMaxReplyBytes;
+    struct Case {
+        std::string name;
+        std::string plain;
+        bool arrives;
+        OrvRequestError::Kind kind;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"512 deep", "{\"code\":0,\"x\":" + nestedArrays(511) + "}", true, {}, {}},
+        {"600 deep", "{\"code\":0,\"data\":{\"banner\":[],\"x\":" + nestedArrays(598) + "}}", false,
+         OrvRequestError::Kind::Unreadable, "512 levels"},
+        {"50,000 deep", nestedArrays(50000), false, OrvRequestError::Kind::Unreadable, "512 levels"},
+        {"under the size bound", replyOfWireSize(limit / 100 * 95), true, {}, {}},
+        {"over the size bound", replyOfWireSize(limit / 100 * 103), false, OrvRequestError::Kind::Transport,
+         "8 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string wire = TestAppServer::encipherReply(c.plain, key);
+        if (c.plain.size() > 1024 * 1024) // the size cases: the wire is on the side of the bound they name
+            ASSERT_EQ(wire.size() <= limit, c.arrives) << wire.size();
+        server.setAnswer("index", {TestAppServer::Answer::Kind::Body, wire});
+        Outcome out = send("index");
+        ASSERT_EQ(out.calls(), 1u);
+        EXPECT_EQ(out.offMain, 0);
+        if (c.arrives) {
+            ASSERT_EQ(out.replies.size(), 1u);
+            EXPECT_EQ(out.replies[0]["code"], 0);
+            continue;
+        }
+        ASSERT_EQ(out.failures.size(), 1u);
+        EXPECT_EQ(out.failures[0].kind, c.kind);
+        EXPECT_NE(out.failures[0].text.find(c.says), std::string::npos) << out.failures[0].text;
+    }
+}
+
 TEST_F(OrvRequestServiceTest, AHeldReplyFailsAtTheTimeOut) {
     server.installSettings(5);
     server.hold("index");
