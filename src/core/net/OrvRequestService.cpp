@@ -7,6 +7,8 @@
 #include "core/util/Utils.h"
 #include "platform/rt/Clock.h"
 #include "platform/rt/Log.h"
+#include "platform/rt/MainLoop.h"
+#include "platform/rt/SerialQueue.h"
 
 #include <cmath>
 
@@ -41,7 +43,21 @@ const char* kindName(OrvRequestError::Kind kind) {
     return "failure";
 }
 
+// The reply a success callback is running with (main thread only).
+const std::shared_ptr<const rt::Json>* handing = nullptr;
+
+rt::SerialQueue& replyLane() {
+    static rt::SerialQueue lane;
+    return lane;
+}
+
 } // namespace
+
+std::shared_ptr<const rt::Json> OrvRequestService::keep(const rt::Json& reply) {
+    if (handing && handing->get() == &reply)
+        return *handing;
+    return std::make_shared<const rt::Json>(reply);
+}
 
 rt::Json OrvRequestService::commonParams(const rt::Json& params) {
     rt::Json all = params.is_object() ? params : rt::Json::object();
@@ -97,10 +113,13 @@ std::shared_ptr<net::HttpTask> OrvRequestService::requestWithCommand(const std::
     request.timeout = settings.timeout;
     request.maxBodyBytes = kMaxReplyBytes;
 
+    // The completion finds its task (weakly, as the task holds the completion) so that a cancel that comes while
+    // the reply is read still ends the request.
+    auto self = std::make_shared<std::weak_ptr<net::HttpTask>>();
     auto task = net::HttpTask::create(
-        std::move(request), [command, key = settings.protocolKey, success = std::move(success),
+        std::move(request), [self, command, key = settings.protocolKey, success = std::move(success),
                              faild = std::move(faild)](const net::HttpTask::Result& result) {
-            auto fail = [&](OrvRequestError error, bool refused = false) {
+            auto fail = [command, faild](OrvRequestError error, bool refused) {
                 // A reply refused for its size or depth says why, so the one line tells what was turned away.
                 if (refused)
                     OMBRA_LOG("{}: {} (status {}): {}", command, kindName(error.kind), error.status, error.text);
@@ -114,15 +133,33 @@ std::shared_ptr<net::HttpTask> OrvRequestService::requestWithCommand(const std::
                      result.error == net::HttpTask::Error::TooLarge);
                 return;
             }
-            std::string why;
-            auto reply = readReply(result.body, key, &why);
-            if (!reply) {
-                fail({OrvRequestError::Kind::Unreadable, why, result.status}, true);
-                return;
-            }
-            if (success)
-                success(*reply);
+            // Deciphering and parsing take time in proportion to the reply, so they run off the main loop; the
+            // replies are read one after another, so the callbacks still come in the order the replies did.
+            // Everything the callbacks hold moves on to main, so whatever they keep alive is let go there.
+            replyLane().post([task = self->lock(), key, body = result.body, status = result.status, success,
+                              fail]() mutable {
+                std::string why;
+                auto reply = readReply(body, key, &why);
+                std::shared_ptr<const rt::Json> parsed =
+                    reply ? std::make_shared<const rt::Json>(std::move(*reply)) : nullptr;
+                rt::postToMain([task = std::move(task), status, success = std::move(success), fail = std::move(fail),
+                                why = std::move(why), parsed = std::move(parsed)]() mutable {
+                    if (task && task->isCancelled())
+                        fail({OrvRequestError::Kind::Cancelled, "cancelled", status}, false);
+                    else if (!parsed)
+                        fail({OrvRequestError::Kind::Unreadable, why, status}, true);
+                    else if (success) {
+                        handing = &parsed;
+                        success(*parsed);
+                        handing = nullptr;
+                    }
+                    // A large reply is let go off the main loop too, unless the callback kept it.
+                    if (parsed)
+                        rt::postToGlobal([parsed = std::move(parsed)] {});
+                });
+            });
         });
+    *self = task;
     task->resume();
     return task;
 }

@@ -38,6 +38,10 @@ public:
     static rt::Json commonParams(const rt::Json& params);
     // The envelope {"cmd", "params"} as indented JSON text.
     static std::string envelopeText(const std::string& command, const rt::Json& params);
+    // The reply a success callback is being handed, shared rather than copied, for a screen that reads it further
+    // off the main loop (a copy of a large reply is itself long work). Any other value is copied. Main thread.
+    static std::shared_ptr<const rt::Json> keep(const rt::Json& reply);
+
     // A reply body deciphered and parsed; nothing, with the reason in *why, when it cannot be read.
     static std::optional<rt::Json> readReply(std::string_view body, std::string_view key, std::string* why = nullptr);
 };

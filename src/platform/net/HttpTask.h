@@ -82,6 +82,9 @@ public:
 
     // True once the outcome is decided (the completion may still be on its way to main).
     bool isFinished() const { return finished_.load(); }
+    // True once cancel() was called, also after the outcome was decided: work that goes on from the reply (reading
+    // it off the main thread) ends there too.
+    bool isCancelled() const { return cancelRequested_.load(); }
     const Request& request() const { return request_; }
     uint64_t identifier() const { return id_; }
 
@@ -103,6 +106,7 @@ private:
     std::unique_ptr<rt::Timer> timeoutTimer_; // main thread only
     std::atomic<bool> started_{false};
     std::atomic<bool> finished_{false};
+    std::atomic<bool> cancelRequested_{false};
     const uint64_t id_;
 };
 

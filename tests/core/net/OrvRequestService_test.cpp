@@ -317,6 +317,65 @@ TEST_F(OrvRequestServiceTest, CancelGivesExactlyOneCancelledFaildOnMain) {
     EXPECT_EQ(out.calls(), 1u);
 }
 
+TEST_F(OrvRequestServiceTest, TheReplyIsReadOffTheMainLoopAndACancelMeanwhileStillEndsIt) {
+    server.setReply("index", {{"code", 0}, {"data", {{"list", rt::Json::array({1, 2, 3})}}}});
+    Outcome out;
+    auto task = OrvRequestService::requestWithCommand("index", nullptr, out.success(), out.faild());
+    // The transfer is over and its reply handed on: it is read elsewhere, so no callback has run yet.
+    ASSERT_TRUE(loop.runUntil([&] { return task->isFinished(); }));
+    EXPECT_EQ(out.calls(), 0u);
+    task->cancel();
+    loop.runUntil([] { return net::HttpTask::runningCount() == 0; });
+    loop.runUntilIdle();
+    ASSERT_EQ(out.failures.size(), 1u);
+    EXPECT_TRUE(out.failures[0].cancelled());
+    EXPECT_TRUE(out.replies.empty());
+    EXPECT_EQ(out.offMain, 0);
+
+    // Without a cancel the same reply arrives, once; a screen may keep the very reply it is handed, uncopied.
+    std::shared_ptr<const rt::Json> kept;
+    const rt::Json* handed = nullptr;
+    int calls = 0;
+    OrvRequestService::requestWithCommand(
+        "index", nullptr,
+        [&](const rt::Json& reply) {
+            ++calls;
+            handed = &reply;
+            kept = OrvRequestService::keep(reply);
+        },
+        [&](const OrvRequestError&) { ++calls; });
+    ASSERT_TRUE(loop.runUntil([&] { return calls > 0; }, 10));
+    loop.runUntilIdle();
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept.get(), handed);
+    EXPECT_EQ((*kept)["data"]["list"].size(), 3u);
+    // Any other value is kept as a copy.
+    const rt::Json other = {{"a", 1}};
+    auto copy = OrvRequestService::keep(other);
+    EXPECT_NE(copy.get(), &other);
+    EXPECT_EQ(*copy, other);
+}
+
+TEST_F(OrvRequestServiceTest, RepliesAreHandedOnInTheOrderTheyCameHoweverLongEachTakesToRead) {
+    // A large reply first, a small one right after it: the small one is read quicker but waits its turn.
+    server.setReplyText("channel_list", replyOfWireSize(4 << 20));
+    server.setReply("get_text", {{"code", 0}});
+    server.hold("channel_list");
+    server.hold("get_text");
+    std::vector<std::string> order;
+    auto large = OrvRequestService::requestWithCommand(
+        "channel_list", nullptr, [&](const rt::Json&) { order.push_back("channel_list"); }, nullptr);
+    OrvRequestService::requestWithCommand(
+        "get_text", nullptr, [&](const rt::Json&) { order.push_back("get_text"); }, nullptr);
+    ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 2; }));
+    server.release("channel_list");
+    ASSERT_TRUE(loop.runUntil([&] { return large->isFinished(); }, 10));
+    server.release("get_text");
+    ASSERT_TRUE(loop.runUntil([&] { return order.size() == 2; }, 10));
+    EXPECT_EQ(order, (std::vector<std::string>{"channel_list", "get_text"}));
+}
+
 TEST_F(OrvRequestServiceTest, ACallFromTheGlobalQueueCallsBackOnMain) {
     server.setReply("post_user_client", {{"code", 0}});
     server.setStatus("get_text", 503);
