@@ -43,8 +43,12 @@ const char* kindName(OrvRequestError::Kind kind) {
     return "failure";
 }
 
-// The reply a success callback is running with (main thread only).
+// The reply a success callback is running with, and the replies being read off the main loop (main thread only).
 const std::shared_ptr<const rt::Json>* handing = nullptr;
+int readingOffMain = 0;
+
+// Replies up to this size are read on the main loop: a few milliseconds at most.
+constexpr size_t kReadOnMainBytes = size_t(64) << 10;
 
 rt::SerialQueue& replyLane() {
     static rt::SerialQueue lane;
@@ -133,29 +137,43 @@ std::shared_ptr<net::HttpTask> OrvRequestService::requestWithCommand(const std::
                      result.error == net::HttpTask::Error::TooLarge);
                 return;
             }
-            // Deciphering and parsing take time in proportion to the reply, so they run off the main loop; the
-            // replies are read one after another, so the callbacks still come in the order the replies did.
-            // Everything the callbacks hold moves on to main, so whatever they keep alive is let go there.
-            replyLane().post([task = self->lock(), key, body = result.body, status = result.status, success,
-                              fail]() mutable {
-                std::string why;
+            // The reply read, handed to the callbacks on main; a large one is then let go off the main loop too,
+            // unless the callback kept it.
+            auto handOn = [task = self->lock(), status = result.status, success,
+                           fail](std::shared_ptr<const rt::Json> parsed, const std::string& why, bool large) {
+                if (task && task->isCancelled())
+                    fail({OrvRequestError::Kind::Cancelled, "cancelled", status}, false);
+                else if (!parsed)
+                    fail({OrvRequestError::Kind::Unreadable, why, status}, true);
+                else if (success) {
+                    handing = &parsed;
+                    success(*parsed);
+                    handing = nullptr;
+                }
+                if (parsed && large)
+                    rt::postToGlobal([parsed = std::move(parsed)] {});
+            };
+            auto read = [key](std::string_view body, std::string& why) -> std::shared_ptr<const rt::Json> {
                 auto reply = readReply(body, key, &why);
-                std::shared_ptr<const rt::Json> parsed =
-                    reply ? std::make_shared<const rt::Json>(std::move(*reply)) : nullptr;
-                rt::postToMain([task = std::move(task), status, success = std::move(success), fail = std::move(fail),
-                                why = std::move(why), parsed = std::move(parsed)]() mutable {
-                    if (task && task->isCancelled())
-                        fail({OrvRequestError::Kind::Cancelled, "cancelled", status}, false);
-                    else if (!parsed)
-                        fail({OrvRequestError::Kind::Unreadable, why, status}, true);
-                    else if (success) {
-                        handing = &parsed;
-                        success(*parsed);
-                        handing = nullptr;
-                    }
-                    // A large reply is let go off the main loop too, unless the callback kept it.
-                    if (parsed)
-                        rt::postToGlobal([parsed = std::move(parsed)] {});
+                return reply ? std::make_shared<const rt::Json>(std::move(*reply)) : nullptr;
+            };
+            // A small reply is read at once. A larger one takes time in proportion, so it is read off the main
+            // loop; replies are then read one after another, the small ones behind it too, so the callbacks still
+            // come in the order the replies did.
+            if (result.body.size() <= kReadOnMainBytes && readingOffMain == 0) {
+                std::string why;
+                auto parsed = read(result.body, why);
+                handOn(std::move(parsed), why, false);
+                return;
+            }
+            ++readingOffMain;
+            // Everything the callbacks hold moves on to main, so whatever they keep alive is let go there.
+            replyLane().post([read, handOn, body = result.body]() mutable {
+                std::string why;
+                auto parsed = read(body, why);
+                rt::postToMain([handOn = std::move(handOn), parsed = std::move(parsed), why = std::move(why)]() mutable {
+                    --readingOffMain;
+                    handOn(std::move(parsed), why, true);
                 });
             });
         });

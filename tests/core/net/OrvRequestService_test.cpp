@@ -317,8 +317,12 @@ TEST_F(OrvRequestServiceTest, CancelGivesExactlyOneCancelledFaildOnMain) {
     EXPECT_EQ(out.calls(), 1u);
 }
 
-TEST_F(OrvRequestServiceTest, TheReplyIsReadOffTheMainLoopAndACancelMeanwhileStillEndsIt) {
-    server.setReply("index", {{"code", 0}, {"data", {{"list", rt::Json::array({1, 2, 3})}}}});
+TEST_F(OrvRequestServiceTest, ALargeReplyIsReadOffTheMainLoopAndACancelMeanwhileStillEndsIt) {
+    // Large enough to take time to read (a small one is read at once, as it comes).
+    rt::Json list = rt::Json::array();
+    for (int i = 0; i < 20000; ++i)
+        list.push_back(i);
+    server.setReply("index", {{"code", 0}, {"data", {{"list", list}}}});
     Outcome out;
     auto task = OrvRequestService::requestWithCommand("index", nullptr, out.success(), out.faild());
     // The transfer is over and its reply handed on: it is read elsewhere, so no callback has run yet.
@@ -349,7 +353,7 @@ TEST_F(OrvRequestServiceTest, TheReplyIsReadOffTheMainLoopAndACancelMeanwhileSti
     EXPECT_EQ(calls, 1);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept.get(), handed);
-    EXPECT_EQ((*kept)["data"]["list"].size(), 3u);
+    EXPECT_EQ((*kept)["data"]["list"].size(), 20000u);
     // Any other value is kept as a copy.
     const rt::Json other = {{"a", 1}};
     auto copy = OrvRequestService::keep(other);
