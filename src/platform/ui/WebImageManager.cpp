@@ -121,7 +121,7 @@ void WebImageManager::fetch(const std::string& url, const std::shared_ptr<Load>&
                 error = "the picture is refused: " + why;
                 OMBRA_LOG("refused the picture at {}: {}", url, why);
             } else {
-                error = "the reply is not a picture (" + why + ")";
+                error = measured.isPicture() ? why : "the reply is not a picture";
             }
             rt::postToMain([this, load, url, image, error, refused] {
                 if (refused)
