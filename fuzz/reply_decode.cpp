@@ -1,5 +1,5 @@
 // Feeds arbitrary reply bodies through the wire decoder and the reply reader: nothing may crash, and a reply
-// that is read must have come from UTF-8 text.
+// that is read must have come from UTF-8 text and nest no deeper than JSON is read.
 #include "core/net/DaxDes.h"
 #include "core/net/OrvRequestService.h"
 
@@ -21,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!reply && why.empty())
         std::abort();
     if (reply && (!plain || plain->empty()))
+        std::abort();
+    // Nothing deeper than the bound is ever read.
+    if (reply && rt::jsonDepth(*reply) > rt::kMaxJsonDepth)
         std::abort();
 
     // The lenient Base64 reader and the special-mark rewriting take anything too.

@@ -97,7 +97,7 @@ void HomeViewController::viewDidLoad() {
     collectionView_->setRefreshHeader(refreshHeader_);
 
     if (auto cached = Utils::getLocalFileCache(kCacheFile); cached && cached->is_object()) {
-        resolveHomeData(*cached, true);
+        resolveHomeData(std::make_shared<const rt::Json>(std::move(*cached)), true);
         refreshHeader_->beginRefreshing();
     } else {
         showProgressHud();
@@ -218,7 +218,7 @@ void HomeViewController::homeReply(const rt::Json& reply) {
         if (data != reply.end() && data->is_object())
             Utils::setLocalFileCache(reply, kCacheFile);
         // The cached lists stay shown, and count as cached, until this parse is applied.
-        resolveHomeData(reply, false);
+        resolveHomeData(OrvRequestService::keep(reply), false);
     }
     endLoading();
 }
@@ -231,11 +231,13 @@ void HomeViewController::homeFailed(const OrvRequestError& error) {
         dataStatusView_->setState(1);
 }
 
-void HomeViewController::resolveHomeData(const rt::Json& reply, bool isLocal) {
+void HomeViewController::resolveHomeData(std::shared_ptr<const rt::Json> reply, bool isLocal) {
     const uint64_t serial = ++parseSerial_;
-    // The screen travels with the parse and back, so its last reference is always let go on the main thread.
-    rt::postToGlobal([me = self(), reply, isLocal, serial]() mutable {
-        HomeData parsed = me->parseHomeData(reply);
+    // The screen travels with the parse and back, so its last reference is always let go on the main thread; the
+    // reply goes along shared, and is let go with the parse.
+    rt::postToGlobal([me = self(), reply = std::move(reply), isLocal, serial]() mutable {
+        HomeData parsed = me->parseHomeData(*reply);
+        reply.reset();
         rt::postToMain([me = std::move(me), parsed = std::move(parsed), isLocal, serial]() mutable {
             me->applyHomeData(std::move(parsed), isLocal, serial);
         });

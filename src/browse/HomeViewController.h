@@ -42,7 +42,7 @@ public:
 
     void getHomeData();
     // isLocal: the reply is the cached copy, which never starts the live preview.
-    void resolveHomeData(const rt::Json& reply, bool isLocal);
+    void resolveHomeData(std::shared_ptr<const rt::Json> reply, bool isLocal);
     void loadBannerView();
     void showNearbyVC();
 

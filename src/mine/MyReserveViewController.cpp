@@ -49,9 +49,10 @@ size_t characterCount(const std::string& text) {
 
 std::vector<SportsModel> MyReserveViewController::sidesOfStoredMatch(const std::string& stored) {
     std::vector<SportsModel> sides;
-    rt::Json match = rt::Json::parse(stored, nullptr, false);
-    if (!match.is_object())
+    auto parsed = rt::parseJson(stored);
+    if (!parsed || !parsed->is_object())
         return sides;
+    const rt::Json& match = *parsed;
     auto side = [&](const char* logoKey, const char* nameKey) {
         if (!match.contains(logoKey))
             return;

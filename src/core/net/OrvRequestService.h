@@ -27,6 +27,9 @@ public:
     using Success = std::function<void(const rt::Json& reply)>;
     using Faild = std::function<void(const OrvRequestError& error)>;
 
+    // A reply body larger than this is a transport failure: the real replies are a few kilobytes.
+    static constexpr size_t kMaxReplyBytes = size_t(8) << 20;
+
     // params: a JSON object of the caller's parameters, or null for none. Returns the running task.
     static std::shared_ptr<net::HttpTask> requestWithCommand(const std::string& command, const rt::Json& params,
                                                              Success success, Faild faild);
@@ -35,6 +38,10 @@ public:
     static rt::Json commonParams(const rt::Json& params);
     // The envelope {"cmd", "params"} as indented JSON text.
     static std::string envelopeText(const std::string& command, const rt::Json& params);
+    // The reply a success callback is being handed, shared rather than copied, for a screen that reads it further
+    // off the main loop (a copy of a large reply is itself long work). Any other value is copied. Main thread.
+    static std::shared_ptr<const rt::Json> keep(const rt::Json& reply);
+
     // A reply body deciphered and parsed; nothing, with the reason in *why, when it cannot be read.
     static std::optional<rt::Json> readReply(std::string_view body, std::string_view key, std::string* why = nullptr);
 };

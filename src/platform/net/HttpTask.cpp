@@ -123,6 +123,7 @@ void HttpTask::armTimeout() {
 }
 
 void HttpTask::cancel() {
+    cancelRequested_ = true;
     if (finished_.exchange(true))
         return;
     if (started_.load())

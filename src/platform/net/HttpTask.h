@@ -31,7 +31,9 @@ public:
         // ends on a steady clock a few seconds after that, whatever happens to the process clock meanwhile.
         double timeout = 60;
         bool followRedirects = true;
-        size_t maxBodyBytes = size_t(256) << 20;
+        // A longer body ends the task with TooLarge. Pictures and pages stay within this; the application
+        // server's replies are held to less.
+        size_t maxBodyBytes = size_t(16) << 20;
     };
 
     enum class Error {
@@ -80,6 +82,9 @@ public:
 
     // True once the outcome is decided (the completion may still be on its way to main).
     bool isFinished() const { return finished_.load(); }
+    // True once cancel() was called, also after the outcome was decided: work that goes on from the reply (reading
+    // it off the main thread) ends there too.
+    bool isCancelled() const { return cancelRequested_.load(); }
     const Request& request() const { return request_; }
     uint64_t identifier() const { return id_; }
 
@@ -101,6 +106,7 @@ private:
     std::unique_ptr<rt::Timer> timeoutTimer_; // main thread only
     std::atomic<bool> started_{false};
     std::atomic<bool> finished_{false};
+    std::atomic<bool> cancelRequested_{false};
     const uint64_t id_;
 };
 

@@ -10,10 +10,19 @@ namespace rt {
 
 using Json = nlohmann::json;
 
-// Parses without exceptions; nothing for text that is not JSON.
-std::optional<Json> parseJson(std::string_view text);
+// How deep arrays and objects may nest in JSON text from outside (a reply, a file). Deeper text is not read,
+// so no value in the program is deeper, and whatever walks a value level by level stays within its stack.
+constexpr int kMaxJsonDepth = 512;
 
-// Compact text; invalid UTF-8 inside strings is replaced rather than thrown on.
+// Parses without exceptions; nothing for text that is not JSON or nests deeper than maxDepth levels (then
+// *tooDeep is set). The depth is checked as the text is read, before anything deeper is built.
+std::optional<Json> parseJson(std::string_view text, int maxDepth = kMaxJsonDepth, bool* tooDeep = nullptr);
+
+// Compact text; invalid UTF-8 inside strings is replaced rather than thrown on. Written without recursion, so
+// any depth is safe.
 std::string dumpJson(const Json& value);
+
+// Levels of arrays and objects (0 for a scalar, 1 for "[]"), counted without recursion.
+int jsonDepth(const Json& value);
 
 } // namespace rt

@@ -22,7 +22,8 @@ std::optional<std::filesystem::path> CacheFiles::pathFor(const std::string& name
 
 bool CacheFiles::write(const std::string& name, const rt::Json& object) {
     auto path = pathFor(name);
-    if (!path)
+    // Kept only what a later read would take back (one nested deeper would count as missing anyway).
+    if (!path || rt::jsonDepth(object) > rt::kMaxJsonDepth)
         return false;
     return AtomicFile::write(*path, KeyedArchive::archive(kKey, object));
 }

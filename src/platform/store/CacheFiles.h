@@ -9,7 +9,8 @@
 namespace store {
 
 // Cache files in the caches folder: each holds one object under "dataSource" as a keyed archive, written
-// atomically. A file that is missing or cannot be read as such an archive counts as missing.
+// atomically. A file that is missing or cannot be read as such an archive counts as missing; so does one whose
+// object nests deeper than JSON is read (rt::kMaxJsonDepth), and such an object is never written.
 class CacheFiles {
 public:
     static bool write(const std::string& name, const rt::Json& object);

@@ -5,17 +5,18 @@ namespace store {
 namespace {
 // Marks our own archives, so a stray JSON file is not taken for one.
 constexpr const char* kFormat = "ombra.keyed-archive.1";
+// The two objects an archive wraps around what it keeps: a kept object may nest as deep as any JSON read.
+constexpr int kWrapping = 2;
 } // namespace
 
 std::string KeyedArchive::archive(const std::string& key, const rt::Json& object) {
-    rt::Json top = rt::Json::object();
-    top[key] = object;
-    rt::Json doc = {{"$archiver", kFormat}, {"$top", std::move(top)}};
-    return rt::dumpJson(doc);
+    // {"$archiver":...,"$top":{key:object}} written around the object's own text, so the object is never copied.
+    return "{\"$archiver\":" + rt::dumpJson(kFormat) + ",\"$top\":{" + rt::dumpJson(key) + ":" + rt::dumpJson(object) +
+           "}}";
 }
 
 std::optional<rt::Json> KeyedArchive::unarchive(std::string_view bytes, const std::string& key) {
-    auto doc = rt::parseJson(bytes);
+    auto doc = rt::parseJson(bytes, rt::kMaxJsonDepth + kWrapping);
     if (!doc || !doc->is_object())
         return std::nullopt;
     auto format = doc->find("$archiver");
@@ -27,7 +28,7 @@ std::optional<rt::Json> KeyedArchive::unarchive(std::string_view bytes, const st
     auto it = top->find(key);
     if (it == top->end() || it->is_null())
         return std::nullopt;
-    return *it;
+    return std::move(*it);
 }
 
 } // namespace store

@@ -64,8 +64,13 @@ std::shared_ptr<Image> Image::fromPixels(const unsigned char* rgba, int width, i
 
 std::shared_ptr<Image> Image::fromRgba(const unsigned char* rgba, int width, int height, double scale) {
     std::shared_ptr<Image> img(new Image(width, height, scale));
+    // Cairo hands back a surface in an error state, without pixels, when it cannot make one (no memory).
+    if (cairo_surface_status(img->surface_) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
     cairo_surface_flush(img->surface_);
     unsigned char* data = cairo_image_surface_get_data(img->surface_);
+    if (!data)
+        return nullptr;
     int stride = cairo_image_surface_get_stride(img->surface_);
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
@@ -80,18 +85,49 @@ std::shared_ptr<Image> Image::fromRgba(const unsigned char* rgba, int width, int
     return img;
 }
 
-std::shared_ptr<Image> Image::fromData(std::string_view bytes, double scale) {
+bool Image::Measure::withinBounds() const {
+    return isPicture() && width <= kMaxPixelSide && height <= kMaxPixelSide &&
+           int64_t(width) * int64_t(height) <= kMaxPixels;
+}
+
+Image::Measure Image::measure(std::string_view bytes) {
+    Measure m;
     if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return m;
+    int w = 0, h = 0, n = 0;
+    if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w, &h,
+                              &n) &&
+        w > 0 && h > 0) {
+        m.width = w;
+        m.height = h;
+    }
+    return m;
+}
+
+std::shared_ptr<Image> Image::fromData(std::string_view bytes, double scale, std::string* why) {
+    auto fail = [why](std::string reason) -> std::shared_ptr<Image> {
+        if (why)
+            *why = std::move(reason);
         return nullptr;
+    };
+    const Measure m = measure(bytes);
+    if (!m.isPicture())
+        return fail("not a picture");
+    if (!m.withinBounds())
+        return fail(std::to_string(m.width) + "x" + std::to_string(m.height) + " pixels is larger than " +
+                    std::to_string(kMaxPixelSide) + " a side or 16 million in all");
     int w = 0, h = 0, n = 0;
     unsigned char* rgba = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                                                 static_cast<int>(bytes.size()), &w, &h, &n, 4);
     if (!rgba)
-        return nullptr;
+        return fail("the picture does not decode");
     std::shared_ptr<Image> img;
-    if (w > 0 && h > 0 && w <= 16384 && h <= 16384)
+    // The decoder's own size must be the measured one; anything else is not trusted.
+    if (w == m.width && h == m.height)
         img = fromRgba(rgba, w, h, scale);
     stbi_image_free(rgba);
+    if (!img)
+        return fail("the picture's pixels cannot be had");
     return img;
 }
 
@@ -184,6 +220,8 @@ Color Image::pixelAt(int x, int y) const {
         return Color::clear();
     cairo_surface_flush(surface_);
     const unsigned char* data = cairo_image_surface_get_data(surface_);
+    if (!data)
+        return Color::clear();
     int stride = cairo_image_surface_get_stride(surface_);
     uint32_t px = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride)[x];
     double a = (px >> 24) / 255.0;

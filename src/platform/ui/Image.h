@@ -25,8 +25,24 @@ public:
     // "logo.jpg"; a name with an extension ("loading_bgView.jpg") is looked up as given (also with "@2x").
     // Pictures are kept once loaded. Nothing for a name that is not there or does not decode.
     static std::shared_ptr<Image> named(const std::string& name);
-    // Decodes bytes; nothing for bytes that are not a picture.
-    static std::shared_ptr<Image> fromData(std::string_view bytes, double scale = 1);
+    // The largest picture decoded: at most kMaxPixelSide pixels a side and kMaxPixels in all. The bytes are
+    // measured first, so a larger one costs nothing to refuse.
+    static constexpr int kMaxPixelSide = 4096;
+    static constexpr int64_t kMaxPixels = 16'000'000;
+
+    // A picture's size in pixels as its bytes declare it, read without decoding.
+    struct Measure {
+        int width = 0;
+        int height = 0;
+        bool isPicture() const { return width > 0 && height > 0; }
+        bool withinBounds() const;
+    };
+    // Any format stb reads; zero sizes for bytes that are not such a picture.
+    static Measure measure(std::string_view bytes);
+
+    // Decodes bytes; nothing for bytes that are not a picture, for a picture larger than the bounds (never
+    // decoded), and when its pixels cannot be had. *why, when given, says which.
+    static std::shared_ptr<Image> fromData(std::string_view bytes, double scale = 1, std::string* why = nullptr);
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1);
     // Copies unpremultiplied RGBA pixels, rows top to bottom with no padding.
     static std::shared_ptr<Image> fromPixels(const unsigned char* rgba, int width, int height, double scale = 1);

@@ -1,6 +1,7 @@
 #include "platform/ui/ImageCache.h"
 
 #include "platform/rt/GlobalQueue.h"
+#include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/store/AppFolders.h"
 #include "platform/store/AtomicFile.h"
@@ -94,17 +95,34 @@ size_t ImageCache::memoryCount() const {
 }
 
 std::shared_ptr<Image> ImageCache::imageFromDisk(const std::string& url) const {
+    const fs::path path = pathFor(url);
     std::string bytes;
+    bool tooLarge = false;
     {
         std::lock_guard lock(diskMutex_);
-        std::ifstream in(pathFor(url), std::ios::binary);
-        if (!in)
+        std::error_code ec;
+        const auto size = fs::file_size(path, ec);
+        if (ec)
             return nullptr;
-        std::ostringstream out;
-        out << in.rdbuf();
-        bytes = out.str();
+        tooLarge = size > kMaxFileBytes;
+        if (!tooLarge) {
+            std::ifstream in(path, std::ios::binary);
+            if (!in)
+                return nullptr;
+            std::ostringstream out;
+            out << in.rdbuf();
+            bytes = out.str();
+        }
     }
-    return Image::fromData(bytes, 1);
+    std::string why;
+    if (auto image = Image::fromData(bytes, 1, &why))
+        return image;
+    std::lock_guard lock(diskMutex_);
+    std::error_code ec;
+    fs::remove(path, ec);
+    OMBRA_LOG("deleted the kept picture for {}: {}", url,
+              tooLarge ? "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB" : why);
+    return nullptr;
 }
 
 bool ImageCache::storeOnDisk(const std::string& url, const std::string& bytes) const {

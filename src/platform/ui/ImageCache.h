@@ -23,6 +23,8 @@ class ImageCache {
 public:
     static constexpr const char* kFolderName = "com.ombra.imagecache";
     static constexpr size_t kMemoryLimit = size_t(64) << 20;
+    // The most bytes one picture may take, downloaded or on disk.
+    static constexpr size_t kMaxFileBytes = size_t(16) << 20;
 
     // The application's cache, under the caches folder of the current app root.
     static ImageCache& shared();
@@ -30,7 +32,8 @@ public:
     explicit ImageCache(std::optional<std::filesystem::path> folder = std::nullopt);
 
     std::shared_ptr<Image> imageFromMemory(const std::string& url);
-    // Reads and decodes the file; nothing when missing or unreadable. Any thread.
+    // Reads and decodes the file; nothing when missing or unreadable. A file that is there but does not give a
+    // picture (too large, damaged) is deleted, so it costs nothing again. Any thread.
     std::shared_ptr<Image> imageFromDisk(const std::string& url) const;
     void storeInMemory(const std::string& url, std::shared_ptr<Image> image);
     // Writes the bytes atomically; false when the write failed. Any thread.

@@ -1,24 +1,41 @@
 #include "platform/ui/WebImageManager.h"
 
 #include "platform/net/HttpTask.h"
+#include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/ui/Image.h"
 
+#include <utility>
+#include <vector>
+
 namespace ui {
 
+// One URL on its way, and everyone waiting for it.
+struct WebImageManager::Load {
+    std::vector<std::pair<std::shared_ptr<ImageOperation>, Completion>> waiters;
+    std::shared_ptr<net::HttpTask> task;
+    std::atomic<bool> over{false}; // delivered, or given up when every waiter cancelled
+
+    bool anyoneWaiting() const {
+        for (const auto& waiter : waiters)
+            if (!waiter.first->isCancelled())
+                return true;
+        return false;
+    }
+};
+
 void ImageOperation::cancel() {
-    cancelled_ = true;
-    if (task_)
-        task_->cancel();
+    if (cancelled_.exchange(true) || !onCancel_)
+        return;
+    if (rt::isMainThread())
+        onCancel_();
+    else
+        rt::postToMain(onCancel_);
 }
 
 WebImageManager& WebImageManager::shared() {
     static WebImageManager manager(ImageCache::shared());
     return manager;
-}
-
-void WebImageManager::finish(const std::shared_ptr<ImageOperation>& op) {
-    running_.erase(op);
 }
 
 std::shared_ptr<ImageOperation> WebImageManager::downloadImage(const std::string& url, Completion completion) {
@@ -35,64 +52,126 @@ std::shared_ptr<ImageOperation> WebImageManager::downloadImage(const std::string
             completion(image, {}, ImageCacheType::Memory, url);
         return op;
     }
-    running_.insert(op);
-    // The disk is read off the main thread; a miss goes to the network.
-    ImageCache* cache = &cache_;
-    rt::postToGlobal([this, cache, op, url, completion] {
-        auto image = op->isCancelled() ? nullptr : cache->imageFromDisk(url);
-        rt::postToMain([this, cache, op, url, completion, image] {
-            if (op->isCancelled()) {
-                finish(op);
-                return;
-            }
-            if (image) {
-                cache->storeInMemory(url, image);
-                finish(op);
-                if (completion)
-                    completion(image, {}, ImageCacheType::Disk, url);
-                return;
-            }
-            fetch(op, url, completion);
+    if (auto it = refused_.find(url); it != refused_.end()) {
+        rt::postToMain([op, url, completion, error = it->second] {
+            if (!op->isCancelled() && completion)
+                completion(nullptr, error, ImageCacheType::None, url);
         });
-    });
+        return op;
+    }
+    auto& load = loads_[url];
+    const bool first = !load;
+    if (first)
+        load = std::make_shared<Load>();
+    load->waiters.emplace_back(op, std::move(completion));
+    op->onCancel_ = [this, url, weak = std::weak_ptr<Load>(load)] {
+        if (auto l = weak.lock())
+            waiterCancelled(url, l);
+    };
+    if (first)
+        readDisk(url, load);
     return op;
 }
 
-void WebImageManager::fetch(const std::shared_ptr<ImageOperation>& op, const std::string& url, Completion completion) {
+void WebImageManager::readDisk(const std::string& url, const std::shared_ptr<Load>& load) {
+    // The disk is read off the main thread; a miss goes to the network.
     ImageCache* cache = &cache_;
-    op->task_ = net::HttpTask::get(url, kTimeout, [this, cache, op, url, completion](const net::HttpTask::Result& r) {
-        if (op->isCancelled() || r.cancelled()) {
-            finish(op);
-            return;
-        }
-        if (!r.ok()) {
-            finish(op);
-            if (completion)
-                completion(nullptr, r.errorText, ImageCacheType::None, url);
-            return;
-        }
-        // Decoding and the disk write run off the main thread.
-        std::string bytes = r.body;
-        rt::postToGlobal([this, cache, op, url, completion, bytes] {
-            auto image = Image::fromData(bytes, 1);
+    rt::postToGlobal([this, cache, load, url] {
+        auto image = load->over ? nullptr : cache->imageFromDisk(url);
+        rt::postToMain([this, load, url, image] {
+            if (load->over)
+                return;
             if (image)
-                cache->storeOnDisk(url, bytes);
-            rt::postToMain([this, cache, op, url, completion, image] {
-                finish(op);
-                if (op->isCancelled())
-                    return;
-                if (image)
-                    cache->storeInMemory(url, image);
-                if (completion)
-                    completion(image, image ? std::string() : "the reply is not a picture", ImageCacheType::None, url);
-            });
+                deliver(url, load, image, {}, ImageCacheType::Disk);
+            else
+                fetch(url, load);
         });
     });
 }
 
+void WebImageManager::fetch(const std::string& url, const std::shared_ptr<Load>& load) {
+    ImageCache* cache = &cache_;
+    net::HttpTask::Request request;
+    request.url = url;
+    request.timeout = kTimeout;
+    request.maxBodyBytes = ImageCache::kMaxFileBytes;
+    load->task = net::HttpTask::create(std::move(request), [this, cache, load, url](const net::HttpTask::Result& r) {
+        if (load->over)
+            return;
+        if (!r.ok()) {
+            if (r.error == net::HttpTask::Error::TooLarge) {
+                OMBRA_LOG("refused the picture at {}: {}", url, r.errorText);
+                remember(url, "the picture is refused: " + r.errorText);
+            }
+            deliver(url, load, nullptr, r.errorText, ImageCacheType::None);
+            return;
+        }
+        // Decoding and the disk write run off the main thread.
+        rt::postToGlobal([this, cache, load, url, bytes = r.body] {
+            if (load->over)
+                return;
+            std::string why;
+            auto image = Image::fromData(bytes, 1, &why);
+            std::string error;
+            const Image::Measure measured = Image::measure(bytes);
+            const bool refused = !image && measured.isPicture() && !measured.withinBounds();
+            if (image) {
+                cache->storeOnDisk(url, bytes);
+            } else if (refused) {
+                error = "the picture is refused: " + why;
+                OMBRA_LOG("refused the picture at {}: {}", url, why);
+            } else {
+                error = measured.isPicture() ? why : "the reply is not a picture";
+            }
+            rt::postToMain([this, load, url, image, error, refused] {
+                if (refused)
+                    remember(url, error);
+                if (!load->over)
+                    deliver(url, load, image, error, ImageCacheType::None);
+            });
+        });
+    });
+    load->task->resume();
+}
+
+void WebImageManager::deliver(const std::string& url, const std::shared_ptr<Load>& load, std::shared_ptr<Image> image,
+                              const std::string& error, ImageCacheType from) {
+    forget(url, load);
+    if (image)
+        cache_.storeInMemory(url, image);
+    // A completion may load the same URL again: it finds the memory cache, or starts a load of its own.
+    for (auto& [op, completion] : load->waiters)
+        if (!op->isCancelled() && completion)
+            completion(image, error, from, url);
+}
+
+void WebImageManager::waiterCancelled(const std::string& url, const std::shared_ptr<Load>& load) {
+    if (load->over || load->anyoneWaiting())
+        return;
+    forget(url, load);
+    if (load->task)
+        load->task->cancel();
+}
+
+void WebImageManager::forget(const std::string& url, const std::shared_ptr<Load>& load) {
+    load->over = true;
+    if (auto it = loads_.find(url); it != loads_.end() && it->second == load)
+        loads_.erase(it);
+}
+
+void WebImageManager::remember(const std::string& url, const std::string& error) {
+    // A page of ever new addresses must not grow this without end.
+    if (refused_.size() >= kRefusedKept)
+        refused_.clear();
+    refused_[url] = error;
+}
+
 void WebImageManager::cancelAll() {
-    auto running = running_;
-    for (auto& op : running)
+    std::vector<std::shared_ptr<ImageOperation>> ops;
+    for (const auto& [url, load] : loads_)
+        for (const auto& waiter : load->waiters)
+            ops.push_back(waiter.first);
+    for (auto& op : ops)
         op->cancel();
 }
 

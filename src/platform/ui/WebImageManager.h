@@ -4,19 +4,16 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
-
-namespace net {
-class HttpTask;
-}
 
 namespace ui {
 
 class Image;
 
-// One load of a picture by URL. Cancelling it means its completion never runs.
+// One load of a picture by URL. Cancelling it means its completion never runs; other loads of the same URL
+// go on.
 class ImageOperation {
 public:
     void cancel();
@@ -25,12 +22,17 @@ public:
 private:
     friend class WebImageManager;
     std::atomic<bool> cancelled_{false};
-    std::shared_ptr<net::HttpTask> task_;
+    std::function<void()> onCancel_; // set by the manager before the operation is handed out
 };
 
 // The image downloader: a picture by URL from the memory cache, else the disk cache, else the network (then
 // kept in both). Only http and https URLs load; any other fails at once. The completion runs exactly once, on
 // the main queue, unless the load was cancelled. A memory hit completes within the call.
+//
+// Loads of a URL while one is on its way share it: one disk read, one download, one decode, the result handed
+// to each. A download stops at ImageCache::kMaxFileBytes, and a picture larger than Image's bounds is refused
+// unread, like one that failed; only bytes that decoded are kept on disk, and a kept file that no longer
+// decodes is deleted. An address refused so is not asked again in this run: later loads fail at once.
 class WebImageManager {
 public:
     using Completion = std::function<void(std::shared_ptr<Image> image, const std::string& error, ImageCacheType from,
@@ -42,15 +44,25 @@ public:
 
     std::shared_ptr<ImageOperation> downloadImage(const std::string& url, Completion completion);
     void cancelAll();
-    bool isRunning() const { return !running_.empty(); }
+    bool isRunning() const { return !loads_.empty(); }
     ImageCache& imageCache() { return cache_; }
 
 private:
-    void fetch(const std::shared_ptr<ImageOperation>& op, const std::string& url, Completion completion);
-    void finish(const std::shared_ptr<ImageOperation>& op);
+    struct Load;
+    void readDisk(const std::string& url, const std::shared_ptr<Load>& load);
+    void fetch(const std::string& url, const std::shared_ptr<Load>& load);
+    void deliver(const std::string& url, const std::shared_ptr<Load>& load, std::shared_ptr<Image> image,
+                 const std::string& error, ImageCacheType from);
+    void waiterCancelled(const std::string& url, const std::shared_ptr<Load>& load);
+    void forget(const std::string& url, const std::shared_ptr<Load>& load);
+    void remember(const std::string& url, const std::string& error);
+
+    static constexpr size_t kRefusedKept = 256;
 
     ImageCache& cache_;
-    std::set<std::shared_ptr<ImageOperation>> running_;
+    // The loads on their way, by URL, and the addresses refused in this run with why (main thread only).
+    std::map<std::string, std::shared_ptr<Load>> loads_;
+    std::map<std::string, std::string> refused_;
 };
 
 } // namespace ui

@@ -215,6 +215,63 @@ TEST_F(OrvRequestServiceTest, FailuresAndUnreadableRepliesReachFaildOnce) {
     EXPECT_EQ(out.failures[0].kind, OrvRequestError::Kind::Transport);
 }
 
+// Text `depth` arrays deep around a number.
+std::string nestedArrays(int depth) {
+    return std::string(size_t(depth), '[') + "0" + std::string(size_t(depth), ']');
+}
+
+// A reply whose enciphered body on the wire is a little over `wireBytes` long (the escapes of "+" and "/" add a
+// few per cent): a programme list of that size.
+std::string replyOfWireSize(size_t wireBytes) {
+    // Base64 makes four characters of three bytes, and the cipher pads to eight.
+    const size_t plain = wireBytes / 4 * 3 - 64;
+    std::string text = "{\"code\":0,\"data\":[";
+    while (text.size() + 40 < plain)
+        text += "{\"pg_id\":1234567,\"pg_name\":\"新闻\"},";
+    text += "0]";
+    text.append(plain - text.size() - 1, ' ');
+    return text + "}";
+}
+
+TEST_F(OrvRequestServiceTest, RepliesTooLargeOrTooDeepFailAndTheLargestAndDeepestAdmittedArrive) {
+    const std::string key = "k3wz7qpa";
+    const size_t limit = OrvRequestService::kMaxReplyBytes;
+    struct Case {
+        std::string name;
+        std::string plain;
+        bool arrives;
+        OrvRequestError::Kind kind;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"512 deep", "{\"code\":0,\"x\":" + nestedArrays(511) + "}", true, {}, {}},
+        {"600 deep", "{\"code\":0,\"data\":{\"banner\":[],\"x\":" + nestedArrays(598) + "}}", false,
+         OrvRequestError::Kind::Unreadable, "512 levels"},
+        {"50,000 deep", nestedArrays(50000), false, OrvRequestError::Kind::Unreadable, "512 levels"},
+        {"under the size bound", replyOfWireSize(limit / 100 * 95), true, {}, {}},
+        {"over the size bound", replyOfWireSize(limit / 100 * 103), false, OrvRequestError::Kind::Transport,
+         "8 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string wire = TestAppServer::encipherReply(c.plain, key);
+        if (c.plain.size() > 1024 * 1024) // the size cases: the wire is on the side of the bound they name
+            ASSERT_EQ(wire.size() <= limit, c.arrives) << wire.size();
+        server.setAnswer("index", {TestAppServer::Answer::Kind::Body, wire});
+        Outcome out = send("index");
+        ASSERT_EQ(out.calls(), 1u);
+        EXPECT_EQ(out.offMain, 0);
+        if (c.arrives) {
+            ASSERT_EQ(out.replies.size(), 1u);
+            EXPECT_EQ(out.replies[0]["code"], 0);
+            continue;
+        }
+        ASSERT_EQ(out.failures.size(), 1u);
+        EXPECT_EQ(out.failures[0].kind, c.kind);
+        EXPECT_NE(out.failures[0].text.find(c.says), std::string::npos) << out.failures[0].text;
+    }
+}
+
 TEST_F(OrvRequestServiceTest, AHeldReplyFailsAtTheTimeOut) {
     server.installSettings(5);
     server.hold("index");
@@ -258,6 +315,69 @@ TEST_F(OrvRequestServiceTest, CancelGivesExactlyOneCancelledFaildOnMain) {
     loop.runUntil([] { return net::HttpTask::runningCount() == 0; });
     loop.advance(30);
     EXPECT_EQ(out.calls(), 1u);
+}
+
+TEST_F(OrvRequestServiceTest, ALargeReplyIsReadOffTheMainLoopAndACancelMeanwhileStillEndsIt) {
+    // Large enough to take time to read (a small one is read at once, as it comes).
+    rt::Json list = rt::Json::array();
+    for (int i = 0; i < 20000; ++i)
+        list.push_back(i);
+    server.setReply("index", {{"code", 0}, {"data", {{"list", list}}}});
+    Outcome out;
+    auto task = OrvRequestService::requestWithCommand("index", nullptr, out.success(), out.faild());
+    // The transfer is over and its reply handed on: it is read elsewhere, so no callback has run yet.
+    ASSERT_TRUE(loop.runUntil([&] { return task->isFinished(); }));
+    EXPECT_EQ(out.calls(), 0u);
+    task->cancel();
+    loop.runUntil([] { return net::HttpTask::runningCount() == 0; });
+    loop.runUntilIdle();
+    ASSERT_EQ(out.failures.size(), 1u);
+    EXPECT_TRUE(out.failures[0].cancelled());
+    EXPECT_TRUE(out.replies.empty());
+    EXPECT_EQ(out.offMain, 0);
+
+    // Without a cancel the same reply arrives, once; a screen may keep the very reply it is handed, uncopied.
+    std::shared_ptr<const rt::Json> kept;
+    const rt::Json* handed = nullptr;
+    int calls = 0;
+    OrvRequestService::requestWithCommand(
+        "index", nullptr,
+        [&](const rt::Json& reply) {
+            ++calls;
+            handed = &reply;
+            kept = OrvRequestService::keep(reply);
+        },
+        [&](const OrvRequestError&) { ++calls; });
+    ASSERT_TRUE(loop.runUntil([&] { return calls > 0; }, 10));
+    loop.runUntilIdle();
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept.get(), handed);
+    EXPECT_EQ((*kept)["data"]["list"].size(), 20000u);
+    // Any other value is kept as a copy.
+    const rt::Json other = {{"a", 1}};
+    auto copy = OrvRequestService::keep(other);
+    EXPECT_NE(copy.get(), &other);
+    EXPECT_EQ(*copy, other);
+}
+
+TEST_F(OrvRequestServiceTest, RepliesAreHandedOnInTheOrderTheyCameHoweverLongEachTakesToRead) {
+    // A large reply first, a small one right after it: the small one is read quicker but waits its turn.
+    server.setReplyText("channel_list", replyOfWireSize(4 << 20));
+    server.setReply("get_text", {{"code", 0}});
+    server.hold("channel_list");
+    server.hold("get_text");
+    std::vector<std::string> order;
+    auto large = OrvRequestService::requestWithCommand(
+        "channel_list", nullptr, [&](const rt::Json&) { order.push_back("channel_list"); }, nullptr);
+    OrvRequestService::requestWithCommand(
+        "get_text", nullptr, [&](const rt::Json&) { order.push_back("get_text"); }, nullptr);
+    ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 2; }));
+    server.release("channel_list");
+    ASSERT_TRUE(loop.runUntil([&] { return large->isFinished(); }, 10));
+    server.release("get_text");
+    ASSERT_TRUE(loop.runUntil([&] { return order.size() == 2; }, 10));
+    EXPECT_EQ(order, (std::vector<std::string>{"channel_list", "get_text"}));
 }
 
 TEST_F(OrvRequestServiceTest, ACallFromTheGlobalQueueCallsBackOnMain) {

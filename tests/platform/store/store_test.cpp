@@ -179,6 +179,36 @@ TEST_F(StoreTest, CacheFilesRoundTripAndCorruptOrMissingCountsAsMissing) {
     EXPECT_FALSE(fs::exists(store::AppFolders::cachesDir() / "ombra_cache_01.do"));
 }
 
+// A value `depth` levels deep ({"a":{"a":...[0]}}), built without copying.
+rt::Json deepValue(int depth) {
+    rt::Json root = rt::Json::object();
+    rt::Json* at = &root;
+    for (int i = 2; i < depth; ++i)
+        at = &(*at)["a"];
+    (*at)["a"] = rt::Json::array({0});
+    return root;
+}
+
+TEST_F(StoreTest, CacheFilesKeepNoObjectDeeperThanJsonIsRead) {
+    const fs::path file = store::AppFolders::cachesDir() / "ombra_cache_deep.do";
+    // As deep as a reply may be: kept and read back whole.
+    const rt::Json deepest = deepValue(rt::kMaxJsonDepth);
+    ASSERT_EQ(rt::jsonDepth(deepest), rt::kMaxJsonDepth);
+    ASSERT_TRUE(store::CacheFiles::write("ombra_cache_deep.do", deepest));
+    EXPECT_EQ(store::CacheFiles::read("ombra_cache_deep.do"), deepest);
+
+    // One level more is never written, and the file before it stays as it was.
+    const auto kept = fs::file_size(file);
+    EXPECT_FALSE(store::CacheFiles::write("ombra_cache_deep.do", deepValue(rt::kMaxJsonDepth + 1)));
+    EXPECT_EQ(fs::file_size(file), kept);
+
+    // A file that holds one deeper (left by another program, or by hand) reads as missing, however deep.
+    for (int depth : {rt::kMaxJsonDepth + 1, 600, 60000}) {
+        writeRaw(file, store::KeyedArchive::archive("dataSource", deepValue(depth)));
+        EXPECT_FALSE(store::CacheFiles::read("ombra_cache_deep.do").has_value()) << depth;
+    }
+}
+
 TEST_F(StoreTest, CacheFileNamesCannotLeaveTheCachesFolder) {
     for (const std::string& name :
          std::vector<std::string>{"", ".", "..", "../escape", "a/b", std::string("a\0b", 3)}) {

@@ -8,19 +8,24 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/WebImage.h"
 #include "platform/ui/WebImageManager.h"
+#include "support/PictureBytes.h"
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
 
 using ui::ImageCacheType;
 
-// A loopback picture server: /red.png and /blue.png are pictures, /slow.png answers after a pause, /text is not
-// a picture, anything else is 404. It counts the requests per path.
+// A loopback picture server: /red.png and /blue.png are pictures, /slow.png (and any path starting "/slow")
+// answers a picture after a pause, /text is not a picture, a path given in `bodies` answers those bytes,
+// anything else is 404. It counts the requests per path.
 class PictureServer {
 public:
     PictureServer() {
@@ -31,11 +36,19 @@ public:
                 std::lock_guard lock(mutex);
                 ++hits[req.path];
             }
-            if (req.path == "/red.png")
+            std::optional<std::string> body;
+            {
+                std::lock_guard lock(mutex);
+                if (auto it = bodies.find(req.path); it != bodies.end())
+                    body = it->second;
+            }
+            if (body)
+                out->respond(200, {{"Content-Type", "image/png"}}, *body);
+            else if (req.path == "/red.png")
                 out->respond(200, {{"Content-Type", "image/png"}}, red);
             else if (req.path == "/blue.png")
                 out->respond(200, {{"Content-Type", "image/png"}}, blue);
-            else if (req.path == "/slow.png") {
+            else if (req.path.rfind("/slow", 0) == 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(150));
                 out->respond(200, {{"Content-Type", "image/png"}}, red);
             } else if (req.path == "/text")
@@ -53,10 +66,15 @@ public:
         std::lock_guard lock(mutex);
         return hits[path];
     }
+    void serve(const std::string& path, std::string bytes) {
+        std::lock_guard lock(mutex);
+        bodies[path] = std::move(bytes);
+    }
     net::HttpServer server;
     std::string red, blue;
     std::mutex mutex;
     std::map<std::string, int> hits;
+    std::map<std::string, std::string> bodies;
 };
 
 class ImageCacheTest : public AppTestEnvironment {
@@ -189,6 +207,123 @@ TEST_F(ImageCacheTest, ANewLoadIntoTheSameViewCancelsTheOlderOne) {
     EXPECT_EQ(button->backgroundImageForState(ui::StateNormal), placeholder);
     loop.runUntil([&] { return button->backgroundImageForState(ui::StateNormal) != placeholder; }, 5);
     EXPECT_EQ(button->backgroundImageForState(ui::StateNormal)->size(), (ui::Size{4, 4}));
+}
+
+TEST_F(ImageCacheTest, PicturesBeyondTheBoundsAreRefusedAndNeverKept) {
+    using namespace picture_bytes;
+    pictures.serve("/bomb.png", pngDeclaring(20000, 20000));
+    pictures.serve("/wide.png", ui::Image::solid(ui::Color::gray(), {4097, 2})->pngData());
+    pictures.serve("/tall.bmp", bmpDeclaring(2, 4097)); // would decode: its missing rows read as black
+    // A download past 16 MiB stops there, whatever it holds.
+    pictures.serve("/long.png", ui::Image::solid(ui::Color::gray(), {4, 4})->pngData() + std::string(16 << 20, '\0'));
+    auto placeholder = ui::Image::solid(ui::Color::gray(), {10, 10});
+    struct Case {
+        std::string path;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"/bomb.png", "20000x20000 pixels"},
+        {"/wide.png", "4097x2 pixels"},
+        {"/tall.bmp", "2x4097 pixels"},
+        {"/long.png", "16 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            auto view = std::make_shared<ui::ImageView>();
+            int calls = 0;
+            std::string error;
+            ui::WebImage::setImage(view, pictures.url(c.path), placeholder,
+                                   [&](std::shared_ptr<ui::Image> image, const std::string& e, ImageCacheType) {
+                                       ++calls;
+                                       error = e;
+                                       EXPECT_EQ(image, nullptr);
+                                   });
+            ASSERT_TRUE(loop.runUntil([&] { return calls > 0; }, 10));
+            EXPECT_EQ(view->image(), placeholder);
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        }
+        // Refused once, the address is not asked again in this run.
+        EXPECT_EQ(pictures.hitsOn(c.path), 1);
+    }
+    loop.runUntil([] { return net::HttpTask::runningCount() == 0; }, 5);
+    loop.runUntilIdle();
+    EXPECT_EQ(manager.imageCache().diskCount(), 0u) << "a refused picture was kept";
+    EXPECT_EQ(manager.imageCache().memoryCount(), 0u);
+}
+
+TEST_F(ImageCacheTest, LoadsOfOneAddressOnTheirWayShareOneFetchAndCancelOnlyThemselves) {
+    auto placeholder = ui::Image::solid(ui::Color::gray(), {10, 10});
+    std::vector<std::shared_ptr<ui::ImageView>> views;
+    std::vector<int> calls(3, 0);
+    for (int i = 0; i < 3; ++i) {
+        views.push_back(std::make_shared<ui::ImageView>());
+        ui::WebImage::setImage(views[i], pictures.url("/slow.png"), placeholder,
+                               [&calls, i](std::shared_ptr<ui::Image>, const std::string&, ImageCacheType) {
+                                   ++calls[i];
+                               });
+    }
+    int direct = 0;
+    auto op = manager.downloadImage(pictures.url("/slow.png"),
+                                    [&](std::shared_ptr<ui::Image> image, const std::string&, ImageCacheType,
+                                        const std::string&) { direct += image != nullptr; });
+    ui::WebImage::cancel(views[1].get()); // one waiter leaves; the fetch goes on for the others
+    ASSERT_TRUE(loop.runUntil([&] { return calls[0] + calls[2] + direct == 3; }, 10));
+    loop.runUntil([] { return net::HttpTask::runningCount() == 0; }, 5);
+    loop.runUntilIdle();
+    EXPECT_EQ(pictures.hitsOn("/slow.png"), 1);
+    EXPECT_EQ(calls, (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(direct, 1);
+    EXPECT_EQ(views[0]->image()->size(), (ui::Size{4, 4}));
+    EXPECT_EQ(views[1]->image(), placeholder);
+    EXPECT_EQ(views[2]->image(), views[0]->image());
+    EXPECT_EQ(manager.imageCache().diskCount(), 1u);
+
+    // When every waiter leaves, the fetch stops and nobody hears of it; a later load starts afresh.
+    int late = 0;
+    auto first = manager.downloadImage(pictures.url("/slow2.png"), [&](auto...) { ++late; });
+    auto second = manager.downloadImage(pictures.url("/slow2.png"), [&](auto...) { ++late; });
+    first->cancel();
+    EXPECT_TRUE(manager.isRunning());
+    second->cancel();
+    EXPECT_FALSE(manager.isRunning());
+    loop.runUntil([] { return net::HttpTask::runningCount() == 0; }, 5);
+    loop.runUntilIdle();
+    EXPECT_EQ(late, 0);
+    auto again = load(manager, pictures.url("/slow2.png"));
+    ASSERT_TRUE(again->image);
+    EXPECT_EQ(again->calls, 1);
+}
+
+TEST_F(ImageCacheTest, AKeptFileThatGivesNoPictureIsDeleted) {
+    using namespace picture_bytes;
+    auto& cache = manager.imageCache();
+    struct Case {
+        std::string name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a picture beyond the bounds", bmpDeclaring(4097, 4)},
+        {"a header declaring 20000x20000", pngDeclaring(20000, 20000)},
+        {"bytes that are no picture", "garbage\x01\x02"},
+        {"a file past 16 MiB", ui::Image::solid(ui::Color::red(), {4, 4})->pngData() + std::string(17 << 20, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string url = pictures.url("/gone-" + std::to_string(&c - cases) + ".png"); // the server says 404
+        std::filesystem::create_directories(cache.folder());
+        std::ofstream(cache.pathFor(url), std::ios::binary) << c.bytes;
+        auto out = load(manager, url);
+        EXPECT_EQ(out->calls, 1);
+        EXPECT_EQ(out->image, nullptr);
+        EXPECT_FALSE(std::filesystem::exists(cache.pathFor(url)));
+    }
+    // A good kept picture is still taken from disk.
+    std::ofstream(cache.pathFor(pictures.url("/gone-kept.png")), std::ios::binary) << pictures.blue;
+    auto kept = load(manager, pictures.url("/gone-kept.png"));
+    ASSERT_TRUE(kept->image);
+    EXPECT_EQ(kept->from, ImageCacheType::Disk);
+    EXPECT_TRUE(std::filesystem::exists(cache.pathFor(pictures.url("/gone-kept.png"))));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/TextView.h"
 
+#include "support/PictureBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -189,6 +191,63 @@ TEST(ImageTest, BadNamesAndBytesGiveNothing) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->size(), (ui::Size{90, 90}));
     EXPECT_EQ(again->pixelAt(90, 10), ui::Image::named("logo")->pixelAt(90, 10));
+}
+
+// Every picture is measured before it is decoded: past 4096 pixels a side or 16 million in all it is refused
+// unread, whatever its format, and the measure says what it declared.
+TEST(ImageTest, PicturesBeyondTheBoundsAreRefusedUnreadInEveryFormat) {
+    using namespace picture_bytes;
+    const std::string grey = ui::Image::solid(ui::Color::gray(), {4097, 2})->pngData();
+    struct Case {
+        std::string name;
+        std::string bytes;
+        int width, height;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"a PNG 4097 wide", grey, 4097, 2, false},
+        {"a PNG as wide as allowed", ui::Image::solid(ui::Color::gray(), {4096, 2})->pngData(), 4096, 2, true},
+        {"a PNG header declaring 20000x20000", pngDeclaring(20000, 20000), 20000, 20000, false},
+        {"a BMP header 2x4097", bmpDeclaring(2, 4097), 2, 4097, false},
+        {"a BMP header of 4001x4000 pixels (over 16 million)", bmpDeclaring(4001, 4000), 4001, 4000, false},
+        {"a BMP header of exactly 16 million pixels", bmpDeclaring(4000, 4000), 4000, 4000, true},
+        {"a BMP header declaring 16384x16384", bmpDeclaring(16384, 16384), 16384, 16384, false},
+        {"a GIF header declaring 16384x16384", gifDeclaring(16384, 16384), 16384, 16384, false},
+        {"a JPEG header declaring 20000x20000", jpegDeclaring(20000, 20000), 20000, 20000, false},
+        {"a PNM header declaring 20000x20000", pnmDeclaring(20000, 20000), 20000, 20000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto m = ui::Image::measure(c.bytes);
+        EXPECT_EQ(m.width, c.width);
+        EXPECT_EQ(m.height, c.height);
+        EXPECT_EQ(m.withinBounds(), c.decodes);
+        std::string why;
+        auto image = ui::Image::fromData(c.bytes, 1, &why);
+        if (c.decodes) {
+            ASSERT_NE(image, nullptr) << why;
+            EXPECT_EQ(image->pixelWidth(), c.width);
+            EXPECT_EQ(image->pixelHeight(), c.height);
+        } else {
+            EXPECT_EQ(image, nullptr);
+            EXPECT_NE(why.find(std::to_string(c.width) + "x" + std::to_string(c.height) + " pixels"),
+                      std::string::npos)
+                << why;
+        }
+    }
+    const auto none = ui::Image::measure("not a picture");
+    EXPECT_FALSE(none.isPicture());
+    EXPECT_FALSE(none.withinBounds());
+}
+
+TEST(ImageTest, PixelsWithoutASurfaceAreNoPictureRatherThanACrash) {
+    // Wider than any surface Cairo makes: it hands back one without pixels.
+    const int width = 40000;
+    std::string rgba(size_t(width) * 4, '\x7f');
+    EXPECT_EQ(ui::Image::fromPixels(reinterpret_cast<const unsigned char*>(rgba.data()), width, 1), nullptr);
+    auto fits = ui::Image::fromPixels(reinterpret_cast<const unsigned char*>(rgba.data()), 4000, 10);
+    ASSERT_NE(fits, nullptr);
+    EXPECT_EQ(fits->pixelWidth(), 4000);
 }
 
 } // namespace

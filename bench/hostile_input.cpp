@@ -1,0 +1,266 @@
+// How long the main loop is held while the program takes the largest input its bounds admit: an application
+// server reply of 8 MiB (a programme list, and one nested as deep as a reply may be) reaching the home page, and
+// the largest picture (4096 pixels wide at 16 million pixels, and the 16-million-pixel square) reaching a banner
+// and drawn. The goal is under a second each, so the window answers and a stop signal stops whatever a server
+// sends. "stall_ms" is the longest wait of a closure posted to the main loop while the input is taken; "taken_ms"
+// is how long taking it lasted in all.
+#include "browse/HomeViewController.h"
+#include "core/net/OrvRequestService.h"
+#include "core/ui/KuvNavigationController.h"
+#include "platform/device/Device.h"
+#include "platform/net/HttpServer.h"
+#include "platform/net/HttpTask.h"
+#include "platform/rt/GlobalQueue.h"
+#include "platform/rt/MainLoop.h"
+#include "platform/rt/Timer.h"
+#include "platform/store/AppFolders.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageCache.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/WebImage.h"
+#include "platform/ui/Window.h"
+#include "support/TestAppServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+constexpr double kGoalMs = 1000;
+const std::string kKey = "k3wz7qpa";
+
+double msSince(SteadyClock::time_point t) {
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - t).count();
+}
+
+// Posts one closure to the main loop at a time, every 2 ms, and keeps the longest wait one had before it ran.
+class StallProbe {
+public:
+    StallProbe()
+        : thread_([this] {
+              while (!stop_) {
+                  auto posted = SteadyClock::now();
+                  auto ran = std::make_shared<std::atomic<bool>>(false);
+                  rt::postToMain([this, posted, ran] {
+                      double waited = msSince(posted);
+                      if (waited > worst_)
+                          worst_ = waited;
+                      *ran = true;
+                  });
+                  while (!*ran && !stop_)
+                      std::this_thread::sleep_for(std::chrono::microseconds(200));
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          }) {}
+    ~StallProbe() {
+        stop_ = true;
+        thread_.join();
+    }
+    double worstMs() const { return worst_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<double> worst_{0};
+    std::thread thread_;
+};
+
+// A fresh app root, the device as on the phone, and the main loop on this thread.
+class Ground {
+public:
+    Ground() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "ombra-bench-XXXXXX").string();
+        root_ = ::mkdtemp(tmpl.data());
+        store::AppFolders::setRoot(root_);
+        device::Device::setLocaleIdentifier("zh_CN");
+        device::Device::setTimeZoneIdentifier("Asia/Shanghai");
+        rt::MainLoop::instance().reset();
+        window = std::make_shared<ui::Window>();
+        window->makeKeyAndVisible();
+    }
+    ~Ground() {
+        window->setRootViewController(nullptr);
+        window.reset();
+        rt::GlobalQueue::instance().waitIdle(30);
+        rt::MainLoop::instance().reset();
+        store::AppFolders::setRoot(std::nullopt);
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+
+    // Runs the main loop until done() holds (checked every 10 ms) or 120 s pass; then draws the window once, as
+    // the window host would after the change. The longest stall and the time taken, in ms.
+    std::pair<double, double> runUntil(const std::function<bool()>& done) {
+        auto start = SteadyClock::now();
+        StallProbe probe;
+        std::unique_ptr<rt::Timer> check;
+        check = rt::Timer::create(0.01, true, [&] {
+            if (done() || msSince(start) > 120000) {
+                check->invalidate();
+                window->layoutIfNeeded();
+                benchmark::DoNotOptimize(ui::renderImage(*window, 2));
+                // Behind a probe still waiting, so the wait it had is counted.
+                rt::postToMain([] { rt::MainLoop::instance().quit(); });
+            }
+        });
+        rt::MainLoop::instance().run();
+        return {probe.worstMs(), msSince(start)};
+    }
+
+    std::shared_ptr<ui::Window> window;
+
+private:
+    std::filesystem::path root_;
+};
+
+void report(benchmark::State& state, const std::pair<double, double>& figures, const std::string& what) {
+    state.counters["stall_ms"] = figures.first;
+    state.counters["taken_ms"] = figures.second;
+    state.counters["goal_ms"] = kGoalMs;
+    std::printf("%-58s longest stall %7.1f ms against the %4.0f ms goal: %s\n", what.c_str(), figures.first, kGoalMs,
+                figures.first < kGoalMs ? "within" : "OVER");
+}
+
+// A programme list as the home page's reply carries it, filled to about `plainBytes`.
+std::string programmeReply(size_t plainBytes) {
+    std::string text = R"({"code":0,"msg":"","data":{"programe_list":{"programe_list":[)";
+    for (int i = 0; text.size() < plainBytes; ++i) {
+        if (i)
+            text += ',';
+        text += R"({"channel_id":)" + std::to_string(i % 300) + R"(,"channel_name":"体育频道","pg_id":)" +
+                std::to_string(100000 + i) + R"(,"pg_name":"体育新闻 第)" + std::to_string(i) +
+                R"(期","pg_playtime":1700003600,"pg_endtime":1700007200,"pg_addtype":1,"pg_subtitle":"精彩节目"})";
+    }
+    return text + "]}}}";
+}
+
+// Nestings as deep as a reply may have them (512 levels with the reply's own two and the list's), side by
+// side, filled to about `plainBytes`.
+std::string deepestReply(size_t plainBytes) {
+    const int depth = rt::kMaxJsonDepth - 3;
+    const std::string block = std::string(size_t(depth), '[') + "1" + std::string(size_t(depth), ']');
+    std::string text = R"({"code":0,"msg":"","data":{"x":[)";
+    for (int i = 0; text.size() < plainBytes; ++i)
+        text += (i ? "," : "") + block;
+    return text + "]}}";
+}
+
+// The largest reply of the shape that stays within the size bound on the wire.
+std::string largestOf(const std::function<std::string(size_t)>& make) {
+    size_t plain = OrvRequestService::kMaxReplyBytes / 4 * 3;
+    for (;;) {
+        std::string text = make(plain);
+        if (TestAppServer::encipherReply(text, kKey).size() <= OrvRequestService::kMaxReplyBytes)
+            return text;
+        plain -= plain / 50;
+    }
+}
+
+// The home page in the four-tab shell takes the reply: deciphered, parsed, kept in its cache file, laid out.
+void homePageTakes(benchmark::State& state, const std::string& plain, const std::string& what) {
+    for (auto _ : state) {
+        Ground ground;
+        TestAppServer server(kKey);
+        server.start();
+        server.installSettings(60);
+        server.setReplyText("index", plain);
+        auto home = HomeViewController::create();
+        auto tabs = std::make_shared<ui::TabBarController>();
+        std::vector<std::shared_ptr<ui::ViewController>> stacks;
+        for (size_t i = 0; i < 4; ++i)
+            stacks.push_back(KuvNavigationController::create(i == 0 ? std::shared_ptr<ui::ViewController>(home)
+                                                                    : std::make_shared<ui::ViewController>()));
+        tabs->setViewControllers(stacks);
+        ground.window->setRootViewController(tabs);
+        tabs->setSelectedIndex(0);
+        ground.window->layoutIfNeeded();
+        // The page keeps a reply it took in its cache file; then only its own parse may still be on its way.
+        auto kept = [] { return std::filesystem::exists(store::AppFolders::cachesDir() / HomeViewController::kCacheFile); };
+        auto figures = ground.runUntil([&] {
+            return kept() && net::HttpTask::runningCount() == 0 && !rt::GlobalQueue::instance().busy();
+        });
+        if (!kept())
+            state.SkipWithError("the reply was not taken");
+        report(state, figures, what + " (" + std::to_string(plain.size() >> 10) + " KB plain)");
+        server.stop();
+    }
+}
+
+void BM_HomePageTakesTheLargestProgrammeList(benchmark::State& state) {
+    homePageTakes(state, largestOf(programmeReply), "reply: 8 MiB programme list to the home page");
+}
+BENCHMARK(BM_HomePageTakesTheLargestProgrammeList)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HomePageTakesTheDeepestReply(benchmark::State& state) {
+    homePageTakes(state, largestOf(deepestReply), "reply: 8 MiB nested 512 deep to the home page");
+}
+BENCHMARK(BM_HomePageTakesTheDeepestReply)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A picture of width x height with a photograph's spread of colours (gradients and a fine pattern), as PNG.
+std::string photoPng(int width, int height) {
+    std::vector<unsigned char> rgba(size_t(width) * size_t(height) * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            unsigned char* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+            p[0] = static_cast<unsigned char>(x * 255 / width);
+            p[1] = static_cast<unsigned char>(y * 255 / height);
+            p[2] = static_cast<unsigned char>(((x / 7) ^ (y / 5)) * 37);
+            p[3] = 255;
+        }
+    return ui::Image::fromPixels(rgba.data(), width, height)->pngData();
+}
+
+// A banner's picture view takes the picture from a loopback host: downloaded, measured, decoded, drawn.
+void bannerTakes(benchmark::State& state, int width, int height) {
+    const std::string png = photoPng(width, height);
+    for (auto _ : state) {
+        Ground ground;
+        net::HttpServer host;
+        host.setHandler([&](const net::HttpRequest&, std::shared_ptr<net::HttpResponder> out) {
+            out->respond(200, {{"Content-Type", "image/png"}}, png);
+        });
+        host.start();
+        ui::ImageCache::shared().clearMemory();
+        auto placeholder = ui::Image::solid(ui::Color::gray(), {375, 166});
+        auto banner = std::make_shared<ui::ImageView>(ui::Rect{0, 64, 375, 166});
+        banner->setContentMode(ui::ContentMode::ScaleAspectFill);
+        ground.window->addSubview(banner);
+        const std::string url = "http://127.0.0.1:" + std::to_string(host.port()) + "/banner" +
+                                std::to_string(width) + "x" + std::to_string(height) + ".png";
+        ui::WebImage::setImage(banner, url, placeholder);
+        auto figures = ground.runUntil([&] { return banner->image() != placeholder; });
+        if (!banner->image() || banner->image()->pixelWidth() != width)
+            state.SkipWithError("the picture did not arrive");
+        report(state, figures,
+               "picture: " + std::to_string(width) + "x" + std::to_string(height) + " PNG (" +
+                   std::to_string(png.size() >> 10) + " KB) to a banner");
+        host.stop();
+        ui::ImageCache::shared().clearMemory();
+    }
+}
+
+void BM_BannerTakesTheWidestLargestPicture(benchmark::State& state) {
+    bannerTakes(state, ui::Image::kMaxPixelSide, int(ui::Image::kMaxPixels / ui::Image::kMaxPixelSide));
+}
+BENCHMARK(BM_BannerTakesTheWidestLargestPicture)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BannerTakesTheLargestSquarePicture(benchmark::State& state) {
+    bannerTakes(state, 4000, 4000);
+}
+BENCHMARK(BM_BannerTakesTheLargestSquarePicture)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

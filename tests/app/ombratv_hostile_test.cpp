@@ -1,0 +1,163 @@
+#include "OmbratvProcess.h"
+#include "OmbratvServerTest.h"
+#include "app/AdViewController.h"
+#include "browse/HomeViewController.h"
+#include "platform/device/Device.h"
+#include "platform/net/HttpServer.h"
+#include "platform/rt/Json.h"
+#include "platform/store/KeyedArchive.h"
+#include "platform/ui/ImageCache.h"
+#include "support/ConsoleText.h"
+#include "support/PictureBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a hostile server sends the ombratv command at its start: banner pictures that declare more pixels than
+// any screen shows, and replies nested far deeper than any real one. The command refuses each with one line
+// and keeps none of it, so the next start is as clean as the first.
+class OmbratvHostileTest : public OmbratvServerTest {
+protected:
+    void SetUp() override {
+        OmbratvServerTest::SetUp();
+        pictures.setHandler([this](const net::HttpRequest& req, std::shared_ptr<net::HttpResponder> out) {
+            std::lock_guard lock(mutex);
+            ++hits[req.path];
+            auto it = bodies.find(req.path);
+            if (it == bodies.end())
+                out->respond(404);
+            else
+                out->respond(200, {{"Content-Type", "image/png"}}, it->second);
+        });
+        ASSERT_TRUE(pictures.start());
+        // The guide pages were seen by an earlier run, so the start goes on to the tabs and the home page.
+        fs::path defaults = data() / "app" / "Library" / "Preferences" / "defaults.json";
+        fs::create_directories(defaults.parent_path());
+        std::ofstream(defaults) << rt::dumpJson(
+            rt::Json{{AdViewController::kGuideVersionKey, device::Device::bundle().version.value_or("")}});
+    }
+    void TearDown() override {
+        pictures.stop();
+        OmbratvServerTest::TearDown();
+    }
+
+    fs::path data() const { return dir / "data"; }
+    fs::path caches() const { return dir / "cache" / "ombratv"; }
+    std::string pictureUrl(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(pictures.port()) + path;
+    }
+    int hitsOn(const std::string& path) {
+        std::lock_guard lock(mutex);
+        return hits[path];
+    }
+
+    // Started headless; a screenshot after the given seconds when a file is named.
+    std::unique_ptr<OmbratvProcess> start(const std::string& console, const fs::path& shot = {}, double after = 0) {
+        const std::string home = dir.string(), cache = (dir / "cache").string();
+        std::vector<std::string> args = {"--data-dir",      data().string(), "--app-server",
+                                         "127.0.0.1:" + std::to_string(server.port()),
+                                         "--stream-server", "127.0.0.1:9",   "--headless"};
+        if (!shot.empty())
+            args.insert(args.end(), {"--screenshot", shot.string(), "--after", std::to_string(after)});
+        return std::make_unique<OmbratvProcess>(
+            args,
+            std::vector<std::pair<std::string, const char*>>{{"HOME", home.c_str()},
+                                                             {"XDG_CONFIG_HOME", home.c_str()},
+                                                             {"XDG_CACHE_HOME", cache.c_str()},
+                                                             {"XDG_DATA_HOME", nullptr}},
+            dir / console);
+    }
+
+    static std::string nested(int depth) {
+        return std::string(size_t(depth), '[') + "0" + std::string(size_t(depth), ']');
+    }
+
+    net::HttpServer pictures;
+    std::mutex mutex;
+    std::map<std::string, int> hits;
+    std::map<std::string, std::string> bodies;
+};
+
+TEST_F(OmbratvHostileTest, BombBannerPicturesAndDeepRepliesAreRefusedInOneLineAndNothingOfThemIsKept) {
+    using namespace picture_bytes;
+    // A PNG that declares 20000x20000, and a BMP of 4097x4097 that a decoder would even fill (64 MB of black).
+    bodies["/bomb.png"] = pngDeclaring(20000, 20000);
+    bodies["/wide.bmp"] = bmpDeclaring(4097, 4097);
+    const std::string bomb = pictureUrl("/bomb.png"), wide = pictureUrl("/wide.bmp");
+    auto banner = [](const std::string& picture) {
+        return rt::Json{{"slide_title", "周末体育大放送"}, {"slide_type", 1}, {"channel_id", 12}, {"slide_picture", picture}};
+    };
+    server.setReply("index", {{"code", 0}, {"msg", ""}, {"data", {{"slide", {banner(bomb), banner(wide)}}}}});
+    // The remote configuration, 600 levels deep: asked at every start.
+    server.setReplyText("get_text", "{\"code\":0,\"data\":{\"map\":" + nested(598) + "}}");
+
+    const std::string refusedBomb = "refused the picture at " + bomb + ": 20000x20000 pixels";
+    const std::string refusedWide = "refused the picture at " + wide + ": 4097x4097 pixels";
+    const std::string deepText = "get_text: unreadable reply (status 200): The reply nests deeper than 512 levels.";
+    const fs::path shot = dir / "home.png";
+    {
+        auto first = start("first.txt", shot, 2);
+        ASSERT_TRUE(first->waitFor([&] {
+            const std::string said = first->console();
+            return !linesWith(said, refusedBomb).empty() && !linesWith(said, refusedWide).empty() &&
+                   !linesWith(said, deepText).empty() && fs::exists(shot);
+        })) << first->console();
+        ASSERT_TRUE(first->running());
+        ASSERT_EQ(first->stop(), 0) << first->console();
+        const std::string said = first->console();
+        EXPECT_EQ(linesWith(said, bomb).size(), 1u) << said;
+        EXPECT_EQ(linesWith(said, wide).size(), 1u) << said;
+        EXPECT_EQ(linesWith(said, deepText).size(), 1u) << said;
+    }
+    // Kept for a person to look at: the home page with the banner's placeholder.
+    const char* out = std::getenv("OMBRA_TEST_BINARY_DIR");
+    fs::path kept = fs::path(out ? out : ".") / "renders" / "app" / "ombratv_bomb_banner.png";
+    fs::create_directories(kept.parent_path());
+    fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(hitsOn("/bomb.png"), 1) << "one fetch for every banner view of the address";
+    EXPECT_EQ(hitsOn("/wide.bmp"), 1);
+    const fs::path pictureCache = caches() / ui::ImageCache::kFolderName;
+    EXPECT_TRUE(!fs::exists(pictureCache) || fs::is_empty(pictureCache)) << "a refused picture was kept";
+    EXPECT_FALSE(fs::exists(caches() / AdViewController::kConfigurationFile)) << "the deep configuration was kept";
+    const std::string homeCache = fileBytes(caches() / HomeViewController::kCacheFile);
+    ASSERT_FALSE(homeCache.empty()) << "the home page's reply is kept";
+
+    // An earlier program kept the large picture as it came; the next start meets it in the picture cache, and the
+    // home page's reply is now 600 levels deep.
+    ui::ImageCache earlier(pictureCache);
+    ASSERT_TRUE(earlier.storeOnDisk(wide, bodies["/wide.bmp"]));
+    server.setReplyText("index", "{\"code\":0,\"data\":{\"banner\":[],\"x\":" + nested(598) + "}}");
+    const std::string deletedWide = "deleted the kept picture for " + wide + ": 4097x4097 pixels";
+    const std::string deepIndex = "index: unreadable reply (status 200): The reply nests deeper than 512 levels.";
+    {
+        auto second = start("second.txt");
+        ASSERT_TRUE(second->waitFor([&] {
+            const std::string said = second->console();
+            return !linesWith(said, deletedWide).empty() && !linesWith(said, refusedWide).empty() &&
+                   !linesWith(said, refusedBomb).empty() && !linesWith(said, deepIndex).empty() &&
+                   !linesWith(said, deepText).empty();
+        })) << second->console();
+        ASSERT_TRUE(second->running());
+        ASSERT_EQ(second->stop(), 0) << second->console();
+        const std::string said = second->console();
+        EXPECT_EQ(linesWith(said, deletedWide).size(), 1u) << said;
+        EXPECT_EQ(linesWith(said, deepIndex).size(), 1u) << said;
+    }
+    EXPECT_TRUE(fs::is_empty(pictureCache)) << "the kept picture that does not decode is gone";
+    EXPECT_EQ(fileBytes(caches() / HomeViewController::kCacheFile), homeCache)
+        << "the deep reply did not take the place of the last good one";
+}
+
+} // namespace
