@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -238,7 +239,7 @@ TEST_F(NearbyTest, ViewersOffTheGlobeAreLeftOffAndTheBarStillDraws) {
         for (int y = int(r.y()); y < int(r.maxY()); ++y)
             for (int x = int(r.x()); x < int(r.maxX()); ++x) {
                 ui::Color c = picture->pixelAt(x, y);
-                ink += c.r + c.g + c.b < 1.5;
+                ink += std::min({c.r, c.g, c.b}) < 0.6; // anything but the bar's white
             }
         return ink;
     };
