@@ -42,28 +42,16 @@ std::optional<std::string> textAt(const rt::Json& row, const char* key) {
     return it->get<std::string>();
 }
 
-// The start text read as a whole number of seconds: the fraction is dropped, not rounded.
-std::optional<int64_t> wholeSeconds(const std::string& text) {
+// The number a start text begins with, read whatever the locale's decimal mark: as a whole number of seconds
+// (the fraction dropped, not rounded) or as seconds with their fraction.
+template <typename Number> std::optional<Number> leadingNumber(const std::string& text) {
     const char* first = text.data();
     const char* last = first + text.size();
     while (first < last && *first == ' ')
         ++first;
-    int64_t value = 0;
+    Number value = 0;
     auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end == first)
-        return std::nullopt;
-    return value;
-}
-
-// The start text as seconds with their fraction, whatever the locale's decimal mark.
-std::optional<double> startTime(const std::string& text) {
-    const char* first = text.data();
-    const char* last = first + text.size();
-    while (first < last && *first == ' ')
-        ++first;
-    double value = 0;
-    auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end == first || !std::isfinite(value))
+    if (ec != std::errc() || end == first || !std::isfinite(double(value)))
         return std::nullopt;
     return value;
 }
@@ -73,10 +61,10 @@ std::vector<svc::LocalNotification> remindersFrom(const std::vector<rt::Json>& r
     std::vector<svc::LocalNotification> reminders;
     for (const auto& row : rows) {
         auto start = textAt(row, "pg_playtime");
-        auto seconds = start ? wholeSeconds(*start) : std::nullopt;
+        auto seconds = start ? leadingNumber<int64_t>(*start) : std::nullopt;
         // Still ahead by its whole start, fraction included: one due within this second is kept, and is then
         // presented at once, its whole-second fire date having passed.
-        if (!seconds || startTime(*start).value_or(static_cast<double>(*seconds)) <= now)
+        if (!seconds || leadingNumber<double>(*start).value_or(static_cast<double>(*seconds)) <= now)
             continue;
         std::string name = textAt(row, "pg_name").value_or(textAt(row, "pg_subtitle").value_or("无节目名称"));
         svc::LocalNotification n;
