@@ -9,6 +9,7 @@
 #include "core/util/Utils.h"
 #include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
+#include "platform/rt/Timer.h"
 #include "platform/svc/Application.h"
 #include "platform/svc/LocalNotification.h"
 #include "platform/svc/LocalNotifications.h"
@@ -19,7 +20,9 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +31,10 @@ namespace {
 
 constexpr const char* kReminderKey = "OMBRATV_LOCAL_NOTIFICATION_KEY";
 
+// A rebuild that found the store closed reads it again once the store tries to open again, then less often.
+constexpr double kFirstReminderRetry = DBHelper::kReopenAfter + 1;
+constexpr double kLongestReminderRetry = 120;
+
 std::optional<std::string> textAt(const rt::Json& row, const char* key) {
     auto it = row.find(key);
     if (it == row.end() || !it->is_string())
@@ -35,15 +42,16 @@ std::optional<std::string> textAt(const rt::Json& row, const char* key) {
     return it->get<std::string>();
 }
 
-// The start text read as a whole number of seconds: the fraction is dropped, not rounded.
-std::optional<int64_t> wholeSeconds(const std::string& text) {
+// The number a start text begins with, read whatever the locale's decimal mark: as a whole number of seconds
+// (the fraction dropped, not rounded) or as seconds with their fraction.
+template <typename Number> std::optional<Number> leadingNumber(const std::string& text) {
     const char* first = text.data();
     const char* last = first + text.size();
     while (first < last && *first == ' ')
         ++first;
-    int64_t value = 0;
+    Number value = 0;
     auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end == first)
+    if (ec != std::errc() || end == first || !std::isfinite(double(value)))
         return std::nullopt;
     return value;
 }
@@ -53,8 +61,10 @@ std::vector<svc::LocalNotification> remindersFrom(const std::vector<rt::Json>& r
     std::vector<svc::LocalNotification> reminders;
     for (const auto& row : rows) {
         auto start = textAt(row, "pg_playtime");
-        auto seconds = start ? wholeSeconds(*start) : std::nullopt;
-        if (!seconds || static_cast<double>(*seconds) <= now)
+        auto seconds = start ? leadingNumber<int64_t>(*start) : std::nullopt;
+        // Still ahead by its whole start, fraction included: one due within this second is kept, and is then
+        // presented at once, its whole-second fire date having passed.
+        if (!seconds || leadingNumber<double>(*start).value_or(static_cast<double>(*seconds)) <= now)
             continue;
         std::string name = textAt(row, "pg_name").value_or(textAt(row, "pg_subtitle").value_or("无节目名称"));
         svc::LocalNotification n;
@@ -72,7 +82,7 @@ std::vector<svc::LocalNotification> remindersFrom(const std::vector<rt::Json>& r
 
 } // namespace
 
-AppDelegate::AppDelegate() : tabScreens_(TabScreens::standard()) {}
+AppDelegate::AppDelegate() : reminderRetryDelay_(kFirstReminderRetry), tabScreens_(TabScreens::standard()) {}
 
 std::shared_ptr<AppDelegate> AppDelegate::shared() {
     static const std::shared_ptr<AppDelegate> delegate(new AppDelegate);
@@ -87,6 +97,8 @@ void AppDelegate::resetForLaunch() {
     window_.reset();
     AppState::shared().resetForLaunch();
     ++reminderRebuild_;
+    reminderRetry_.reset();
+    reminderRetryDelay_ = kFirstReminderRetry;
     keys_ = ServiceKeys();
     tabScreens_ = TabScreens::standard();
     mapManager_ = svc::MapManager();
@@ -229,11 +241,25 @@ bool AppDelegate::openURL(const std::string& url, const std::string& sourceAppli
 void AppDelegate::registerLocalNotifications() {
     const uint64_t rebuild = ++reminderRebuild_;
     rt::postToGlobal([rebuild] {
-        auto reminders = remindersFrom(DBHelper::sharedDBManage().chaeckBookData(), Utils::currentTime());
-        rt::postToMain([rebuild, reminders = std::move(reminders)] {
+        auto& db = DBHelper::sharedDBManage();
+        auto reminders = remindersFrom(db.chaeckBookData(), Utils::currentTime());
+        const bool read = db.isOpen();
+        rt::postToMain([rebuild, read, reminders = std::move(reminders)] {
             AppDelegate& self = instance();
             if (rebuild != self.reminderRebuild_)
                 return; // a newer rebuild has read the table since; it clears and schedules for both
+            if (!read) {
+                // The store could not be opened (another program holds it): what is scheduled stays, and the
+                // table is read again once the store has had the time to try again, less often while it fails.
+                const double after = self.reminderRetryDelay_;
+                self.reminderRetryDelay_ = std::min(after * 2, kLongestReminderRetry);
+                self.reminderRetry_ = rt::Timer::create(after, false, [] { instance().registerLocalNotifications(); });
+                OMBRA_LOG("no reminders scheduled yet: the database could not be read; reading it again in {} s",
+                          after);
+                return;
+            }
+            self.reminderRetry_.reset();
+            self.reminderRetryDelay_ = kFirstReminderRetry;
             auto& push = svc::PushClient::shared();
             push.clearAllLocalNotifications();
             size_t scheduled = 0;

@@ -12,6 +12,10 @@
 #include <memory>
 #include <optional>
 
+namespace rt {
+class Timer;
+}
+
 namespace ui {
 class Window;
 }
@@ -35,7 +39,8 @@ public:
 
     // Throws every scheduled reminder away and schedules one for each reservation in the database that has not
     // started yet. Rebuilds may overlap: only the newest one applies, clearing and scheduling in one main-queue
-    // step, so no reminder is ever scheduled twice. Main thread.
+    // step, so no reminder is ever scheduled twice. While the database cannot be opened (another program holds
+    // it at the start) the reminders are read again a little later, until it opens. Main thread.
     void registerLocalNotifications();
 
     // Routes a notification's payload to the root on show: the launch screen keeps it, the tab shell opens it.
@@ -68,6 +73,9 @@ private:
 
     std::shared_ptr<ui::Window> window_;
     uint64_t reminderRebuild_ = 0; // the newest rebuild; older ones drop their result
+    // The next rebuild while the store could not be read, and how long after the one after that.
+    std::unique_ptr<rt::Timer> reminderRetry_;
+    double reminderRetryDelay_;
     ServiceKeys keys_;
     TabScreens tabScreens_;
     svc::MapManager mapManager_;

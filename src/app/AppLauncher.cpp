@@ -14,6 +14,8 @@
 #include "platform/store/AppFolders.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/svc/Application.h"
+#include "platform/svc/DesktopOpener.h"
+#include "platform/svc/LocationService.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TouchSimulator.h"
@@ -21,7 +23,11 @@
 #include "platform/window/DesktopDisplay.h"
 #include "platform/window/WindowHost.h"
 
+#include <fmt/format.h>
+
 #include <cstdio>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -61,6 +67,27 @@ std::shared_ptr<audio::SdlAudioOutput> openSound() {
     return sound;
 }
 
+// How the run opens an address: in a window, web addresses and the settings file go to the desktop's opener;
+// without one nothing can be looked at, and the console says what was not opened.
+void installOpener(const std::filesystem::path& settingsFile, bool window) {
+    svc::Application::shared().setURLOpener(
+        [settingsFile, window](const std::string& url, std::function<void(bool opened)> done) {
+            const bool settingsPage = url == svc::Application::kOpenSettingsURLString;
+            const std::string target = settingsPage ? settingsFile.string() : url;
+            auto notOpened = [&done](const std::string& why) {
+                OMBRA_LOG("{}", why);
+                rt::postToMain([done] { done(false); });
+            };
+            if (!window)
+                return notOpened(
+                    fmt::format("{} was not opened: the run has no window", svc::DesktopOpener::shown(target)));
+            std::string why;
+            if (settingsPage && !AppSettings::ensureSettingsFile(settingsFile, &why))
+                return notOpened(fmt::format("{} was not opened: {}", svc::DesktopOpener::shown(target), why));
+            svc::DesktopOpener::open(target, std::move(done));
+        });
+}
+
 } // namespace
 
 bool AppLauncher::apply(const AppSettings& settings, std::string* error) {
@@ -81,6 +108,8 @@ bool AppLauncher::apply(const AppSettings& settings, std::string* error) {
     app.protocolKey = settings.protocolKey;
     OrvServerSettings::install(app);
 
+    if (settings.latitude && settings.longitude)
+        svc::LocationService::setFix(svc::Coordinate{*settings.latitude, *settings.longitude});
     store::AppFolders::setRoot(settings.dataDir);
     if (!settings.cacheDir.empty())
         store::AppFolders::setCachesRoot(settings.cacheDir);
@@ -123,6 +152,7 @@ int AppLauncher::run(const AppSettings& settings) {
     // can start playing.
     auto host = openWindow(settings);
     auto sound = host ? openSound() : nullptr;
+    installOpener(settings.settingsFile, host != nullptr);
     std::string error;
     if (!launch(settings, &error)) {
         std::fprintf(stderr, "ombratv: %s\n", rt::escapeControls(error).c_str());

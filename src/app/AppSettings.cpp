@@ -3,6 +3,7 @@
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
 #include "core/net/OrvServerSettings.h"
 #include "platform/store/AppFolders.h"
+#include "platform/ui/Screen.h"
 
 #include <fmt/format.h>
 
@@ -143,7 +144,9 @@ bool absolutePath(const std::string& text, const std::filesystem::path& base, st
                 *why = fmt::format("{} starts from the home folder, but HOME names none", shown(text));
             return false;
         }
-        path = std::filesystem::path(h) / text.substr(std::min<size_t>(2, text.size()));
+        // "~//x" is the home folder's x, as a shell reads it: the slashes after "~" only separate.
+        const size_t rest = std::min(text.find_first_not_of('/', 1), text.size());
+        path = std::filesystem::path(h) / text.substr(rest);
     } else if (!text.empty() && text.front() == '~') {
         if (why)
             *why = fmt::format("{}: only \"~/\" is understood as the home folder (\"./{}\" is a folder of that "
@@ -213,6 +216,21 @@ const std::map<std::string, Setter>& settingKeys() {
                 return true;
             };
         };
+        auto degrees = [](std::optional<double> AppSettings::*member, double limit) {
+            return
+                [member, limit](AppSettings& s, const std::string& v, const std::filesystem::path&, std::string* why) {
+                    double d = 0;
+                    if (!parseNumber(v, d) || std::fabs(d) > limit) {
+                        if (why)
+                            *why = fmt::format("degrees from -{0} to {0} expected, got {1}", limit, shown(v));
+                        return false;
+                    }
+                    s.*member = d;
+                    return true;
+                };
+        };
+        k["latitude"] = degrees(&AppSettings::latitude, 90);
+        k["longitude"] = degrees(&AppSettings::longitude, 180);
         k["share-app-key"] = text(&ServiceKeys::shareAppKey);
         k["wechat-app-id"] = text(&ServiceKeys::wechatAppId);
         k["wechat-app-secret"] = text(&ServiceKeys::wechatAppSecret);
@@ -384,8 +402,58 @@ bool AppSettings::readSettingsText(const std::string& text, std::string* error, 
             return false;
         }
     }
+    if (changed.latitude.has_value() != changed.longitude.has_value()) {
+        if (error)
+            *error =
+                fmt::format("{} is given without {}: a position takes both",
+                            changed.latitude ? "latitude" : "longitude", changed.latitude ? "longitude" : "latitude");
+        return false;
+    }
     *this = std::move(changed);
     return true;
+}
+
+bool AppSettings::ensureSettingsFile(const std::filesystem::path& file, std::string* why) {
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec))
+        return true;
+    if (!std::filesystem::is_directory(file.parent_path(), ec)) {
+        std::filesystem::create_directories(file.parent_path(), ec);
+        if (ec) {
+            if (why)
+                *why = fmt::format("cannot make {}: {}", file.parent_path().string(), ec.message());
+            return false;
+        }
+        ::chmod(file.parent_path().c_str(), 0700);
+    }
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return true;
+        if (why)
+            *why = fmt::format("cannot make {}: {}", file.string(), std::strerror(errno));
+        return false;
+    }
+    const std::string text =
+        "# OmbraTV settings: one \"key = value\" a line; a line starting with \"#\" is skipped.\n"
+        "# They are read at the start of a run; options on the command line win over them.\n"
+        "#\n"
+        "# Where you are, for the map of nearby viewers (degrees; both or neither):\n"
+        "# latitude = 39.909\n"
+        "# longitude = 116.397\n"
+        "#\n"
+        "# The servers (HOST:PORT):\n"
+        "# app-server = app.example:8090\n"
+        "# stream-server = live.example:10009\n"
+        "#\n"
+        "# Folders (\"~/\" is your home folder; another relative one starts from this file's folder):\n"
+        "# data-dir = ~/.local/share/ombratv\n"
+        "# cache-dir = ~/.cache/ombratv\n";
+    bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    if (!ok && why)
+        *why = fmt::format("cannot write {}: {}", file.string(), std::strerror(errno));
+    ::close(fd);
+    return ok;
 }
 
 bool AppSettings::readSettingsFile(const std::filesystem::path& file, std::string* error, bool required) {
@@ -468,6 +536,7 @@ AppSettings::Parse AppSettings::fromCommandLine(const std::vector<std::string>& 
     s.cacheDir = defaultCacheDir();
     if (!s.readSettingsFile(file, &why, named))
         return fail(why);
+    s.settingsFile = file;
 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -537,6 +606,16 @@ AppSettings::Parse AppSettings::fromCommandLine(const std::vector<std::string>& 
                 return refuse(secondsProblem(v));
         }
     }
+    // The screen is a phone's, held upright: a pop-up as tall as a portrait screen would have its close button
+    // off a landscape one. The picture drawn on every change is bounded per side.
+    if (s.screenWidth > s.screenHeight)
+        return fail(fmt::format("--size: {}x{} is wider than tall (the screen stands upright: HEIGHT at least WIDTH)",
+                                s.screenWidth, s.screenHeight));
+    const double scale = s.screenScale.value_or(ui::Screen::kDefaultScale);
+    if (s.screenHeight * scale > kMaxPixelsASide)
+        return fail(fmt::format("--size {}x{} at scale {} is a picture of {}x{} pixels, more than {} a side",
+                                s.screenWidth, s.screenHeight, scale, std::ceil(s.screenWidth * scale),
+                                std::ceil(s.screenHeight * scale), kMaxPixelsASide));
     out = std::move(s);
     return Parse::Run;
 }
@@ -567,9 +646,10 @@ std::string AppSettings::usage() {
         "  -h, --help                   show this text\n"
         "\n"
         "The settings file holds lines \"key = value\" with the keys app-server, stream-server, data-dir,\n"
-        "cache-dir, protocol-key, share-app-key, wechat-app-id, wechat-app-secret, qq-app-id, qq-app-key, "
-        "weibo-app-key,\n"
-        "weibo-app-secret, weibo-redirect-uri, push-app-key, map-key and store-id. Options win over the file.\n"
+        "cache-dir, protocol-key, latitude and longitude (where the map puts you), share-app-key, wechat-app-id,\n"
+        "wechat-app-secret, qq-app-id, qq-app-key, weibo-app-key, weibo-app-secret, weibo-redirect-uri,\n"
+        "push-app-key, map-key and store-id. Options win over the file. The map's \"设置\" opens it (made when\n"
+        "missing) with the desktop's opener.\n"
         "In the file a folder starting with \"~/\" is in the home folder and any other relative one is taken\n"
         "from the file's own folder; in an option a relative path is taken from the working folder.\n"
         "Headless, the application runs until it is stopped (SIGINT or SIGTERM).\n",

@@ -22,6 +22,10 @@ struct AppSettings {
     // that choose a data folder of their own; the command puts them in the user's cache folder.
     std::filesystem::path cacheDir;
     ServiceKeys keys;
+    // The settings file the run reads (the default one, or --config FILE); it need not exist.
+    std::filesystem::path settingsFile;
+    // Where the device is for the map of nearby viewers, in degrees: both or neither.
+    std::optional<double> latitude, longitude;
 
     // A touch on the key window at a time after the start, so a headless run can be walked past a screen
     // that waits for the user (the guide pages). Points are in the screen's points.
@@ -38,6 +42,8 @@ struct AppSettings {
     // The phone's screen in the window: points and pixels per point (without --scale, the largest of 2, 1.5 and
     // 1 at which the window fits the display).
     double screenWidth = 375, screenHeight = 667;
+    // The largest picture of the screen, in pixels a side (points times scale).
+    static constexpr double kMaxPixelsASide = 4096;
     std::optional<double> screenScale;
     std::vector<ScriptedTouch> touches;
     std::optional<std::filesystem::path> screenshot;
@@ -69,6 +75,10 @@ struct AppSettings {
     // A file that cannot be read (a folder, no permission) is an error; a missing one is too when it is
     // required (named on the command line), and no error when it is only the default one.
     bool readSettingsFile(const std::filesystem::path& file, std::string* error, bool required = false);
+
+    // The settings file as a person opens it to edit: made, owner-only, with every key described in comments,
+    // when it does not exist yet. False, with the reason in *why, when it cannot be made.
+    static bool ensureSettingsFile(const std::filesystem::path& file, std::string* why);
 
     enum class Parse { Run, Help, Error };
     // The settings file (the default one, or --config FILE), then the options, whose relative paths start from

@@ -20,6 +20,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace {
 
 const rt::Json& member(const rt::Json& object, const char* key) {
@@ -145,8 +147,12 @@ void NearbyViewController::applyViewers(const rt::Json& reply, uint64_t serial) 
         std::vector<std::shared_ptr<svc::MapAnnotation>> annotations;
         const rt::Json& data = member(reply, "data");
         if (data.is_array())
-            for (const auto& user : ModelMapper::makeList<MapUserModel>(data))
-                annotations.push_back(std::make_shared<BasicMapAnnotation>(user.user_gps_y, user.user_gps_x, user));
+            for (const auto& user : ModelMapper::makeList<MapUserModel>(data)) {
+                // A viewer not on the globe is left off the map rather than put on its edge.
+                auto within = [](double v, double limit) { return std::isfinite(v) && std::fabs(v) <= limit; };
+                if (within(user.user_gps_x, 180) && within(user.user_gps_y, 90))
+                    annotations.push_back(std::make_shared<BasicMapAnnotation>(user.user_gps_y, user.user_gps_x, user));
+            }
         rt::postToMain([weak, annotations = std::move(annotations), serial] {
             auto screen = weak.lock();
             // An empty list keeps the markers, and a reply overtaken by a newer request changes nothing.

@@ -1,6 +1,9 @@
 #include "ShellFixture.h"
 
 #include "core/db/DBHelper.h"
+#include "platform/store/AppFolders.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -69,6 +72,60 @@ TEST_F(LaunchRemindersTest, AProgrammeThatBeginsWhileTheStartIsBusyRemindsAtOnce
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->title(), "预约提示");
     EXPECT_EQ(alerts[0]->message(), "您预约的 足球之夜 即将播放，快点游过来哦~");
+}
+
+// A programme whose start falls within the second the table is read: its whole-second fire date has passed, but
+// the programme is still ahead, so it reminds at once. One that began a moment before the read is gone.
+TEST_F(LaunchRemindersTest, AProgrammeDueWithinTheSecondOfTheReadRemindsAtOnce) {
+    auto& db = DBHelper::sharedDBManage();
+    ASSERT_TRUE(db.bookInsert(DBHelper::textOfChannelId(12), "", "CCTV-5", "77",
+                              DBHelper::textOfStartTime(kStartTime + 0.5), "足球之夜", "", "3", "1", "2023-11-15"));
+    ASSERT_TRUE(db.bookInsert(DBHelper::textOfChannelId(5), "", "CCTV-1", "78",
+                              DBHelper::textOfStartTime(kStartTime - 0.5), "早间新闻", "", "1", "2", "2023-11-14"));
+
+    ASSERT_NO_FATAL_FAILURE(launchAsANewProcess());
+    settle();
+    loop.advance(AdViewController::kHandOverSeconds);
+    loop.advance(ui::ViewController::kTransitionDuration);
+    settle();
+
+    EXPECT_TRUE(svc::LocalNotifications::shared().scheduled().empty());
+    auto alerts = ui::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u) << "the programme due now reminds, the one already begun does not";
+    EXPECT_EQ(alerts[0]->message(), "您预约的 足球之夜 即将播放，快点游过来哦~");
+}
+
+// Another program holds the store while the run starts: no reminder can be read then, and the reminders come
+// once the store opens on its later try, not only at the next reservation change.
+TEST_F(LaunchRemindersTest, AStartThatFindsTheStoreHeldRemindsOnceTheStoreOpens) {
+    auto& db = DBHelper::sharedDBManage();
+    ASSERT_TRUE(db.bookInsert(DBHelper::textOfChannelId(12), "", "CCTV-5", "77",
+                              DBHelper::textOfStartTime(kStartTime + 3600), "足球之夜", "", "3", "1", "2023-11-15"));
+    db.close();
+    const auto file = store::AppFolders::documentsDir() / DBHelper::kFileName;
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; INSERT INTO MyPlayHistory (channel_id) VALUES ('7')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(holder);
+
+    ASSERT_NO_FATAL_FAILURE(launchAsANewProcess());
+    ASSERT_TRUE(rt::GlobalQueue::instance().waitIdle(10.0));
+    settle();
+    EXPECT_TRUE(svc::LocalNotifications::shared().scheduled().empty()) << "nothing could be read yet";
+
+    sqlite3_close(holder);
+    // Past the store's time before it tries again, and the reminders' own wait for it.
+    for (int i = 0; i < 4; ++i) {
+        loop.advance(DBHelper::kReopenAfter);
+        ASSERT_TRUE(rt::GlobalQueue::instance().waitIdle(10.0));
+        settle();
+    }
+    auto scheduled = svc::LocalNotifications::shared().scheduled();
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_EQ(scheduled[0].fireDate, kStartTime + 3600);
+    EXPECT_EQ(scheduled[0].alertBody, "您预约的《足球之夜》即将播放...");
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,19 +80,53 @@ TEST_F(OmbratvStoreTest, AReservationStoredByAnEarlierRunRemindsAtItsStart) {
     const fs::path shot = dir / "reminded.png";
     auto command = start(shot, kAhead + 3);
     const std::string reminder = "您预约的《足球之夜》即将播放...";
-    EXPECT_TRUE(command->waitFor([&] { return !linesWith(command->console(), reminder).empty() && fs::exists(shot); }))
-        << command->console();
+    // When the reminder's line was first seen: the console is looked at every few milliseconds, so a reminder
+    // that came early is seen early.
+    std::optional<double> remindedBy;
+    EXPECT_TRUE(command->waitFor([&] {
+        if (!remindedBy && !linesWith(command->console(), reminder).empty())
+            remindedBy = rt::SystemClock().now();
+        return remindedBy && fs::exists(shot);
+    })) << command->console();
     ASSERT_EQ(command->stop(), 0) << command->console();
     const std::string console = command->console();
     EXPECT_EQ(linesWith(console, "1 reminders scheduled of 1").size(), 1u) << console;
     EXPECT_EQ(linesWith(console, reminder).size(), 1u) << console;
-    EXPECT_GE(rt::SystemClock().now(), std::floor(startsAt)) << "not before the programme's start";
+    ASSERT_TRUE(remindedBy);
+    EXPECT_GE(*remindedBy, std::floor(startsAt)) << "not before the programme's start";
 
     // Kept for a person to look at: the window after the reminder came.
     const char* out = std::getenv("OMBRA_TEST_BINARY_DIR");
     fs::path kept = fs::path(out ? out : ".") / "renders" / "app" / "ombratv_reminder.png";
     fs::create_directories(kept.parent_path());
     fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
+}
+
+// Another program holds the store while the run starts: the run says it will try again, and once the store is
+// free the reservations stored by an earlier run get their reminders.
+TEST_F(OmbratvStoreTest, AStoreHeldAtTheStartRemindsOnceItIsFree) {
+    guideSeen();
+    storeEarlier("CREATE TABLE MyReserve(channelId text,tvName text,PgID text,programName text,programDesc "
+                 "text,proStarttime text,imgUrl text,addType text,preType text,dateStr text);"
+                 "INSERT INTO MyReserve (channelId,tvName,PgID,programName,programDesc,proStarttime,addType,preType,"
+                 "dateStr) VALUES ('12','CCTV-5','77','足球之夜','','" +
+                 DBHelper::textOfStartTime(rt::SystemClock().now() + 3600) + "','1','2','2030-01-01')");
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(database().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; UPDATE MyReserve SET tvName = 'CCTV-5'", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(holder);
+
+    auto command = start();
+    EXPECT_TRUE(command->waitFor([&] { return !linesWith(command->console(), "trying again later").empty(); }))
+        << command->console();
+    sqlite3_close(holder);
+    EXPECT_TRUE(command->waitFor([&] { return !linesWith(command->console(), "1 reminders scheduled of 1").empty(); },
+                                 std::chrono::seconds(40)))
+        << command->console();
+    ASSERT_EQ(command->stop(), 0) << command->console();
+    EXPECT_EQ(linesWith(command->console(), "trying again later").size(), 1u) << command->console();
 }
 
 // A data folder whose database is not one: it is set aside byte for byte, the run says so on one line, and the

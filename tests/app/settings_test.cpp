@@ -85,6 +85,7 @@ TEST(AppSettingsTest, PathsAreMadeAbsoluteFromTheHomeTheSettingsFileOrTheWorking
     const std::vector<Case> cases = {
         {"data-dir = ~/x", {}, "/home/viewer/x", "", "", ""},
         {"data-dir = ~", {}, "/home/viewer", "", "", ""},
+        {"data-dir = ~//x", {}, "/home/viewer/x", "", "", ""},
         {"data-dir = rel", {}, "/etc/ombra/rel", "", "", ""},
         {"data-dir = ../rel/", {}, "/etc/rel", "", "", ""},
         {"data-dir = ./a/../b", {}, "/etc/ombra/b", "", "", ""},
@@ -95,6 +96,7 @@ TEST(AppSettingsTest, PathsAreMadeAbsoluteFromTheHomeTheSettingsFileOrTheWorking
         {"", {"--data-dir", "../rel", "--cache-dir", "~/c"}, (up / "rel").string(), "/home/viewer/c", "", ""},
         {"", {"--data-dir", "/srv/tv", "--screenshot", "shot.png"}, "/srv/tv", "", (here / "shot.png").string(), ""},
         {"", {"--data-dir", "~other"}, "", "", "", "--data-dir: \"~other\": only \"~/\" is understood"},
+        {"", {"--data-dir", "~///tv/"}, "/home/viewer/tv", "", "", ""},
     };
     for (const auto& c : cases) {
         const std::string label = std::string(c.settings) + (c.args.empty() ? "" : " " + c.args[0] + " " + c.args[1]);
@@ -233,6 +235,38 @@ TEST(AppSettingsTest, SettingsTextAndCommandLine) {
                                                                  {"--scale", "0"},
                                                                  {"--scale", "2x"}})
         EXPECT_EQ(AppSettings::fromCommandLine(bad, parsed, &error), AppSettings::Parse::Error) << bad[0];
+
+    // The screen is a phone's held upright, and its picture at most 4096 pixels a side, whatever order the
+    // options come in.
+    struct Screen {
+        std::vector<std::string> args;
+        std::string refused; // empty: accepted
+    };
+    const std::vector<Screen> screens = {
+        {{"--size", "667x375"},
+         "--size: 667x375 is wider than tall (the screen stands upright: HEIGHT at least WIDTH)"},
+        {{"--size", "4000x3999"}, "--size: 4000x3999 is wider than tall"},
+        {{"--size", "4000x4000", "--scale", "4"},
+         "--size 4000x4000 at scale 4 is a picture of 16000x16000 pixels, more than 4096 a side"},
+        {{"--scale", "4", "--size", "1000x2000"}, "--size 1000x2000 at scale 4 is a picture of 4000x8000 pixels"},
+        {{"--size", "2000x2100"}, "--size 2000x2100 at scale 2 is a picture of 4000x4200 pixels"},
+        {{"--size", "1024x1024", "--scale", "4"}, ""},
+        {{"--size", "375x375"}, ""},
+        {{"--size", "2000x2048"}, ""},
+        {{"--scale", "4"}, ""},
+    };
+    for (const auto& c : screens) {
+        std::string label;
+        for (const auto& a : c.args)
+            label += a + " ";
+        const auto parse = AppSettings::fromCommandLine(c.args, parsed, &error);
+        if (c.refused.empty()) {
+            EXPECT_EQ(parse, AppSettings::Parse::Run) << label << error;
+        } else {
+            EXPECT_EQ(parse, AppSettings::Parse::Error) << label;
+            EXPECT_EQ(error.rfind(c.refused, 0), 0u) << label << ": " << error;
+        }
+    }
 
     // The window: the phone's screen by default, another size and scale on request; the last of --window and
     // --headless wins.

@@ -10,7 +10,9 @@
 #include "mine/ReserveDetailViewController.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBar.h"
+#include "platform/ui/TouchSimulator.h"
 
 #include <fmt/format.h>
 
@@ -206,6 +208,69 @@ TEST_F(TabShellTest, DownloadAddressThatIsNotOnTheWebOpensNothing) {
     loop.advance(1);
     EXPECT_TRUE(svc::Application::shared().openedURLs().empty());
     EXPECT_FALSE(alerts[0]->isVisible());
+}
+
+// Release notes taller than the screen: the alert stays within the window, its text scrolls, and a finger
+// reaches both of its buttons.
+TEST_F(TabShellTest, ANoticeTallerThanTheScreenKeepsBothButtonsWithinReach) {
+    const std::string url = "https://download.example/ombratv.deb";
+    struct Case {
+        int items;
+        size_t tapped; // 0: 取消, 1: 下载更新
+    };
+    for (const Case c : {Case{16, 1}, Case{40, 0}, Case{40, 1}}) {
+        SCOPED_TRACE(fmt::format("{} items, tap {}", c.items, c.tapped));
+        std::string notice = "新版本 9.1.0 更新说明：";
+        for (int i = 1; i <= c.items; ++i)
+            notice +=
+                fmt::format("\n{}. 修复了播放页面在切换线路时偶尔出现的黑屏问题，\n   并优化了节目单的加载速度", i);
+        server.setReply(
+            "post_upgrade",
+            {{"code", 0},
+             {"data",
+              {{"target_version", "9.1.0"}, {"min_version", "1.0"}, {"notice", notice}, {"download_url", url}}}});
+        svc::Application::shared().reset();
+        showShell();
+        auto alerts = ui::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        auto alert = alerts[0];
+        loop.advance(ui::AlertView::kAnimationDuration);
+        window->layoutIfNeeded();
+
+        const ui::Rect screen = window->bounds();
+        const ui::Rect box = alert->box()->convertRect(alert->box()->bounds(), window.get());
+        EXPECT_GE(box.minY(), ui::AlertView::kMargin - 0.5);
+        EXPECT_LE(box.maxY(), screen.maxY() - ui::AlertView::kMargin + 0.5);
+        auto text = alert->textView();
+        EXPECT_GT(text->contentSize().height, text->bounds().height()) << "the message scrolls";
+        EXPECT_TRUE(text->isScrollEnabled());
+        if (c.tapped == 1)
+            renderToFile(*window, fmt::format("tab_shell_long_notice_{}", c.items));
+
+        ASSERT_EQ(alert->buttonCount(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            auto button = alert->buttonAt(i);
+            const ui::Rect at = button->convertRect(button->bounds(), window.get());
+            EXPECT_TRUE(screen.contains(at.origin) && screen.contains({at.maxX() - 1, at.maxY() - 1}))
+                << alert->buttonTitle(i) << " lies outside the window";
+        }
+        // The text scrolls under a finger to its end, and the buttons stay where they were.
+        ui::TouchSimulator finger(window);
+        const ui::Point middle = finger.centreOf(*text);
+        finger.pan(middle, {middle.x, middle.y - 300}, 10, 1.0);
+        loop.advance(2);
+        EXPECT_GT(text->contentOffset().y, 100) << "the finger scrolled the text";
+
+        auto button = alert->buttonAt(c.tapped);
+        const ui::Point tap = finger.centreOf(*button);
+        EXPECT_EQ(finger.tap(tap), button);
+        loop.advance(1);
+        EXPECT_FALSE(alert->isVisible()) << "closed by " << alert->buttonTitle(c.tapped);
+        EXPECT_EQ(svc::Application::shared().openedURLs(),
+                  c.tapped == 1 ? std::vector<std::string>{url} : std::vector<std::string>{});
+        window->setRootViewController(nullptr);
+        settle();
+    }
 }
 
 TEST_F(TabShellTest, VersionsCompareNumberByNumber) {

@@ -12,8 +12,14 @@
 #include "platform/ui/TouchSimulator.h"
 #include "player/PlayViewController.h"
 
+#include "platform/ui/Image.h"
+#include "platform/ui/Render.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -205,6 +211,40 @@ TEST_F(NearbyTest, MovesCancelTheEarlierRequestAndEmptyRepliesKeepMarkers) {
     screen->mapView()->panBy(-40, 0);
     settle();
     EXPECT_EQ(shownUsers(), (std::set<int64_t>{30, 31}));
+}
+
+// One bad entry in a reply spoils nothing: viewers off the globe are left off the map, and the bar above it
+// still draws its title and its back arrow (the only way back, as the swipe is off).
+TEST_F(NearbyTest, ViewersOffTheGlobeAreLeftOffAndTheBarStillDraws) {
+    server.setReply("get_user_watching", viewers({viewer(1, 5, "CCTV-5", 39.905, 116.41),
+                                                  viewer(2, 5, "东", 39.9, 1e300), viewer(3, 5, "西", 39.9, -1e308),
+                                                  viewer(4, 5, "北", 1e300, 116.4), viewer(5, 5, "极", 90.5, 116.4),
+                                                  viewer(6, 5, "线", -39.9, 180.001), viewer(7, 5, "边", -90, -180)}));
+    open();
+    EXPECT_EQ(shownUsers(), (std::set<int64_t>{1, 7}));
+
+    // The projection itself keeps any coordinate on the map's world.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (auto c : {svc::Coordinate{nan, inf}, svc::Coordinate{39.9, 1e300}, svc::Coordinate{-inf, -1e308}}) {
+        ui::Point p = screen->mapView()->pointForCoordinate(c);
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << c.latitude << ", " << c.longitude;
+    }
+
+    // The bar: ink where its back arrow and its title are, as on any screen.
+    renderToFile(*window, "nearby/map_bad_viewers");
+    auto picture = ui::renderImage(*window, 1);
+    ASSERT_TRUE(picture);
+    auto inkIn = [&](ui::Rect r) {
+        int ink = 0;
+        for (int y = int(r.y()); y < int(r.maxY()); ++y)
+            for (int x = int(r.x()); x < int(r.maxX()); ++x) {
+                ui::Color c = picture->pixelAt(x, y);
+                ink += std::min({c.r, c.g, c.b}) < 0.6; // anything but the bar's white
+            }
+        return ink;
+    };
+    EXPECT_GT(inkIn({0, 20, 50, 44}), 10) << "the back arrow";
+    EXPECT_GT(inkIn({100, 20, 175, 44}), 30) << "the title";
 }
 
 TEST_F(NearbyTest, LeavingStopsLocatingAndCancelsTheRequest) {

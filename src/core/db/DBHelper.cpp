@@ -31,9 +31,6 @@ constexpr const char* kMergeReserve =
     "(SELECT max(rowid) FROM MyReserve GROUP BY channelId, proStarttime)";
 constexpr const char* kDropEarlierIndex = "DROP INDEX IF EXISTS MyReserve_channel_start";
 
-// After a failed open (another program holding the file, a folder that cannot be written), the store tries
-// again at the first operation this long after, not at every one: each try may wait out the busy time.
-constexpr double kReopenAfter = 5.0;
 constexpr int kBusyWaitMs = 2000;
 
 // The file, not this call, is at fault: it is not a database, or it is damaged.
@@ -59,6 +56,41 @@ int check(sqlite3* db, const char* sql, std::vector<std::string>* out = nullptr)
     }
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The columns each table is used with.
+const std::pair<const char*, std::vector<const char*>> kTableColumns[] = {
+    {"MyPlayHistory", {"channel_id", "channel_name", "channel_picurl", "channel_tagimg", "caretTime"}},
+    {"MyReserve",
+     {"channelId", "tvName", "PgID", "programName", "programDesc", "proStarttime", "imgUrl", "addType", "preType",
+      "dateStr"}},
+};
+
+// What keeps the file's tables from being used as the statements use them ("MyReserve lacks the column
+// proStarttime") goes to *problem; a table that is not there yet is no problem (it is made). The result is
+// SQLite's when the schema could not be read.
+int shapeProblem(sqlite3* db, std::string* problem) {
+    for (const auto& [table, columns] : kTableColumns) {
+        std::vector<std::string> kinds, have;
+        const std::string kindSql = std::string("SELECT type FROM sqlite_master WHERE name = '") + table + "'";
+        if (int rc = check(db, kindSql.c_str(), &kinds); rc != SQLITE_OK)
+            return rc;
+        if (kinds.empty())
+            continue;
+        if (std::find(kinds.begin(), kinds.end(), "table") == kinds.end()) {
+            *problem = std::string(table) + " is a " + kinds.front() + ", not a table";
+            return SQLITE_OK;
+        }
+        const std::string columnSql = std::string("SELECT name FROM pragma_table_info('") + table + "')";
+        if (int rc = check(db, columnSql.c_str(), &have); rc != SQLITE_OK)
+            return rc;
+        for (const char* column : columns)
+            if (std::find(have.begin(), have.end(), column) == have.end()) {
+                *problem = std::string(table) + " lacks the column " + column;
+                return SQLITE_OK;
+            }
+    }
+    return SQLITE_OK;
 }
 
 // Reservation columns and the programme-model keys they are read back under.
@@ -152,6 +184,17 @@ DBHelper::Opened DBHelper::tryOpenLocked(const std::filesystem::path& path, std:
     // file. A file that cannot be written keeps its own journal and is still read.
     if (rc = check(db, "PRAGMA locking_mode=EXCLUSIVE"); fatal(rc))
         return fail(rc);
+    // A table of another shape (another program's, another version's) would fail every statement that names a
+    // column it lacks, run after run: the file is as unreadable as a damaged one. Looked at before anything,
+    // the log's mode included, is changed in it.
+    std::string lacking;
+    if (rc = shapeProblem(db, &lacking); rc != SQLITE_OK)
+        return fail(rc);
+    if (!lacking.empty()) {
+        *why = lacking;
+        sqlite3_close(db);
+        return Opened::Unreadable;
+    }
     if (rc = check(db, "PRAGMA journal_mode=WAL"); fatal(rc))
         return fail(rc);
     if (rc = check(db, "PRAGMA synchronous=NORMAL"); fatal(rc))
@@ -429,6 +472,11 @@ std::vector<rt::Json> DBHelper::reservationsLocked(const char* sql, std::initial
 std::vector<rt::Json> DBHelper::checkDateBooks(const std::string& dateStr) {
     std::lock_guard lock(mutex_);
     return reservationsLocked("SELECT * FROM MyReserve WHERE dateStr = ? ORDER BY proStarttime", {dateStr}, true);
+}
+
+bool DBHelper::isOpen() {
+    std::lock_guard lock(mutex_);
+    return db_ && !damaged_;
 }
 
 std::vector<rt::Json> DBHelper::chaeckBookData() {

@@ -23,8 +23,8 @@ struct sqlite3_stmt;
 //
 // While the file cannot be opened (another program holds it, its folder cannot be written) every operation fails
 // quietly: reads give empty lists, counts 0, the yes/no answers no; the store tries again a few seconds later. A
-// file that is not a database, or is damaged, is set aside and a fresh one made. A programme has one
-// reservation row at most.
+// file that is not a database, is damaged, or whose tables lack a column the statements use, is set aside and a
+// fresh one made. A programme has one reservation row at most.
 class DBHelper {
 public:
     static DBHelper& sharedDBManage();
@@ -63,11 +63,17 @@ public:
     static std::string textOfChannelId(int64_t channelId);
     static std::string textOfStartTime(double startTime);
 
+    // Whether the last operation found the file open and usable (false after a busy or failed open).
+    bool isOpen();
+
     // Closes the connection; the next operation opens the file again (the shared store follows a new app
     // root between tests).
     void close();
 
     static constexpr const char* kFileName = "ombratv_1.2.0.db";
+    // After a failed open (another program holding the file, a folder that cannot be written), the store tries
+    // again at the first operation this long after, not at every one: each try may wait out the busy time.
+    static constexpr double kReopenAfter = 5.0;
 
 private:
     // Texts are bound without copying: they must outlive the statement's run.

@@ -22,9 +22,13 @@ bool KeyChainStore::save(const std::string& service, const rt::Json& data) {
 }
 
 std::optional<rt::Json> KeyChainStore::load(const std::string& service) {
-    auto bytes = store::Keychain::load(getKeychainQuery(service)["service"].get<std::string>());
-    if (!bytes)
+    bool unreadable = false;
+    auto bytes = store::Keychain::load(getKeychainQuery(service)["service"].get<std::string>(), &unreadable);
+    if (!bytes) {
+        if (unreadable)
+            OMBRA_LOG("Unarchive of {} failed: {}", service, "the item's data is not hexadecimal bytes");
         return std::nullopt;
+    }
     auto object = store::KeyedArchive::unarchive(*bytes, kRootKey);
     if (!object)
         OMBRA_LOG("Unarchive of {} failed: {}", service, "the item's data is not an archive");

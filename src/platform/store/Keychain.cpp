@@ -85,15 +85,20 @@ bool Keychain::save(const std::string& name, const std::string& data) {
     return writeItemsLocked(*items);
 }
 
-std::optional<std::string> Keychain::load(const std::string& name) {
+std::optional<std::string> Keychain::load(const std::string& name, bool* unreadable) {
     std::lock_guard lock(keychainMutex);
+    if (unreadable)
+        *unreadable = false;
     auto items = readItemsLocked();
     if (!items)
         return std::nullopt;
     auto it = items->find(name);
-    if (it == items->end() || !it->is_string())
+    if (it == items->end())
         return std::nullopt;
-    return fromHex(it->get<std::string>());
+    auto bytes = it->is_string() ? fromHex(it->get<std::string>()) : std::nullopt;
+    if (!bytes && unreadable)
+        *unreadable = true;
+    return bytes;
 }
 
 bool Keychain::remove(const std::string& name) {

@@ -11,7 +11,8 @@ namespace store {
 class Keychain {
 public:
     static bool save(const std::string& name, const std::string& data); // replaces an item of that name
-    static std::optional<std::string> load(const std::string& name);
+    // Nothing when there is no such item, and also when the item's bytes do not read (*unreadable then says so).
+    static std::optional<std::string> load(const std::string& name, bool* unreadable = nullptr);
     static bool remove(const std::string& name);
 
     // A locked or full keychain refuses new items; tests turn this on to see how callers cope.

@@ -167,8 +167,26 @@ bool Application::openURL(const std::string& url) {
         OMBRA_LOG("refused to open an address with the scheme \"{}\"", urlScheme(url));
         return false;
     }
-    opened_.push_back(url);
+    openURL(url, nullptr);
     return true;
+}
+
+void Application::openURL(const std::string& url, std::function<void(bool opened)> done) {
+    auto answer = [done](bool opened) {
+        if (done)
+            rt::postToMain([done, opened] { done(opened); });
+    };
+    if (!canOpenURL(url)) {
+        OMBRA_LOG("refused to open an address with the scheme \"{}\"", urlScheme(url));
+        return answer(false);
+    }
+    opened_.push_back(url);
+    if (opener_ && (isWebURL(url) || url == kOpenSettingsURLString))
+        return opener_(url, [done](bool opened) {
+            if (done)
+                done(opened);
+        });
+    answer(true);
 }
 
 void Application::reset() {
@@ -176,6 +194,7 @@ void Application::reset() {
     state_ = State::Background;
     badge_ = 0;
     opened_.clear();
+    opener_ = nullptr;
     LocalNotifications::shared().reset();
     PushClient::shared().reset();
 }

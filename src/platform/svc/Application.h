@@ -3,6 +3,7 @@
 #include "platform/rt/Json.h"
 #include "platform/svc/ApplicationDelegate.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,12 +53,18 @@ public:
     void setApplicationIconBadgeNumber(int number);
 
     // Only http and https addresses, the settings page, and the schemes of client applications that are
-    // installed can be opened; every address that is opened is recorded.
+    // installed can be opened; every address that is opened is recorded. Web addresses and the settings page go
+    // on to the installed opener (the desktop's, in a run of the command); without one (tests, the tour) being
+    // recorded is being opened. openURL answers whether the address could be asked for; done hears, on the main
+    // queue, whether it was opened.
     bool canOpenURL(const std::string& url) const;
     bool openURL(const std::string& url);
+    void openURL(const std::string& url, std::function<void(bool opened)> done);
     const std::vector<std::string>& openedURLs() const { return opened_; }
+    using URLOpener = std::function<void(const std::string& url, std::function<void(bool opened)> done)>;
+    void setURLOpener(URLOpener opener) { opener_ = std::move(opener); }
 
-    // Forgets delegate, state, badge, opened URLs and every notification (between tests).
+    // Forgets delegate, state, badge, opened URLs, the opener and every notification (between tests).
     void reset();
 
 private:
@@ -68,6 +75,7 @@ private:
     State state_ = State::Background;
     int badge_ = 0;
     std::vector<std::string> opened_;
+    URLOpener opener_;
 };
 
 // The scheme of a URL in lower case ("https"), or empty when it has none.

@@ -1,9 +1,28 @@
 #include "platform/svc/ClientShareHandler.h"
 
+#include "platform/net/HttpRequest.h"
 #include "platform/svc/Application.h"
 #include "platform/svc/ClientApps.h"
 
 namespace svc {
+
+namespace {
+// A post's text is short; the page is given no more than this of it.
+constexpr size_t kLongestText = 1000;
+} // namespace
+
+std::string ClientShareHandler::weiboSharePage(const ShareContent& content) {
+    std::string text = content.text.empty() ? content.title : content.text;
+    if (text.size() > kLongestText) {
+        size_t keep = kLongestText;
+        while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
+            --keep;
+        text.resize(keep);
+    }
+    std::string page = std::string(kWeiboSharePage) + "?url=" + net::HttpRequest::percentEncode(content.url, "-._~") +
+                       "&title=" + net::HttpRequest::percentEncode(text, "-._~");
+    return page;
+}
 
 void ClientShareHandler::share(SharePlatform platform, const ShareContent& content, ShareCallback done) {
     if (platform == SharePlatform::WeChatTimeline || platform == SharePlatform::WeChatSession) {
@@ -15,7 +34,17 @@ void ClientShareHandler::share(SharePlatform platform, const ShareContent& conte
     }
     if (!content.url.empty() && !isWebURL(content.url))
         return done(ShareState::Fail, "link is not an http or https address");
-    sent_.push_back(Sent{platform, content});
+    if (platform == SharePlatform::SinaWeibo) {
+        Application::shared().openURL(weiboSharePage(content),
+                                      [sent = sent_, platform, content, done = std::move(done)](bool opened) {
+                                          if (!opened)
+                                              return done(ShareState::Fail, "the web share page was not opened");
+                                          sent->push_back(Sent{platform, content});
+                                          done(ShareState::Success, {});
+                                      });
+        return;
+    }
+    sent_->push_back(Sent{platform, content});
     done(ShareState::Success, {});
 }
 

@@ -28,9 +28,9 @@ public:
 };
 
 // The device's position. There is no receiver here: the fix comes from the settings "svc.location.latitude" and
-// "svc.location.longitude" (user defaults) or from a test (setFix). Every report reaches the delegate later on
-// the main queue, never inside start() or stop(); a running service also hears of every new fix. Main thread
-// only.
+// "svc.location.longitude" (user defaults) or from setFix (the command's settings file, the tour, tests). Every
+// report reaches the delegate later on the main queue, never inside start() or stop(); a running service also
+// hears of every new fix. Main thread only.
 class LocationService : public std::enable_shared_from_this<LocationService> {
 public:
     static std::shared_ptr<LocationService> create();

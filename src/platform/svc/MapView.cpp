@@ -19,11 +19,14 @@ double worldSize(double zoom) {
     return 256.0 * std::pow(2.0, zoom);
 }
 
-// Spherical Mercator: world points at a zoom level, origin at 180 W, 85 N.
+// Spherical Mercator: world points at a zoom level, origin at 180 W, 85 N. A coordinate off the globe is
+// brought onto its edge (one that is not a number, to 0): a point far outside the world would spoil the drawing.
 ui::Point project(Coordinate c, double zoom) {
-    double lat = std::clamp(c.latitude, -kMaxLatitude, kMaxLatitude) * M_PI / 180;
+    auto onGlobe = [](double v, double limit) { return std::isfinite(v) ? std::clamp(v, -limit, limit) : 0.0; };
+    double lat = onGlobe(c.latitude, kMaxLatitude) * M_PI / 180;
+    double lon = onGlobe(c.longitude, 180);
     double w = worldSize(zoom);
-    return {(c.longitude + 180) / 360 * w, (1 - std::log(std::tan(lat) + 1 / std::cos(lat)) / M_PI) / 2 * w};
+    return {(lon + 180) / 360 * w, (1 - std::log(std::tan(lat) + 1 / std::cos(lat)) / M_PI) / 2 * w};
 }
 
 Coordinate unproject(ui::Point p, double zoom) {

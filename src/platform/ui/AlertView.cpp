@@ -2,6 +2,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -81,8 +82,12 @@ void AlertView::build() {
     messageLabel_->setFont(Font::systemFont(14));
     messageLabel_->setTextAlignment(TextAlignment::Center);
     messageLabel_->setNumberOfLines(0);
-    box_->addSubview(titleLabel_);
-    box_->addSubview(messageLabel_);
+    text_ = std::make_shared<ScrollView>();
+    text_->setClipsToBounds(true);
+    text_->setShowsHorizontalScrollIndicator(false);
+    text_->addSubview(titleLabel_);
+    text_->addSubview(messageLabel_);
+    box_->addSubview(text_);
     for (size_t i = 0; i < items_.size(); ++i) {
         auto button = std::make_shared<Button>();
         button->setTitle(items_[i].title);
@@ -121,19 +126,29 @@ void AlertView::layoutSubviews() {
     }
     y += kPadding;
     // Two buttons sit side by side; more are stacked.
+    const double buttons = kButtonHeight * double(items_.size() == 2 ? 1 : items_.size());
+    // The text takes what the window leaves beside the buttons, and scrolls when it needs more.
+    Rect b = bounds();
+    const double room = std::max(0.0, b.height() - 2 * kMargin - buttons);
+    const double shown = std::min(y, room);
+    text_->setFrame({0, 0, kWidth, shown});
+    text_->setContentSize({kWidth, y});
+    text_->setScrollEnabled(y > shown);
+    if (text_->contentOffset().y > text_->maxContentOffset().y)
+        text_->setContentOffset(text_->maxContentOffset());
+    double at = shown;
     if (items_.size() == 2) {
-        items_[0].button->setFrame({0, y, kWidth / 2, kButtonHeight});
-        items_[1].button->setFrame({kWidth / 2, y, kWidth / 2, kButtonHeight});
-        y += kButtonHeight;
+        items_[0].button->setFrame({0, at, kWidth / 2, kButtonHeight});
+        items_[1].button->setFrame({kWidth / 2, at, kWidth / 2, kButtonHeight});
     } else {
         for (auto& item : items_) {
-            item.button->setFrame({0, y, kWidth, kButtonHeight});
-            y += kButtonHeight;
+            item.button->setFrame({0, at, kWidth, kButtonHeight});
+            at += kButtonHeight;
         }
     }
-    Rect b = bounds();
+    const double height = shown + buttons;
     if (!dismissing_)
-        box_->setFrame({(b.width() - kWidth) / 2, (b.height() - y) / 2, kWidth, y});
+        box_->setFrame({(b.width() - kWidth) / 2, std::max(0.0, (b.height() - height) / 2), kWidth, height});
 }
 
 bool AlertView::show() {

@@ -11,6 +11,7 @@ namespace ui {
 
 class Button;
 class Label;
+class ScrollView;
 
 enum class AlertButtonType { Default, Destructive, Cancel };
 enum class AlertTransitionStyle { SlideFromBottom, SlideFromTop, Fade, Bounce, DropDown };
@@ -19,11 +20,14 @@ enum class AlertBackgroundStyle { Gradient, Solid };
 // An alert with typed buttons, shown over the key window on a dimmed background. A button with a handler runs
 // it and leaves closing to the handler (an alert can stay, as a forced update does); a button without one
 // closes the alert. Showing and closing take kAnimationDuration on the clock unless closed without animation.
+// The box is never taller than the window less kMargin above and below: a title and message too long for it
+// scroll inside the box, above the buttons, which always stay in the window.
 class AlertView : public View {
 public:
     using Handler = std::function<void(AlertView&)>;
     static constexpr double kAnimationDuration = 0.3;
     static constexpr double kWidth = 270;
+    static constexpr double kMargin = 20;
 
     static std::shared_ptr<AlertView> create(const std::string& title, const std::string& message);
     // The alerts on screen now, oldest first.
@@ -51,6 +55,8 @@ public:
     void tapButton(size_t index);
     // The box in the alert's own coordinates.
     const std::shared_ptr<View>& box() const { return box_; }
+    // The title and message, scrolling when they do not fit the box.
+    const std::shared_ptr<ScrollView>& textView() const { return text_; }
 
     void layoutSubviews() override;
 
@@ -68,6 +74,7 @@ private:
     std::string message_;
     std::vector<Item> items_;
     std::shared_ptr<View> box_;
+    std::shared_ptr<ScrollView> text_;
     std::shared_ptr<Label> titleLabel_;
     std::shared_ptr<Label> messageLabel_;
     bool visible_ = false;

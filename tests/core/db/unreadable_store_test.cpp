@@ -7,6 +7,7 @@
 #include "support/ConsoleText.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -55,6 +56,16 @@ std::string damagedDatabase(const fs::path& scratch) {
     if (bytes.size() > 4096 + 200)
         bytes.replace(4096 + 8, 192, std::string(192, '\xa5'));
     return bytes;
+}
+
+// A well-formed database whose tables another program made, as its bytes.
+std::string databaseOfShape(const fs::path& scratch, const std::string& sql) {
+    fs::remove(scratch);
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(scratch.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return fileBytes(scratch);
 }
 
 // The three kept files: what each is, how the application writes something into it, and how a later run
@@ -109,8 +120,20 @@ protected:
 TEST_F(UnreadableStoreTest, AnUnreadableFileIsSetAsideWholeAndTheRunKeepsWhatItWrites) {
     const std::string garbage(4096, '\x5a');
     const std::string damaged = damagedDatabase(root / "scratch.db");
+    const std::string history = "CREATE TABLE MyPlayHistory(channel_id text,channel_name text,channel_picurl text,"
+                                "channel_tagimg text,caretTime datetime DEFAULT NULL);";
+    // Tables of another shape: every statement naming a missing column would fail, in every run.
+    const std::string otherTables =
+        databaseOfShape(root / "other.db", "CREATE TABLE MyReserve(a,b,c); CREATE TABLE MyPlayHistory(q);");
+    const std::string reserveWithoutStart = databaseOfShape(
+        root / "nostart.db", history + "CREATE TABLE MyReserve(channelId text,tvName text,PgID text,programName "
+                                       "text,programDesc text,imgUrl text,addType text,preType text,dateStr text);"
+                                       "INSERT INTO MyReserve (channelId, PgID) VALUES ('12', '77');");
+    const std::string reserveAView =
+        databaseOfShape(root / "view.db", history + "CREATE VIEW MyReserve AS SELECT channel_id AS channelId, "
+                                                    "channel_name AS tvName FROM MyPlayHistory;");
     const std::vector<std::pair<const char*, std::vector<std::string>>> badContents = {
-        {"database", {garbage, damaged}},
+        {"database", {garbage, damaged, otherTables, reserveWithoutStart, reserveAView}},
         {"user defaults", {garbage, "{\"user_id\": ", "[1, 2]", std::string("\xff\xfe", 2)}},
         {"keychain", {garbage, "{broken", "{\"items\": 5}", "[]"}},
     };

@@ -1,14 +1,17 @@
 #include "core/util/KeyChainStore.h"
 #include "core/util/UUID.h"
 #include "core/util/UserData.h"
+#include "platform/rt/Log.h"
 #include "platform/store/AppFolders.h"
 #include "platform/store/Keychain.h"
 #include "platform/store/UserDefaults.h"
 #include "support/AppTestEnvironment.h"
+#include "support/ConsoleText.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 #include <vector>
@@ -93,6 +96,34 @@ TEST_F(IdentityTest, EmptyOrUnreadableItemIsReplaced) {
         EXPECT_TRUE(looksLikeUUID(id));
         EXPECT_EQ(KeyChainStore::load(UUID::kKeychainItem), id);
     }
+}
+
+// An item that does not read, whether its bytes or its archive, is said in one console line before the new
+// identifier takes its place.
+TEST_F(IdentityTest, AnUnreadableItemIsSaidBeforeANewIdentifierIsMade) {
+    const bool wasLogging = rt::logEnabled();
+    rt::setLogEnabled(true);
+    const std::string item = UUID::kKeychainItem;
+    const std::vector<std::pair<const char*, rt::Json>> items = {
+        {"not hexadecimal", "zz"},
+        {"an odd number of digits", "414"},
+        {"not a text", 5},
+        {"hexadecimal, not an archive", "41424344"},
+    };
+    for (const auto& [label, stored] : items) {
+        SCOPED_TRACE(label);
+        UUID::forgetCachedIdentifier();
+        std::filesystem::create_directories(store::AppFolders::keychainFile().parent_path());
+        std::ofstream(store::AppFolders::keychainFile(), std::ios::trunc)
+            << rt::dumpJson(rt::Json{{"items", {{item, stored}}}});
+        ::testing::internal::CaptureStderr();
+        const std::string id = UUID::getUUID();
+        const std::string console = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(linesWith(console, "Unarchive of " + item + " failed").size(), 1u) << console;
+        EXPECT_TRUE(looksLikeUUID(id)) << id;
+        EXPECT_EQ(KeyChainStore::load(item), id) << "the new identifier is kept";
+    }
+    rt::setLogEnabled(wasLogging);
 }
 
 TEST_F(IdentityTest, UserDataKeepsUserIdAsStoredAndTheLocation) {

@@ -1,6 +1,8 @@
 #include "core/ui/WidgetTest.h"
 
 #include "core/util/Utils.h"
+#include "platform/svc/Application.h"
+#include "platform/svc/ClientShareHandler.h"
 #include "platform/svc/FakeShareHandler.h"
 #include "platform/svc/WXApi.h"
 #include "platform/ui/Image.h"
@@ -135,6 +137,46 @@ TEST_F(ShareTest, ALinkThatIsNotAWebAddressIsNeverShared) {
     }
     share(7); // no such target
     EXPECT_TRUE(fake->requests().empty());
+}
+
+// Weibo has no client on the desktop: its share opens the web share page as the application opens any address,
+// and it is told a success only when the page was opened.
+TEST_F(ShareTest, AWeiboShareSucceedsOnlyWhenItsPageWasOpened) {
+    svc::ShareService::shared().setHandler(nullptr);
+    struct Case {
+        const char* what;
+        std::optional<bool> opens; // nothing: no opener installed, the address is only recorded
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"the opener took it", true, "分享成功"},
+        {"the opener did not take it", false, "分享失败"},
+        {"nothing opens addresses", std::nullopt, "分享成功"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        svc::Application::shared().reset();
+        std::vector<std::string> handed;
+        if (c.opens)
+            svc::Application::shared().setURLOpener(
+                [&handed, opens = *c.opens](const std::string& url, std::function<void(bool)> done) {
+                    handed.push_back(url);
+                    rt::postToMain([done, opens] { done(opens); });
+                });
+        share(2);
+        loop.runUntilIdle();
+        EXPECT_EQ(notice(), std::optional<std::string>(c.notice));
+        ASSERT_EQ(svc::Application::shared().openedURLs().size(), 1u);
+        const std::string page = svc::Application::shared().openedURLs()[0];
+        EXPECT_EQ(page.rfind(std::string(svc::ClientShareHandler::kWeiboSharePage) +
+                                 "?url=http%3A%2F%2F127.0.0.1%3A8090%2Fshare%2Fdownload&title=",
+                             0),
+                  0u)
+            << page;
+        EXPECT_EQ(handed.size(), c.opens ? 1u : 0u);
+        loop.advance(1);
+    }
+    svc::Application::shared().reset();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -282,13 +283,18 @@ TEST_F(HttpTaskTest, AHungTransferFailsByItselfWhenTheProcessClockStandsStill) {
     // a second past the task's time-out, still ends it.
     holdReplies();
     Outcomes out;
-    auto task = HttpTask::get(url(), 0.5, out.sink());
+    constexpr double kTimeout = 0.5;
+    const auto started = std::chrono::steady_clock::now();
+    auto task = HttpTask::get(url(), kTimeout, out.sink());
     ASSERT_TRUE(loop.runUntil([&] { return requestCount() == 1; }));
     bool ended = loop.runUntil([&] { return !out.results.empty(); }, 10.0);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     // Ended here either way: nothing may reach the outcomes after this case.
     task->cancel();
     loop.runUntilIdle();
     ASSERT_TRUE(ended) << "no failure without the clock";
+    // The limit is a safety net behind the task's own time-out, never a shorter one that cuts requests early.
+    EXPECT_GE(took.count(), kTimeout);
     ASSERT_EQ(out.results.size(), 1u);
     EXPECT_EQ(out.results[0].error, HttpTask::Error::TimedOut);
     EXPECT_EQ(out.offMain, 0);
