@@ -1,0 +1,282 @@
+#include "platform/ui/WebDocument.h"
+
+#include "platform/ui/WebDocumentContainer.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace ui {
+
+namespace {
+
+// The styles every page starts from, as a browser's own: blocks, headings, lists, tables, links.
+constexpr const char* kPageStyles = R"css(
+html { display: block; }
+head, script, style, title, meta, link, template, noscript, iframe, frame, frameset, object, embed, applet,
+param, base, datalist, dialog { display: none; }
+body { display: block; margin: 8px; line-height: 1.4; color: #222; }
+address, article, aside, blockquote, center, dd, details, dir, div, dl, dt, fieldset, figcaption, figure,
+footer, form, h1, h2, h3, h4, h5, h6, header, hgroup, hr, main, menu, nav, ol, p, pre, section, summary, ul
+{ display: block; }
+p, dl, blockquote, figure, pre { margin-top: 1em; margin-bottom: 1em; }
+blockquote, figure { margin-left: 40px; margin-right: 40px; }
+h1 { font-size: 2em; margin-top: 0.67em; margin-bottom: 0.67em; font-weight: bold; }
+h2 { font-size: 1.5em; margin-top: 0.83em; margin-bottom: 0.83em; font-weight: bold; }
+h3 { font-size: 1.17em; margin-top: 1em; margin-bottom: 1em; font-weight: bold; }
+h4 { margin-top: 1.33em; margin-bottom: 1.33em; font-weight: bold; }
+h5 { font-size: 0.83em; margin-top: 1.67em; margin-bottom: 1.67em; font-weight: bold; }
+h6 { font-size: 0.67em; margin-top: 2.33em; margin-bottom: 2.33em; font-weight: bold; }
+b, strong, th { font-weight: bold; }
+i, em, cite, var, dfn, address { font-style: italic; }
+u, ins { text-decoration: underline; }
+s, strike, del { text-decoration: line-through; }
+small { font-size: 0.83em; }
+big { font-size: 1.17em; }
+sub { vertical-align: sub; font-size: 0.83em; }
+sup { vertical-align: super; font-size: 0.83em; }
+code, kbd, samp, tt, pre { font-family: monospace; }
+pre { white-space: pre; }
+center { text-align: center; }
+a { color: #0645ad; text-decoration: underline; }
+a:visited { color: #0645ad; }
+hr { border-style: inset; border-width: 1px; border-color: #c0c0c0; margin-top: 0.5em; margin-bottom: 0.5em; }
+ul, ol, menu, dir { margin-top: 1em; margin-bottom: 1em; padding-left: 40px; }
+ul, menu, dir { list-style-type: disc; }
+ol { list-style-type: decimal; }
+ul ul, ol ul { list-style-type: circle; margin-top: 0; margin-bottom: 0; }
+ol ol, ul ol { margin-top: 0; margin-bottom: 0; }
+li { display: list-item; }
+dd { margin-left: 40px; }
+img { display: inline-block; }
+table { display: table; border-collapse: separate; border-spacing: 2px; }
+thead { display: table-header-group; vertical-align: middle; }
+tbody { display: table-row-group; vertical-align: middle; }
+tfoot { display: table-footer-group; vertical-align: middle; }
+col { display: table-column; }
+colgroup { display: table-column-group; }
+tr { display: table-row; vertical-align: inherit; }
+td, th { display: table-cell; vertical-align: inherit; padding: 1px; }
+th { text-align: center; }
+caption { display: table-caption; text-align: center; }
+input, select, textarea, button { display: inline-block; border: 1px solid #999; padding: 2px 4px; }
+br { display: block; }
+)css";
+
+std::once_flag stylesLoaded;
+litehtml::context& pageContext() {
+    static litehtml::context context;
+    std::call_once(stylesLoaded, [] { context.load_master_stylesheet(kPageStyles); });
+    return context;
+}
+
+bool isBlock(litehtml::style_display d) {
+    return d != litehtml::display_inline && d != litehtml::display_inline_block &&
+           d != litehtml::display_inline_text && d != litehtml::display_inline_table &&
+           d != litehtml::display_table_cell;
+}
+
+// The page's readable text, without recursion: a hostile page may nest as deep as the parser lets it.
+std::string readableText(const litehtml::element::ptr& root) {
+    std::string out;
+    bool pendingSpace = false, pendingBreak = false;
+    auto emit = [&](const std::string& chunk) {
+        for (size_t i = 0; i < chunk.size(); ++i) {
+            unsigned char c = static_cast<unsigned char>(chunk[i]);
+            bool nbsp = c == 0xC2 && i + 1 < chunk.size() && static_cast<unsigned char>(chunk[i + 1]) == 0xA0;
+            if (std::isspace(c) || nbsp) {
+                pendingSpace = true;
+                i += nbsp ? 1 : 0;
+                continue;
+            }
+            if (!out.empty()) {
+                if (pendingBreak)
+                    out.push_back('\n');
+                else if (pendingSpace)
+                    out.push_back(' ');
+            }
+            pendingBreak = pendingSpace = false;
+            out.push_back(static_cast<char>(c));
+        }
+    };
+    struct Step {
+        litehtml::element::ptr element;
+        size_t next = 0;
+    };
+    std::vector<Step> stack;
+    stack.push_back({root});
+    while (!stack.empty()) {
+        Step& top = stack.back();
+        const auto& el = top.element;
+        if (top.next == 0) {
+            if (el->get_display() == litehtml::display_none) {
+                stack.pop_back();
+                continue;
+            }
+            if (isBlock(el->get_display()))
+                pendingBreak = true;
+            if (el->get_children_count() == 0) {
+                litehtml::tstring t;
+                el->get_text(t);
+                emit(t);
+            }
+        }
+        if (top.next < el->get_children_count()) {
+            auto child = el->get_child(static_cast<int>(top.next++));
+            stack.push_back({child});
+            continue;
+        }
+        if (isBlock(el->get_display()))
+            pendingBreak = true;
+        stack.pop_back();
+    }
+    return out;
+}
+
+std::string collapsed(const std::string& s) {
+    std::string out;
+    bool space = false;
+    for (char c : s) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            space = !out.empty();
+            continue;
+        }
+        if (space)
+            out.push_back(' ');
+        space = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace
+
+struct WebDocument::Impl {
+    std::unique_ptr<WebDocumentContainer> container;
+    litehtml::document::ptr document;
+    double layoutWidth = 0;
+    double scale = 1;
+    std::string title;
+    std::string text;
+    bool needsPictureSizes = false;
+    std::shared_ptr<const std::atomic<bool>> cancelled;
+
+    ~Impl() {
+        // The document's fonts go back to the container, so it goes first.
+        document.reset();
+    }
+};
+
+WebDocument::WebDocument() : impl_(std::make_unique<Impl>()) {}
+
+WebDocument::~WebDocument() = default;
+
+std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Options& options) {
+    std::shared_ptr<WebDocument> page(new WebDocument());
+    Impl& d = *page->impl_;
+    int width = std::max(1, static_cast<int>(std::floor(options.width)));
+    int height = std::max(1, static_cast<int>(std::floor(options.height)));
+    d.cancelled = options.cancelled;
+    d.container = std::make_unique<WebDocumentContainer>(options.baseURL, width, height, options.pictureSizes,
+                                                         options.cancelled.get());
+    try {
+        d.document = litehtml::document::createFromUTF8(utf8.c_str(), d.container.get(), &pageContext());
+        if (!d.document)
+            return nullptr;
+        d.document->render(width);
+        d.layoutWidth = width;
+        int laidOut = d.document->width();
+        if (laidOut > width)
+            d.scale = std::max(0.25, double(width) / laidOut);
+        d.title = collapsed(d.container->caption());
+        d.text = readableText(d.document->root());
+        for (const auto& img : d.document->root()->select_all("img")) {
+            const char* src = img->get_attr("src");
+            if (!src || !*src || d.container->resolve(src).empty())
+                continue;
+            if (!img->get_attr("width") || !img->get_attr("height")) {
+                d.needsPictureSizes = true;
+                break;
+            }
+        }
+    } catch (const WebDocumentContainer::Cancelled&) {
+        return nullptr;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return page;
+}
+
+double WebDocument::layoutWidth() const {
+    return impl_->layoutWidth;
+}
+
+double WebDocument::scale() const {
+    return impl_->scale;
+}
+
+Size WebDocument::contentSize() const {
+    if (!impl_->document)
+        return {0, 0};
+    return {std::min(double(impl_->document->width()) * impl_->scale, impl_->layoutWidth),
+            impl_->document->height() * impl_->scale};
+}
+
+const std::string& WebDocument::title() const {
+    return impl_->title;
+}
+
+const std::string& WebDocument::text() const {
+    return impl_->text;
+}
+
+const std::vector<std::string>& WebDocument::pictureURLs() const {
+    return impl_->container->pictures();
+}
+
+const std::vector<std::string>& WebDocument::refusedURLs() const {
+    return impl_->container->refused();
+}
+
+bool WebDocument::needsPictureSizes() const {
+    return impl_->needsPictureSizes;
+}
+
+std::string WebDocument::linkAt(Point point) const {
+    if (!impl_->document)
+        return {};
+    int x = static_cast<int>(std::floor(point.x / impl_->scale));
+    int y = static_cast<int>(std::floor(point.y / impl_->scale));
+    auto root = impl_->document->root();
+    if (!root)
+        return {};
+    for (auto el = root->get_element_by_point(x, y, x, y); el; el = el->parent()) {
+        const char* tag = el->get_tagName();
+        if (tag && std::string_view(tag) == "a") {
+            const char* href = el->get_attr("href");
+            return href ? impl_->container->resolve(href) : std::string();
+        }
+    }
+    return {};
+}
+
+void WebDocument::draw(cairo_t* cr, const Rect& visible, const PictureLookup& pictures) {
+    if (!impl_->document)
+        return;
+    double s = impl_->scale;
+    impl_->container->setPictureLookup(pictures);
+    cairo_save(cr);
+    cairo_scale(cr, s, s);
+    impl_->container->beginDrawing(cr);
+    litehtml::position clip(static_cast<int>(std::floor(visible.x() / s)), static_cast<int>(std::floor(visible.y() / s)),
+                            static_cast<int>(std::ceil(visible.width() / s)) + 1,
+                            static_cast<int>(std::ceil(visible.height() / s)) + 1);
+    impl_->document->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, 0, &clip);
+    impl_->container->endDrawing();
+    cairo_restore(cr);
+    impl_->container->setPictureLookup(nullptr);
+}
+
+} // namespace ui

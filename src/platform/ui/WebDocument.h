@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/ui/Geometry.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+
+namespace ui {
+
+class Image;
+
+// One web page parsed and laid out at a width, ready to draw. Made on a worker thread (the work grows with the
+// page, never faster), then handed to the main thread, which alone draws it and asks it for links. Scripts
+// never run; linked style sheets are not fetched.
+class WebDocument {
+public:
+    struct Options {
+        std::string baseURL;
+        double width = 320;  // the viewport, in points
+        double height = 480;
+        std::map<std::string, Size> pictureSizes; // pictures already had, by address
+        // Set from any thread: the layout stops at its next step and make() gives nothing.
+        std::shared_ptr<const std::atomic<bool>> cancelled;
+    };
+    // Nothing when cancelled or when the engine fails.
+    static std::shared_ptr<WebDocument> make(const std::string& utf8, const Options& options);
+    ~WebDocument();
+    WebDocument(const WebDocument&) = delete;
+    WebDocument& operator=(const WebDocument&) = delete;
+
+    double layoutWidth() const;
+    // Drawn size in points: a page laid out wider than the viewport is scaled down to fit it.
+    Size contentSize() const;
+    double scale() const;
+
+    const std::string& title() const;
+    // The readable text: blocks on lines of their own, runs of blank space as one space.
+    const std::string& text() const;
+    // Addresses of the pictures to fetch (http and https only), and the addresses of pictures and frames that
+    // load nothing (any other scheme).
+    const std::vector<std::string>& pictureURLs() const;
+    const std::vector<std::string>& refusedURLs() const;
+    // True when a picture without a width and height of its own shows: its arrival changes the layout.
+    bool needsPictureSizes() const;
+
+    // The absolute address of the link under a point of the drawn page, empty when none.
+    std::string linkAt(Point point) const;
+
+    // Draws the part of the page inside `visible` (points of the drawn page). Main thread.
+    using PictureLookup = std::function<std::shared_ptr<Image>(const std::string& url, bool& failed)>;
+    void draw(cairo_t* cr, const Rect& visible, const PictureLookup& pictures);
+
+private:
+    struct Impl;
+    WebDocument();
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace ui

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/ui/Layer.h"
+#include "platform/ui/WebDocument.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace ui {
+
+// The pictures of a shown page, by address: those that came, and those that failed or were refused.
+struct WebPictures {
+    std::map<std::string, std::shared_ptr<Image>> images;
+    std::set<std::string> failed;
+    std::set<std::string> asked;
+};
+
+// A layer that draws a laid-out web page, only the part of it that shows through the clip it is drawn in
+// (the scroll view's bounds), so a long page costs a screenful per frame.
+class WebPageLayer : public Layer {
+public:
+    void setDocument(std::shared_ptr<WebDocument> document, std::shared_ptr<const WebPictures> pictures);
+    const std::shared_ptr<WebDocument>& document() const { return document_; }
+    // The pictures changed: draw again.
+    void picturesChanged();
+
+    void drawContents(cairo_t* cr) const override;
+
+private:
+    std::shared_ptr<WebDocument> document_;
+    std::shared_ptr<const WebPictures> pictures_;
+};
+
+} // namespace ui
