@@ -117,6 +117,8 @@ std::string readableText(const litehtml::element::ptr& root) {
             }
             if (isBlock(el->get_display()))
                 pendingBreak = true;
+            else if (el->get_display() == litehtml::display_table_cell)
+                pendingSpace = true;
             if (el->get_children_count() == 0) {
                 litehtml::tstring t;
                 el->get_text(t);
@@ -130,6 +132,8 @@ std::string readableText(const litehtml::element::ptr& root) {
         }
         if (isBlock(el->get_display()))
             pendingBreak = true;
+        else if (el->get_display() == litehtml::display_table_cell)
+            pendingSpace = true;
         stack.pop_back();
     }
     return out;

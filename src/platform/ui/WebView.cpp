@@ -288,12 +288,13 @@ void WebView::fetchPictures() {
 }
 
 void WebView::pictureArrived(const std::string& url, std::shared_ptr<Image> image) {
-    if (image)
+    bool came = image != nullptr;
+    if (came)
         pictures_->images[url] = std::move(image);
     else
         pictures_->failed.insert(url);
     pageLayer_->picturesChanged();
-    if (image && document_ && document_->needsPictureSizes())
+    if (came && document_ && document_->needsPictureSizes())
         layOut(source_, {}, false);
 }
 
