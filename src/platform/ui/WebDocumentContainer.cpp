@@ -114,6 +114,26 @@ bool isWideCharacter(UChar32 c) {
            (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
+bool isClosingMark(UChar32 c) {
+    switch (c) {
+    case ',': case '.': case '!': case '?': case ';': case ':': case ')': case ']': case '}': case '%':
+    case 0x3001: case 0x3002: case 0xFF0C: case 0xFF0E: case 0xFF1A: case 0xFF1B: case 0xFF01: case 0xFF1F:
+    case 0x201D: case 0x2019: case 0xFF09: case 0x300B: case 0x300D: case 0x300F: case 0x3011: case 0x2026:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isOpeningMark(UChar32 c) {
+    switch (c) {
+    case 0x201C: case 0x2018: case 0xFF08: case 0x300A: case 0x300C: case 0x300E: case 0x3010:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Length of the UTF-8 sequence that starts with this byte (1 for a stray continuation byte).
 size_t sequenceLength(unsigned char c) {
     if (c >= 0xF0)
@@ -303,29 +323,49 @@ void WebDocumentContainer::split_text(const char* text, const std::function<void
     std::string_view s(text ? text : "");
     std::string word;
     size_t letters = 0;
+    bool lastWide = false; // the word ends with a character that may break after it
+    bool opened = false;   // the word ends with an opening mark that stays with what follows
     auto flush = [&] {
         if (!word.empty())
             on_word(word.c_str());
         word.clear();
         letters = 0;
+        lastWide = opened = false;
     };
     for (size_t i = 0; i < s.size();) {
         size_t n = std::min(sequenceLength(static_cast<unsigned char>(s[i])), s.size() - i);
         UChar32 c = decodeAt(s, i, n);
+        std::string_view ch = s.substr(i, n);
+        i += n;
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
             flush();
             char space[2] = {static_cast<char>(c), 0};
             on_space(space);
+        } else if (isClosingMark(c)) {
+            // A full stop or a closing quote never starts a line: it stays with what it closes.
+            word.append(ch);
+            if (c > 0x7F)
+                flush();
+        } else if (isOpeningMark(c)) {
+            if (!opened)
+                flush();
+            word.append(ch);
+            opened = true;
         } else if (isWideCharacter(c)) {
-            flush();
-            word.assign(s.substr(i, n));
-            flush();
+            // Chinese, Japanese and Korean text may break between any two characters.
+            if (!opened)
+                flush();
+            word.append(ch);
+            opened = false;
+            lastWide = true;
         } else {
-            word.append(s.substr(i, n));
+            if (lastWide && !opened)
+                flush();
+            word.append(ch);
+            opened = lastWide = false;
             if (++letters >= kLongestWord)
                 flush();
         }
-        i += n;
     }
     flush();
 }
