@@ -65,6 +65,102 @@ input, select, textarea, button { display: inline-block; border: 1px solid #999;
 br { display: block; }
 )css";
 
+// Deeper than this, start tags are dropped before parsing (their text stays): the parser checks the open
+// elements for every tag, so unbounded nesting would make a page's parse quadratic.
+constexpr int kMaxNesting = 256;
+
+bool isVoidOrSelfClosing(const std::string& name) {
+    static const char* names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta",
+                                  "param", "source", "track", "wbr", "frame", "keygen"};
+    return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
+}
+
+// Elements the parser closes by itself when the next of their kind comes: they never nest deep.
+bool closesItself(const std::string& name) {
+    static const char* names[] = {"p", "li", "dt", "dd", "tr", "td", "th", "option", "optgroup", "thead",
+                                  "tbody", "tfoot", "colgroup", "rb", "rt", "rp", "html", "head", "body"};
+    return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
+}
+
+// The page with start tags beyond kMaxNesting open elements left out. One pass; raw text (scripts, styles)
+// and comments are copied as they are.
+std::string boundedNesting(const std::string& html) {
+    std::string out;
+    out.reserve(html.size());
+    int depth = 0;
+    size_t i = 0;
+    const size_t n = html.size();
+    auto lowerAt = [&](size_t k) { return static_cast<char>(std::tolower(static_cast<unsigned char>(html[k]))); };
+    while (i < n) {
+        size_t lt = html.find('<', i);
+        if (lt == std::string::npos || lt + 1 >= n) {
+            out.append(html, i, std::string::npos);
+            break;
+        }
+        out.append(html, i, lt - i);
+        i = lt;
+        if (html.compare(i, 4, "<!--") == 0) {
+            size_t end = html.find("-->", i + 4);
+            end = end == std::string::npos ? n : end + 3;
+            out.append(html, i, end - i);
+            i = end;
+            continue;
+        }
+        bool closing = html[i + 1] == '/';
+        size_t k = i + (closing ? 2 : 1);
+        if (k >= n || !std::isalpha(static_cast<unsigned char>(html[k]))) {
+            out.push_back('<');
+            ++i;
+            continue;
+        }
+        std::string name;
+        while (k < n && (std::isalnum(static_cast<unsigned char>(html[k])) || html[k] == '-') && name.size() < 16)
+            name.push_back(lowerAt(k++));
+        size_t gt = html.find('>', k);
+        size_t end = gt == std::string::npos ? n : gt + 1;
+        bool selfClosing = gt != std::string::npos && gt > i && html[gt - 1] == '/';
+        if (closing) {
+            if (!closesItself(name) && !isVoidOrSelfClosing(name))
+                depth = std::max(0, depth - 1);
+            out.append(html, i, end - i);
+            i = end;
+            continue;
+        }
+        bool nests = !closesItself(name) && !isVoidOrSelfClosing(name) && !selfClosing;
+        if (nests && depth >= kMaxNesting) {
+            i = end; // left out; what it holds stays in its parent
+            continue;
+        }
+        out.append(html, i, end - i);
+        i = end;
+        if (name == "script" || name == "style" || name == "textarea" || name == "title" || name == "xmp" ||
+            name == "noscript") {
+            // Raw text up to its own end tag: nothing in it is a tag.
+            std::string close = "</" + name;
+            size_t stop = i;
+            for (;;) {
+                stop = html.find("</", stop);
+                if (stop == std::string::npos || stop + close.size() > n) {
+                    stop = n;
+                    break;
+                }
+                bool same = true;
+                for (size_t c = 2; c < close.size() && same; ++c)
+                    same = lowerAt(stop + c) == close[c];
+                if (same)
+                    break;
+                stop += 2;
+            }
+            out.append(html, i, stop - i);
+            i = stop;
+            continue;
+        }
+        if (nests)
+            ++depth;
+    }
+    return out;
+}
+
 std::once_flag stylesLoaded;
 litehtml::context& pageContext() {
     static litehtml::context context;
@@ -186,7 +282,8 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
     d.container = std::make_unique<WebDocumentContainer>(options.baseURL, width, height, options.pictureSizes,
                                                          options.cancelled.get());
     try {
-        d.document = litehtml::document::createFromUTF8(utf8.c_str(), d.container.get(), &pageContext());
+        d.document =
+            litehtml::document::createFromUTF8(boundedNesting(utf8).c_str(), d.container.get(), &pageContext());
         if (!d.document)
             return nullptr;
         d.document->render(width);

@@ -421,6 +421,38 @@ TEST_F(WebPageOnScreenTest, ALargePageIsLaidOutWhileTheMainLoopAnswers) {
     }
 }
 
+TEST_F(WebViewTest, HostilePagesAreLaidOutWhole) {
+    struct Case {
+        const char* path;
+        std::string body;
+        std::string textStart;
+    } cases[] = {
+        {"/deep", [] {
+             std::string s;
+             for (int i = 0; i < 200000; ++i)
+                 s += "<div><span>";
+             return s + "deep";
+         }(),
+         "deep"},
+        {"/entities", [] {
+             std::string s = "<p>";
+             for (int i = 0; i < 200000; ++i)
+                 s += "&amp&#x4e2d;&lt;&#99999999999;&bogus;&";
+             return s + "</p>";
+         }(),
+         "&中<\xEF\xBF\xBD&bogus;&&中<"},
+        {"/unclosed", "<p>" + std::string(1u << 20, '<') + "<title>" + std::string(1u << 20, 'x'), ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        serve(c.path, "text/html", std::move(c.body));
+        log->calls.clear();
+        web->loadRequest(url(c.path));
+        ASSERT_TRUE(loop.runUntil([&] { return !log->calls.empty() && log->calls.back() == "finish"; }, 60));
+        EXPECT_EQ(web->text().substr(0, c.textStart.size()), c.textStart);
+    }
+}
+
 TEST_F(WebViewTest, AViewFreedWhileItsPageIsLaidOutIsNeverTouched) {
     std::string body;
     while (body.size() < (1u << 20))
