@@ -1,4 +1,5 @@
-// A web page of 100 KB, 1 MB and 4 MB (text paragraphs), and 4 MB of "&": the time from the load to a drawn
+// A web page of 100 KB, 1 MB and 4 MB (text paragraphs), 4 MB of "&", and the largest page a reply may bring
+// (16 MiB): the time from the load to a drawn
 // screenful ("layout_draw_s") and the longest the main loop went without turning meanwhile ("stall_s"), against
 // the one-second goal ("goal_s"). "text_only_stall_s" is the same load through the view that drew a page as one
 // label of its text (its measuring path is copied below, only here): all of it ran on the main loop.
@@ -12,6 +13,8 @@
 #include "platform/ui/Window.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
@@ -183,6 +186,9 @@ void BM_WebPage(benchmark::State& state) {
     state.counters["stall_s"] = stall;
     state.counters["goal_s"] = 1.0;
     state.counters["bytes"] = double(page.size());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024;
 }
 
 // The text-only view held the main loop for all of it; pages it took minutes over are left out (see the
@@ -223,7 +229,9 @@ BENCHMARK(BM_WebPage)
     ->Args({0, 1024})
     ->Args({0, 4096})
     ->Args({1, 4096})
+    ->Args({0, 16384})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 BENCHMARK(BM_TextOnlyPage)->Args({0, 100})->Args({0, 1024})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_MAIN();

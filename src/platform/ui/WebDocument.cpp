@@ -235,6 +235,36 @@ std::string readableText(const litehtml::element::ptr& root) {
     return out;
 }
 
+// Marks the block boxes that lie wholly outside `area` as skipped, so drawing does not walk down into them:
+// the engine visits every box of the page on each draw otherwise. Returns the boxes marked, to unmark after.
+std::vector<litehtml::element::ptr> cullOutside(const litehtml::element::ptr& root, const litehtml::position& area) {
+    std::vector<litehtml::element::ptr> culled;
+    std::vector<litehtml::element::ptr> open{root};
+    while (!open.empty()) {
+        auto el = std::move(open.back());
+        open.pop_back();
+        size_t count = el->get_children_count();
+        for (size_t i = 0; i < count; ++i) {
+            auto child = el->get_child(static_cast<int>(i));
+            if (!child || child->skip())
+                continue;
+            auto display = child->get_display();
+            bool block = display == litehtml::display_block || display == litehtml::display_list_item ||
+                         display == litehtml::display_table;
+            if (!block || child->is_positioned() || child->get_float() != litehtml::float_none)
+                continue;
+            litehtml::position box = child->get_placement();
+            if (box.bottom() < area.top() || box.top() > area.bottom()) {
+                child->skip(true);
+                culled.push_back(std::move(child));
+            } else {
+                open.push_back(std::move(child));
+            }
+        }
+    }
+    return culled;
+}
+
 std::string collapsed(const std::string& s) {
     std::string out;
     bool space = false;
@@ -261,6 +291,7 @@ struct WebDocument::Impl {
     std::string title;
     std::string text;
     bool needsPictureSizes = false;
+    bool cut = false;
     std::shared_ptr<const std::atomic<bool>> cancelled;
 
     ~Impl() {
@@ -282,8 +313,19 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
     d.container = std::make_unique<WebDocumentContainer>(options.baseURL, width, height, options.pictureSizes,
                                                          options.cancelled.get());
     try {
-        d.document =
-            litehtml::document::createFromUTF8(boundedNesting(utf8).c_str(), d.container.get(), &pageContext());
+        std::string bounded = boundedNesting(utf8);
+        if (bounded.size() > kMaxLaidOutBytes) {
+            // Cut before a tag where one is near, else between two characters.
+            size_t at = bounded.rfind('<', kMaxLaidOutBytes);
+            if (at == std::string::npos || kMaxLaidOutBytes - at > 4096) {
+                at = kMaxLaidOutBytes;
+                while (at > 0 && (static_cast<unsigned char>(bounded[at]) & 0xC0) == 0x80)
+                    --at;
+            }
+            bounded.resize(at);
+            d.cut = true;
+        }
+        d.document = litehtml::document::createFromUTF8(bounded.c_str(), d.container.get(), &pageContext());
         if (!d.document)
             return nullptr;
         d.document->render(width);
@@ -341,6 +383,10 @@ const std::vector<std::string>& WebDocument::refusedURLs() const {
     return impl_->container->refused();
 }
 
+bool WebDocument::isCut() const {
+    return impl_->cut;
+}
+
 bool WebDocument::needsPictureSizes() const {
     return impl_->needsPictureSizes;
 }
@@ -374,7 +420,12 @@ void WebDocument::draw(cairo_t* cr, const Rect& visible, const PictureLookup& pi
     litehtml::position clip(static_cast<int>(std::floor(visible.x() / s)), static_cast<int>(std::floor(visible.y() / s)),
                             static_cast<int>(std::ceil(visible.width() / s)) + 1,
                             static_cast<int>(std::ceil(visible.height() / s)) + 1);
+    // Boxes a little outside the visible part still draw, for what overflows its box (shadows, margins).
+    litehtml::position near(clip.x, clip.y - 200, clip.width, clip.height + 400);
+    auto culled = cullOutside(impl_->document->root(), near);
     impl_->document->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, 0, &clip);
+    for (auto& el : culled)
+        el->skip(false);
     impl_->container->endDrawing();
     cairo_restore(cr);
     impl_->container->setPictureLookup(nullptr);

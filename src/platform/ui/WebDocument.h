@@ -20,6 +20,10 @@ class Image;
 // never run; linked style sheets are not fetched.
 class WebDocument {
 public:
+    // Of a longer page only this much is laid out: every box of the engine costs far more memory than the
+    // bytes it came from (a 4 MiB page takes about 800 MB to lay out).
+    static constexpr size_t kMaxLaidOutBytes = size_t(4) << 20;
+
     struct Options {
         std::string baseURL;
         double width = 320;  // the viewport, in points
@@ -48,6 +52,8 @@ public:
     const std::vector<std::string>& refusedURLs() const;
     // True when a picture without a width and height of its own shows: its arrival changes the layout.
     bool needsPictureSizes() const;
+    // True when the page was longer than kMaxLaidOutBytes and its end was left out.
+    bool isCut() const;
 
     // The absolute address of the link under a point of the drawn page, empty when none.
     std::string linkAt(Point point) const;

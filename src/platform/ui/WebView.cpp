@@ -247,6 +247,8 @@ void WebView::show(std::shared_ptr<WebDocument> document, std::shared_ptr<const 
     setNeedsLayout();
     if (newPage) {
         loading_ = false;
+        if (document_->isCut())
+            OMBRA_LOG("page longer than {} bytes: only its start is laid out", WebDocument::kMaxLaidOutBytes);
         title_ = document_->title();
         text_ = document_->text();
         scroll_->setContentOffset({0, 0});

@@ -395,7 +395,7 @@ TEST_F(WebPageOnScreenTest, ALargePageIsLaidOutWhileTheMainLoopAnswers) {
         size_t textAtLeast;
     } cases[] = {
         {"/megabyte", "<title>big</title>" + text, 900000},
-        {"/ampersands", "<html><body>" + std::string(4u << 20, '&') + "</body></html>", 4u << 20},
+        {"/ampersands", "<html><body>" + std::string(4000000, '&') + "</body></html>", 4000000},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -426,6 +426,7 @@ TEST_F(WebViewTest, HostilePagesAreLaidOutWhole) {
         const char* path;
         std::string body;
         std::string textStart;
+        size_t textAtMost = std::string::npos;
     } cases[] = {
         {"/deep", [] {
              std::string s;
@@ -442,6 +443,14 @@ TEST_F(WebViewTest, HostilePagesAreLaidOutWhole) {
          }(),
          "&中<\xEF\xBF\xBD&bogus;&&中<"},
         {"/unclosed", "<p>" + std::string(1u << 20, '<') + "<title>" + std::string(1u << 20, 'x'), ""},
+        // Longer than the layout takes: its start shows, the memory it would take does not go.
+        {"/long", "<title>long</title>" + [] {
+             std::string s;
+             while (s.size() < (6u << 20))
+                 s += "<p>words words words</p>";
+             return s;
+         }(),
+         "words words words\nwords", 4u << 20},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -450,6 +459,7 @@ TEST_F(WebViewTest, HostilePagesAreLaidOutWhole) {
         web->loadRequest(url(c.path));
         ASSERT_TRUE(loop.runUntil([&] { return !log->calls.empty() && log->calls.back() == "finish"; }, 60));
         EXPECT_EQ(web->text().substr(0, c.textStart.size()), c.textStart);
+        EXPECT_LE(web->text().size(), c.textAtMost);
     }
 }
 
