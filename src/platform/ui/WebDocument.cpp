@@ -15,8 +15,9 @@ namespace {
 // The styles every page starts from, as a browser's own: blocks, headings, lists, tables, links.
 constexpr const char* kPageStyles = R"css(
 html { display: block; }
-head, script, style, title, meta, link, template, noscript, iframe, frame, frameset, object, embed, applet,
-param, base, datalist, dialog { display: none; }
+head, script, style, title, meta, link, template, noscript, param, base, datalist, dialog, applet
+{ display: none; }
+iframe, frame { display: inline-block; border: 2px inset #d0d0d0; }
 body { display: block; margin: 8px; line-height: 1.4; color: #222; }
 address, article, aside, blockquote, center, dd, details, dir, div, dl, dt, fieldset, figcaption, figure,
 footer, form, h1, h2, h3, h4, h5, h6, header, hgroup, hr, main, menu, nav, ol, p, pre, section, summary, ul
@@ -292,6 +293,7 @@ struct WebDocument::Impl {
     std::string text;
     bool needsPictureSizes = false;
     bool cut = false;
+    std::map<std::string, Size> frameSizes;
     std::shared_ptr<const std::atomic<bool>> cancelled;
 
     ~Impl() {
@@ -333,6 +335,7 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
         int laidOut = d.document->width();
         if (laidOut > width)
             d.scale = std::max(0.25, double(width) / laidOut);
+        d.frameSizes = d.container->frameSizes();
         d.title = collapsed(d.container->caption());
         d.text = readableText(d.document->root());
         for (const auto& img : d.document->root()->select_all("img")) {
@@ -379,6 +382,15 @@ const std::vector<std::string>& WebDocument::pictureURLs() const {
     return impl_->container->pictures();
 }
 
+const std::vector<std::string>& WebDocument::frameURLs() const {
+    return impl_->container->frames();
+}
+
+Size WebDocument::frameSize(const std::string& url) const {
+    auto it = impl_->frameSizes.find(url);
+    return it == impl_->frameSizes.end() ? Size{300, 150} : it->second;
+}
+
 const std::vector<std::string>& WebDocument::refusedURLs() const {
     return impl_->container->refused();
 }
@@ -409,14 +421,13 @@ std::string WebDocument::linkAt(Point point) const {
     return {};
 }
 
-void WebDocument::draw(cairo_t* cr, const Rect& visible, const PictureLookup& pictures) {
+void WebDocument::draw(cairo_t* cr, const Rect& visible, const WebPictures& fetched) {
     if (!impl_->document)
         return;
     double s = impl_->scale;
-    impl_->container->setPictureLookup(pictures);
     cairo_save(cr);
     cairo_scale(cr, s, s);
-    impl_->container->beginDrawing(cr);
+    impl_->container->beginDrawing(cr, &fetched);
     litehtml::position clip(static_cast<int>(std::floor(visible.x() / s)), static_cast<int>(std::floor(visible.y() / s)),
                             static_cast<int>(std::ceil(visible.width() / s)) + 1,
                             static_cast<int>(std::ceil(visible.height() / s)) + 1);
@@ -428,7 +439,6 @@ void WebDocument::draw(cairo_t* cr, const Rect& visible, const PictureLookup& pi
         el->skip(false);
     impl_->container->endDrawing();
     cairo_restore(cr);
-    impl_->container->setPictureLookup(nullptr);
 }
 
 } // namespace ui

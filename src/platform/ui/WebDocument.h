@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,16 @@ typedef struct _cairo cairo_t;
 namespace ui {
 
 class Image;
+class WebDocument;
+
+// What a shown page fetched, by address: the pictures that came, those that failed or were refused, and the
+// pages of its frames. Main thread.
+struct WebPictures {
+    std::map<std::string, std::shared_ptr<Image>> images;
+    std::set<std::string> failed;
+    std::set<std::string> asked;
+    std::map<std::string, std::shared_ptr<WebDocument>> frames;
+};
 
 // One web page parsed and laid out at a width, ready to draw. Made on a worker thread (the work grows with the
 // page, never faster), then handed to the main thread, which alone draws it and asks it for links. Scripts
@@ -50,6 +61,9 @@ public:
     // load nothing (any other scheme).
     const std::vector<std::string>& pictureURLs() const;
     const std::vector<std::string>& refusedURLs() const;
+    // Addresses of the page's frames to load (http and https only), and each frame's box once laid out.
+    const std::vector<std::string>& frameURLs() const;
+    Size frameSize(const std::string& url) const;
     // True when a picture without a width and height of its own shows: its arrival changes the layout.
     bool needsPictureSizes() const;
     // True when the page was longer than kMaxLaidOutBytes and its end was left out.
@@ -58,9 +72,9 @@ public:
     // The absolute address of the link under a point of the drawn page, empty when none.
     std::string linkAt(Point point) const;
 
-    // Draws the part of the page inside `visible` (points of the drawn page). Main thread.
-    using PictureLookup = std::function<std::shared_ptr<Image>(const std::string& url, bool& failed)>;
-    void draw(cairo_t* cr, const Rect& visible, const PictureLookup& pictures);
+    // Draws the part of the page inside `visible` (points of the drawn page), with what was fetched for it.
+    // Main thread.
+    void draw(cairo_t* cr, const Rect& visible, const WebPictures& fetched);
 
 private:
     struct Impl;

@@ -2,6 +2,8 @@
 
 #include "platform/net/HttpTask.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/WebDocument.h"
+#include "platform/ui/WebFrameElement.h"
 
 #include <pango/pangocairo.h>
 #include <unicode/uchar.h>
@@ -162,7 +164,8 @@ static std::mutex& fontLock() {
     return m;
 }
 
-void WebDocumentContainer::beginDrawing(cairo_t* cr) {
+void WebDocumentContainer::beginDrawing(cairo_t* cr, const WebPictures* fetched) {
+    fetched_ = fetched;
     std::lock_guard lock(fontLock());
     drawing_ = pango_font_map_create_context(fontMap());
     cairo_font_options_t* fo = cairo_font_options_create();
@@ -177,6 +180,7 @@ void WebDocumentContainer::beginDrawing(cairo_t* cr) {
 }
 
 void WebDocumentContainer::endDrawing() {
+    fetched_ = nullptr;
     std::lock_guard lock(fontLock());
     if (drawing_)
         g_object_unref(drawing_);
@@ -469,10 +473,12 @@ void WebDocumentContainer::draw_background(litehtml::uint_ptr hdc, const litehtm
         setColor(cr, bg.color);
         cairo_paint(cr);
     }
-    if (!bg.image.empty() && lookup_) {
-        bool failed = false;
+    if (!bg.image.empty() && fetched_) {
         std::string url = resolve(bg.image);
-        std::shared_ptr<Image> picture = url.empty() ? nullptr : lookup_(url, failed);
+        std::shared_ptr<Image> picture;
+        if (auto it = fetched_->images.find(url); it != fetched_->images.end())
+            picture = it->second;
+        bool failed = !picture && fetched_->failed.count(url) > 0;
         double w = bg.image_size.width, h = bg.image_size.height;
         if (picture && picture->surface() && w > 0 && h > 0) {
             cairo_pattern_t* pattern = cairo_pattern_create_for_surface(picture->surface());
@@ -591,16 +597,55 @@ void WebDocumentContainer::get_client_rect(litehtml::position& client) const {
 
 std::shared_ptr<litehtml::element> WebDocumentContainer::create_element(const litehtml::tchar_t* tag_name,
                                                                          const litehtml::string_map& attributes,
-                                                                         const std::shared_ptr<litehtml::document>&) {
+                                                                         const std::shared_ptr<litehtml::document>& doc) {
     checkCancelled();
     std::string tag = tag_name ? tag_name : "";
-    if (tag == "iframe" || tag == "frame" || tag == "embed" || tag == "object") {
-        auto src = attributes.find(tag == "object" ? "data" : "src");
-        if (src != attributes.end())
-            if (std::string url = resolve(src->second); !url.empty() && !net::HttpTask::isSupportedUrl(url))
-                refused_.push_back(url);
+    if (tag != "iframe" && tag != "frame" && tag != "embed" && tag != "object")
+        return nullptr;
+    auto src = attributes.find(tag == "object" ? "data" : "src");
+    std::string url = src == attributes.end() ? std::string() : resolve(src->second);
+    if (!url.empty() && !net::HttpTask::isSupportedUrl(url)) {
+        refused_.push_back(url);
+        url.clear();
     }
-    return nullptr;
+    if (tag == "embed" || tag == "object")
+        return nullptr; // plug-ins never run; what the page puts inside shows instead
+    if (!url.empty() && std::find(frames_.begin(), frames_.end(), url) == frames_.end())
+        frames_.push_back(url);
+    auto element = std::make_shared<WebFrameElement>(
+        doc, [this, url](litehtml::uint_ptr hdc, const litehtml::position& box) { drawFrame(hdc, url, box); });
+    if (!url.empty())
+        frameElements_.emplace_back(url, element);
+    return element;
+}
+
+std::map<std::string, Size> WebDocumentContainer::frameSizes() const {
+    std::map<std::string, Size> sizes;
+    for (const auto& [url, weak] : frameElements_)
+        if (auto el = weak.lock()) {
+            litehtml::position box = el->get_placement();
+            sizes.emplace(url, Size{double(box.width), double(box.height)});
+        }
+    return sizes;
+}
+
+void WebDocumentContainer::drawFrame(litehtml::uint_ptr hdc, const std::string& url, const litehtml::position& box) {
+    auto* cr = reinterpret_cast<cairo_t*>(hdc);
+    if (!cr || !fetched_ || url.empty())
+        return;
+    auto it = fetched_->frames.find(url);
+    if (it == fetched_->frames.end() || !it->second)
+        return;
+    // The frame's own page, clipped to its box; what it fetched itself is not loaded.
+    static const WebPictures nothing;
+    double x0, y0, x1, y1;
+    cairo_save(cr);
+    cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+    cairo_clip(cr);
+    cairo_translate(cr, box.x, box.y);
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    it->second->draw(cr, Rect{x0, y0, x1 - x0, y1 - y0}, nothing);
+    cairo_restore(cr);
 }
 
 void WebDocumentContainer::get_media_features(litehtml::media_features& media) const {

@@ -23,6 +23,7 @@ typedef struct _PangoContext PangoContext;
 namespace ui {
 
 class Image;
+struct WebPictures;
 
 // What the layout engine asks of the platform: fonts and text measured and drawn with Pango, backgrounds,
 // borders, list markers and pictures drawn with Cairo, addresses resolved against the page's. Laying out
@@ -43,12 +44,12 @@ public:
     // An address of the page made absolute against its base; empty when it cannot be.
     std::string resolve(const std::string& address) const;
 
-    // Drawing: the picture for an address, or nothing while it is on its way; a failed one draws a frame.
-    using PictureLookup = std::function<std::shared_ptr<Image>(const std::string& url, bool& failed)>;
-    void setPictureLookup(PictureLookup lookup) { lookup_ = std::move(lookup); }
+    const std::vector<std::string>& frames() const { return frames_; }
+    // The frames' boxes as laid out, by address.
+    std::map<std::string, Size> frameSizes() const;
 
-    // Drawing happens between these two, on the surface the page is drawn on.
-    void beginDrawing(cairo_t* cr);
+    // Drawing happens between these two, on the surface the page is drawn on, with what was fetched for it.
+    void beginDrawing(cairo_t* cr, const WebPictures* fetched);
     void endDrawing();
 
     litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
@@ -105,7 +106,11 @@ private:
     std::vector<std::string> pictures_;
     std::set<std::string> pictureSet_;
     std::vector<std::string> refused_;
-    PictureLookup lookup_;
+    void drawFrame(litehtml::uint_ptr hdc, const std::string& url, const litehtml::position& box);
+
+    const WebPictures* fetched_ = nullptr;
+    std::vector<std::string> frames_;
+    std::vector<std::pair<std::string, std::weak_ptr<litehtml::element>>> frameElements_;
     PangoContext* drawing_ = nullptr;
     int clips_ = 0;
 };

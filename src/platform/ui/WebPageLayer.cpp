@@ -25,15 +25,8 @@ void WebPageLayer::drawContents(cairo_t* cr) const {
     Rect visible = Rect{x0, y0, x1 - x0, y1 - y0}.intersection(page);
     if (visible.width() <= 0 || visible.height() <= 0)
         return;
-    auto pictures = pictures_;
-    document_->draw(cr, visible, [pictures](const std::string& url, bool& failed) -> std::shared_ptr<Image> {
-        if (!pictures)
-            return nullptr;
-        if (auto it = pictures->images.find(url); it != pictures->images.end())
-            return it->second;
-        failed = pictures->failed.count(url) > 0;
-        return nullptr;
-    });
+    static const WebPictures none;
+    document_->draw(cr, visible, pictures_ ? *pictures_ : none);
 }
 
 } // namespace ui

@@ -10,13 +10,6 @@
 
 namespace ui {
 
-// The pictures of a shown page, by address: those that came, and those that failed or were refused.
-struct WebPictures {
-    std::map<std::string, std::shared_ptr<Image>> images;
-    std::set<std::string> failed;
-    std::set<std::string> asked;
-};
-
 // A layer that draws a laid-out web page, only the part of it that shows through the clip it is drawn in
 // (the scroll view's bounds), so a long page costs a screenful per frame.
 class WebPageLayer : public Layer {

@@ -34,6 +34,7 @@ WebView::~WebView() {
         task_->cancel();
     cancelLayout();
     cancelPictures();
+    cancelFrames();
 }
 
 std::shared_ptr<ScrollView> WebView::scrollView() {
@@ -93,6 +94,7 @@ void WebView::stopLoading() {
         task_->cancel();
         task_.reset();
     }
+    cancelFrames();
     if (loading_)
         cancelLayout();
     loading_ = false;
@@ -104,6 +106,16 @@ void WebView::cancelLayout() {
     layoutCancelled_.reset();
     layingOut_ = false;
     layoutAgain_ = false;
+}
+
+void WebView::cancelFrames() {
+    if (framesCancelled_)
+        framesCancelled_->store(true);
+    framesCancelled_.reset();
+    for (auto& [url, task] : frameLoads_)
+        if (task)
+            task->cancel();
+    frameLoads_.clear();
 }
 
 void WebView::cancelPictures() {
@@ -239,6 +251,7 @@ void WebView::layOut(std::shared_ptr<const std::string> source, std::string cont
 void WebView::show(std::shared_ptr<WebDocument> document, std::shared_ptr<const std::string> html, bool newPage) {
     if (newPage) {
         cancelPictures();
+        cancelFrames();
         pictures_ = std::make_shared<WebPictures>();
     }
     document_ = std::move(document);
@@ -254,6 +267,7 @@ void WebView::show(std::shared_ptr<WebDocument> document, std::shared_ptr<const 
         scroll_->setContentOffset({0, 0});
         if (auto d = delegate_.lock())
             d->webViewDidFinishLoad(*this);
+        fetchFrames();
     }
     fetchPictures();
     if (layoutAgain_) {
@@ -286,6 +300,78 @@ void WebView::fetchPictures() {
             });
         if (op)
             pictureLoads_.push_back(op);
+    }
+}
+
+// Each frame of the page loads as a page of its own: the delegate is asked, hears its start and its finish or
+// failure, and the frame is laid out at its box off the main thread.
+void WebView::fetchFrames() {
+    if (!document_ || document_->frameURLs().empty())
+        return;
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    framesCancelled_ = cancelled;
+    auto pictures = pictures_;
+    std::weak_ptr<View> weak = sharedView();
+    size_t count = 0;
+    for (const auto& url : document_->frameURLs()) {
+        if (count++ >= kMaxFrames)
+            break;
+        auto d = delegate_.lock();
+        if (d && !d->shouldStartLoadWithRequest(*this, url, WebNavigationType::Other))
+            continue;
+        if (framesCancelled_ != cancelled)
+            return; // the delegate moved on
+        net::HttpTask::Request request;
+        request.url = url;
+        request.timeout = kTimeout;
+        request.maxBodyBytes = kMaxPageBytes;
+        Size box = document_->frameSize(url);
+        auto task = net::HttpTask::create(request, [weak, pictures, cancelled, url, box](const net::HttpTask::Result& r) {
+            auto self = std::static_pointer_cast<WebView>(weak.lock());
+            if (!self || cancelled->load() || self->pictures_ != pictures || r.cancelled())
+                return;
+            if (!r.ok()) {
+                self->frameEnded(url, nullptr, r.errorText);
+                return;
+            }
+            WebDocument::Options options;
+            options.baseURL = r.url;
+            options.width = std::max(1.0, box.width);
+            options.height = std::max(1.0, box.height);
+            options.cancelled = cancelled;
+            auto body = std::make_shared<const std::string>(r.body);
+            std::string type = r.header("Content-Type");
+            rt::postToGlobal([weak, pictures, cancelled, url, body, type, options] {
+                auto page = WebDocument::make(WebTextDecoder::decode(*body, type), options);
+                rt::postToMain([weak, pictures, cancelled, url, page] {
+                    auto self = std::static_pointer_cast<WebView>(weak.lock());
+                    if (!self || cancelled->load() || self->pictures_ != pictures)
+                        return;
+                    self->frameEnded(url, page, page ? "" : "the frame could not be laid out");
+                });
+            });
+        });
+        frameLoads_[url] = task;
+        if (d)
+            d->webViewDidStartLoad(*this);
+        if (framesCancelled_ != cancelled)
+            return;
+        task->resume();
+    }
+}
+
+void WebView::frameEnded(const std::string& url, std::shared_ptr<WebDocument> page, const std::string& error) {
+    frameLoads_.erase(url);
+    bool laidOut = page != nullptr;
+    if (laidOut) {
+        pictures_->frames[url] = std::move(page);
+        pageLayer_->picturesChanged();
+    }
+    if (auto d = delegate_.lock()) {
+        if (laidOut)
+            d->webViewDidFinishLoad(*this);
+        else
+            d->didFailLoadWithError(*this, error);
     }
 }
 

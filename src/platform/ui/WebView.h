@@ -3,6 +3,7 @@
 #include "platform/ui/View.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,8 +48,10 @@ public:
     static constexpr double kTimeout = 60;
     // A page's own reply bound, whatever the application server's is.
     static constexpr size_t kMaxPageBytes = size_t(16) << 20;
-    // Pictures fetched for one page at most; the rest show as absent.
+    // Pictures fetched for one page at most; the rest show as absent. Likewise frames (a frame's own frames
+    // and pictures are not fetched).
     static constexpr size_t kMaxPictures = 64;
+    static constexpr size_t kMaxFrames = 8;
 
     WebView();
     explicit WebView(const Rect& frame);
@@ -63,7 +66,8 @@ public:
     // As a tap on a link of the page: asks the delegate with LinkClicked, then loads.
     void followLink(const std::string& url);
 
-    bool isLoading() const { return loading_; }
+    // The page or one of its frames is loading.
+    bool isLoading() const { return loading_ || !frameLoads_.empty(); }
     // The address of the current request (the final one after redirects once loaded); empty for none.
     const std::string& currentURL() const { return url_; }
     const std::string& title() const { return title_; }
@@ -88,6 +92,9 @@ private:
     void layOut(std::shared_ptr<const std::string> source, std::string contentType, bool newPage);
     void show(std::shared_ptr<WebDocument> document, std::shared_ptr<const std::string> html, bool newPage);
     void fetchPictures();
+    void fetchFrames();
+    void frameEnded(const std::string& url, std::shared_ptr<WebDocument> page, const std::string& error);
+    void cancelFrames();
     void pictureArrived(const std::string& url, std::shared_ptr<Image> image);
     void tapped(Point point);
     void fail(const std::string& error);
@@ -103,6 +110,8 @@ private:
     std::shared_ptr<WebDocument> document_;
     std::shared_ptr<WebPictures> pictures_;
     std::vector<std::shared_ptr<ImageOperation>> pictureLoads_;
+    std::map<std::string, std::shared_ptr<net::HttpTask>> frameLoads_;
+    std::shared_ptr<std::atomic<bool>> framesCancelled_;
     std::shared_ptr<std::atomic<bool>> layoutCancelled_;
     std::shared_ptr<const std::string> source_; // the shown page's HTML, UTF-8
     std::string url_;

@@ -336,6 +336,42 @@ TEST_F(WebPageOnScreenTest, PicturesFramesAndScriptsThatAreNotWebAddressesLoadNo
     EXPECT_EQ(shot->pixelAt(28, 28).g > 0.5 && shot->pixelAt(28, 28).r < 0.3, true) << "the web picture shows";
 }
 
+TEST_F(WebPageOnScreenTest, EachWebFrameLoadsAsAPageAndIsDrawnInItsBox) {
+    serve("/framed", "text/html",
+          "<title>framed</title><body style='margin:0'><iframe src='/frame' width='200' height='100'></iframe>"
+          "<iframe src='file:///etc/passwd'></iframe><p>after the frames</p></body>");
+    serve("/frame", "text/html; charset=gbk",
+          "<title>frame</title><body style='background:#27ae60;margin:0'><p>" + gbk("中文") + "</p></body>");
+    web->loadRequest(url("/framed"));
+    ASSERT_TRUE(settlePage());
+    ASSERT_TRUE(loop.runUntil([&] { return !web->isLoading(); }, 10));
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"should " + url("/framed"), "start", "finish",
+                                                    "should " + url("/frame"), "start", "finish"}));
+    EXPECT_EQ(web->title(), "framed");
+    auto paths = hitPaths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/frame"), 1);
+    auto shot = draw("web_frames");
+    ui::Color inside = shot->pixelAt(150, 80);
+    EXPECT_NEAR(inside.g, 0xae / 255.0, 0.05) << "the frame's page is drawn in its box";
+    EXPECT_NEAR(inside.r, 0x27 / 255.0, 0.05);
+
+    // A frame the delegate refuses, or one that fails, reports as such and leaves its box empty.
+    log->refused = {url("/frame")};
+    log->calls.clear();
+    web->reload();
+    ASSERT_TRUE(loop.runUntil([&] { return log->calls.size() >= 4 && !web->isLoading(); }, 10));
+    loop.runUntilIdle();
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"should " + url("/framed"), "start", "finish",
+                                                    "should " + url("/frame")}));
+    serve("/framed", "text/html", "<iframe src='/missing'></iframe>");
+    log->calls.clear();
+    web->reload();
+    ASSERT_TRUE(settlePage());
+    ASSERT_TRUE(loop.runUntil([&] { return !web->isLoading(); }, 10));
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"should " + url("/framed"), "start", "finish",
+                                                    "should " + url("/missing"), "start", "fail"}));
+}
+
 TEST_F(WebPageOnScreenTest, PagesAreDrawnWithTheirStylesTablesListsAndPictures) {
     serve("/banner.png", "image/png", ui::Image::solid(ui::Color::rgb(0.9, 0.3, 0.2), {320, 100})->pngData());
     serve("/bomb.png", "image/png", pngDeclaring(20000, 20000));
