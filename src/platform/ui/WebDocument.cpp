@@ -328,9 +328,11 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
             d.cut = true;
         }
         d.document = litehtml::document::createFromUTF8(bounded.c_str(), d.container.get(), &pageContext());
-        if (!d.document)
+        if (!d.document || (d.cancelled && d.cancelled->load()))
             return nullptr;
+        d.container->setInterruptible(true);
         d.document->render(width);
+        d.container->setInterruptible(false);
         d.layoutWidth = width;
         int laidOut = d.document->width();
         if (laidOut > width)

@@ -28,18 +28,22 @@ PangoFontMap* fontMap() {
     return map;
 }
 
+// Unhinted metrics, as the rest of the platform measures, so widths do not depend on a pixel grid.
+PangoContext* newContext() {
+    PangoContext* c = pango_font_map_create_context(fontMap());
+    cairo_font_options_t* fo = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(c, fo);
+    cairo_font_options_destroy(fo);
+    pango_context_set_language(c, pango_language_from_string("zh-cn"));
+    pango_context_set_round_glyph_positions(c, FALSE);
+    return c;
+}
+
 PangoContext* measuringContext() {
-    static PangoContext* ctx = [] {
-        PangoContext* c = pango_font_map_create_context(fontMap());
-        cairo_font_options_t* fo = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-        pango_cairo_context_set_font_options(c, fo);
-        cairo_font_options_destroy(fo);
-        pango_context_set_language(c, pango_language_from_string("zh-cn"));
-        pango_context_set_round_glyph_positions(c, FALSE);
-        return c;
-    }();
+    static PangoContext* ctx = newContext();
     return ctx;
 }
 
@@ -167,15 +171,7 @@ static std::mutex& fontLock() {
 void WebDocumentContainer::beginDrawing(cairo_t* cr, const WebPictures* fetched) {
     fetched_ = fetched;
     std::lock_guard lock(fontLock());
-    drawing_ = pango_font_map_create_context(fontMap());
-    cairo_font_options_t* fo = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(drawing_, fo);
-    cairo_font_options_destroy(fo);
-    pango_context_set_language(drawing_, pango_language_from_string("zh-cn"));
-    pango_context_set_round_glyph_positions(drawing_, FALSE);
+    drawing_ = newContext();
     pango_cairo_update_context(cr, drawing_);
 }
 
@@ -196,7 +192,7 @@ WebDocumentContainer::WebDocumentContainer(std::string baseURL, int viewportWidt
 WebDocumentContainer::~WebDocumentContainer() = default;
 
 void WebDocumentContainer::checkCancelled() const {
-    if (cancelled_ && cancelled_->load(std::memory_order_relaxed))
+    if (interruptible_ && cancelled_ && cancelled_->load(std::memory_order_relaxed))
         throw Cancelled{};
 }
 

@@ -30,8 +30,10 @@ struct WebPictures;
 // happens on one worker thread, drawing on the main thread; the two never overlap for one container.
 class WebDocumentContainer : public litehtml::document_container {
 public:
-    // Thrown from the engine's calls back into here once the page is no longer wanted.
+    // Thrown from the engine's calls back into here once the page is no longer wanted, while laying out only:
+    // the parser's own allocations would leak if it were thrown through.
     struct Cancelled {};
+    void setInterruptible(bool on) { interruptible_ = on; }
 
     WebDocumentContainer(std::string baseURL, int viewportWidth, int viewportHeight,
                          std::map<std::string, Size> pictureSizes, const std::atomic<bool>* cancelled);
@@ -112,7 +114,7 @@ private:
     std::vector<std::string> frames_;
     std::vector<std::pair<std::string, std::weak_ptr<litehtml::element>>> frameElements_;
     PangoContext* drawing_ = nullptr;
-    int clips_ = 0;
+    bool interruptible_ = false;
 };
 
 } // namespace ui
