@@ -40,8 +40,7 @@ std::string wrap(const std::string& title, const std::string& body) {
 }
 
 std::string campaign() {
-    return wrap("活动说明",
-                fmt::format(R"html(
+    return wrap("活动说明", fmt::format(R"html(
 <img class="hero" src="{}" alt="分享领取免费彩票">
 <div class="card">
   <h1>分享领取免费彩票</h1>
@@ -68,7 +67,7 @@ std::string campaign() {
 </div>
 <p class="small">本活动最终解释权归 OmbraTV 所有</p>
 )html",
-                            picture(640, 300, "e74c3c", "分享领取免费彩票")));
+                                        picture(640, 300, "e74c3c", "分享领取免费彩票")));
 }
 
 std::string guide() {

@@ -71,15 +71,15 @@ br { display: block; }
 constexpr int kMaxNesting = 256;
 
 bool isVoidOrSelfClosing(const std::string& name) {
-    static const char* names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta",
-                                  "param", "source", "track", "wbr", "frame", "keygen"};
+    static const char* names[] = {"area", "base", "br",    "col",    "embed", "hr",  "img",   "input",
+                                  "link", "meta", "param", "source", "track", "wbr", "frame", "keygen"};
     return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
 }
 
 // Elements the parser closes by itself when the next of their kind comes: they never nest deep.
 bool closesItself(const std::string& name) {
-    static const char* names[] = {"p", "li", "dt", "dd", "tr", "td", "th", "option", "optgroup", "thead",
-                                  "tbody", "tfoot", "colgroup", "rb", "rt", "rp", "html", "head", "body"};
+    static const char* names[] = {"p",     "li",    "dt",       "dd", "tr", "td", "th",   "option", "optgroup", "thead",
+                                  "tbody", "tfoot", "colgroup", "rb", "rt", "rp", "html", "head",   "body"};
     return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
 }
 
@@ -170,9 +170,8 @@ litehtml::context& pageContext() {
 }
 
 bool isBlock(litehtml::style_display d) {
-    return d != litehtml::display_inline && d != litehtml::display_inline_block &&
-           d != litehtml::display_inline_text && d != litehtml::display_inline_table &&
-           d != litehtml::display_table_cell;
+    return d != litehtml::display_inline && d != litehtml::display_inline_block && d != litehtml::display_inline_text &&
+           d != litehtml::display_inline_table && d != litehtml::display_table_cell;
 }
 
 // The page's readable text, without recursion: a hostile page may nest as deep as the parser lets it.
@@ -430,9 +429,9 @@ void WebDocument::draw(cairo_t* cr, const Rect& visible, const WebPictures& fetc
     cairo_save(cr);
     cairo_scale(cr, s, s);
     impl_->container->beginDrawing(cr, &fetched);
-    litehtml::position clip(static_cast<int>(std::floor(visible.x() / s)), static_cast<int>(std::floor(visible.y() / s)),
-                            static_cast<int>(std::ceil(visible.width() / s)) + 1,
-                            static_cast<int>(std::ceil(visible.height() / s)) + 1);
+    litehtml::position clip(
+        static_cast<int>(std::floor(visible.x() / s)), static_cast<int>(std::floor(visible.y() / s)),
+        static_cast<int>(std::ceil(visible.width() / s)) + 1, static_cast<int>(std::ceil(visible.height() / s)) + 1);
     // Boxes a little outside the visible part still draw, for what overflows its box (shadows, margins).
     litehtml::position near(clip.x, clip.y - 200, clip.width, clip.height + 400);
     auto culled = cullOutside(impl_->document->root(), near);

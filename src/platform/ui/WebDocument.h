@@ -37,7 +37,7 @@ public:
 
     struct Options {
         std::string baseURL;
-        double width = 320;  // the viewport, in points
+        double width = 320; // the viewport, in points
         double height = 480;
         std::map<std::string, Size> pictureSizes; // pictures already had, by address
         // Set from any thread: the layout stops at its next step and make() gives nothing.

@@ -63,13 +63,15 @@ std::string familiesFor(const std::string& faceNames) {
     size_t start = 0;
     while (start <= faceNames.size()) {
         size_t comma = faceNames.find(',', start);
-        std::string name = trimmed(faceNames.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        std::string name =
+            trimmed(faceNames.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         std::string low = name;
         std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return std::tolower(c); });
         std::string family;
         if (low == "serif" || low.find("times") != std::string::npos || low.find("georgia") != std::string::npos)
             family = "Liberation Serif";
-        else if (low == "monospace" || low.find("courier") != std::string::npos || low.find("mono") != std::string::npos)
+        else if (low == "monospace" || low.find("courier") != std::string::npos ||
+                 low.find("mono") != std::string::npos)
             family = "Liberation Mono";
         else if (low.empty() || low == "sans-serif" || low.find("arial") != std::string::npos ||
                  low.find("helvetica") != std::string::npos || low == "system-ui" || low == "-apple-system")
@@ -122,9 +124,32 @@ bool isWideCharacter(UChar32 c) {
 
 bool isClosingMark(UChar32 c) {
     switch (c) {
-    case ',': case '.': case '!': case '?': case ';': case ':': case ')': case ']': case '}': case '%':
-    case 0x3001: case 0x3002: case 0xFF0C: case 0xFF0E: case 0xFF1A: case 0xFF1B: case 0xFF01: case 0xFF1F:
-    case 0x201D: case 0x2019: case 0xFF09: case 0x300B: case 0x300D: case 0x300F: case 0x3011: case 0x2026:
+    case ',':
+    case '.':
+    case '!':
+    case '?':
+    case ';':
+    case ':':
+    case ')':
+    case ']':
+    case '}':
+    case '%':
+    case 0x3001:
+    case 0x3002:
+    case 0xFF0C:
+    case 0xFF0E:
+    case 0xFF1A:
+    case 0xFF1B:
+    case 0xFF01:
+    case 0xFF1F:
+    case 0x201D:
+    case 0x2019:
+    case 0xFF09:
+    case 0x300B:
+    case 0x300D:
+    case 0x300F:
+    case 0x3011:
+    case 0x2026:
         return true;
     default:
         return false;
@@ -133,7 +158,13 @@ bool isClosingMark(UChar32 c) {
 
 bool isOpeningMark(UChar32 c) {
     switch (c) {
-    case 0x201C: case 0x2018: case 0xFF08: case 0x300A: case 0x300C: case 0x300E: case 0x3010:
+    case 0x201C:
+    case 0x2018:
+    case 0xFF08:
+    case 0x300A:
+    case 0x300C:
+    case 0x300E:
+    case 0x3010:
         return true;
     default:
         return false;
@@ -184,8 +215,7 @@ void WebDocumentContainer::endDrawing() {
 }
 
 WebDocumentContainer::WebDocumentContainer(std::string baseURL, int viewportWidth, int viewportHeight,
-                                           std::map<std::string, Size> pictureSizes,
-                                           const std::atomic<bool>* cancelled)
+                                           std::map<std::string, Size> pictureSizes, const std::atomic<bool>* cancelled)
     : baseURL_(std::move(baseURL)), viewportWidth_(viewportWidth), viewportHeight_(viewportHeight),
       pictureSizes_(std::move(pictureSizes)), cancelled_(cancelled) {}
 
@@ -212,16 +242,15 @@ std::string WebDocumentContainer::resolve(const std::string& address) const {
 // Fonts and text.
 
 litehtml::uint_ptr WebDocumentContainer::create_font(const litehtml::tchar_t* faceName, int size, int weight,
-                                                      litehtml::font_style italic, unsigned int decoration,
-                                                      litehtml::font_metrics* fm) {
+                                                     litehtml::font_style italic, unsigned int decoration,
+                                                     litehtml::font_metrics* fm) {
     checkCancelled();
     std::lock_guard lock(fontLock());
     auto font = std::make_unique<Font>();
     font->description = pango_font_description_new();
     pango_font_description_set_family(font->description, familiesFor(faceName ? faceName : "").c_str());
     pango_font_description_set_absolute_size(font->description, std::clamp(size, 1, 400) * double(PANGO_SCALE));
-    pango_font_description_set_weight(font->description,
-                                      static_cast<PangoWeight>(std::clamp(weight, 100, 1000)));
+    pango_font_description_set_weight(font->description, static_cast<PangoWeight>(std::clamp(weight, 100, 1000)));
     pango_font_description_set_style(font->description,
                                      italic == litehtml::fontStyleItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     font->decoration = decoration;
@@ -240,8 +269,8 @@ litehtml::uint_ptr WebDocumentContainer::create_font(const litehtml::tchar_t* fa
     PangoRectangle ink;
     pango_layout_get_pixel_extents(font->measuring, &ink, nullptr);
     font->metrics.x_height = ink.height > 0 ? ink.height : font->metrics.ascent / 2;
-    font->metrics.draw_spaces = (decoration & (litehtml::font_decoration_underline |
-                                               litehtml::font_decoration_linethrough)) != 0;
+    font->metrics.draw_spaces =
+        (decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough)) != 0;
     if (fm)
         *fm = font->metrics;
     return reinterpret_cast<litehtml::uint_ptr>(font.release());
@@ -483,10 +512,10 @@ void WebDocumentContainer::draw_background(litehtml::uint_ptr hdc, const litehtm
             cairo_matrix_translate(&m, -bg.position_x, -bg.position_y);
             cairo_pattern_set_matrix(pattern, &m);
             cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
-            bool repeatX = bg.repeat == litehtml::background_repeat_repeat ||
-                           bg.repeat == litehtml::background_repeat_repeat_x;
-            bool repeatY = bg.repeat == litehtml::background_repeat_repeat ||
-                           bg.repeat == litehtml::background_repeat_repeat_y;
+            bool repeatX =
+                bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_x;
+            bool repeatY =
+                bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_y;
             cairo_pattern_set_extend(pattern, repeatX || repeatY ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_NONE);
             cairo_set_source(cr, pattern);
             cairo_new_path(cr);
@@ -523,8 +552,8 @@ void WebDocumentContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::
     const auto& rad = borders.radius;
     bool rounded = rad.top_left_x || rad.top_right_x || rad.bottom_left_x || rad.bottom_right_x;
     cairo_save(cr);
-    if (rounded && visible(t) && l.width == t.width && r.width == t.width && b.width == t.width &&
-        visible(l) && visible(r) && visible(b)) {
+    if (rounded && visible(t) && l.width == t.width && r.width == t.width && b.width == t.width && visible(l) &&
+        visible(r) && visible(b)) {
         // One even border round the box, corners and all.
         litehtml::position inner(p.x + t.width / 2, p.y + t.width / 2, p.width - t.width, p.height - t.width);
         cairo_new_path(cr);
@@ -591,9 +620,9 @@ void WebDocumentContainer::get_client_rect(litehtml::position& client) const {
     client = litehtml::position(0, 0, viewportWidth_, viewportHeight_);
 }
 
-std::shared_ptr<litehtml::element> WebDocumentContainer::create_element(const litehtml::tchar_t* tag_name,
-                                                                         const litehtml::string_map& attributes,
-                                                                         const std::shared_ptr<litehtml::document>& doc) {
+std::shared_ptr<litehtml::element>
+WebDocumentContainer::create_element(const litehtml::tchar_t* tag_name, const litehtml::string_map& attributes,
+                                     const std::shared_ptr<litehtml::document>& doc) {
     checkCancelled();
     std::string tag = tag_name ? tag_name : "";
     if (tag != "iframe" && tag != "frame" && tag != "embed" && tag != "object")

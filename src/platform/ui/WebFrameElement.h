@@ -2,7 +2,9 @@
 
 // Only the web page's own sources include this: the layout engine stays behind WebDocument.
 
+// The engine's own header first: its element headers rely on what it declares.
 #include <litehtml.h>
+
 #include <el_image.h>
 
 #include <functional>

@@ -3,10 +3,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/WebDocument.h"
 
-#include <map>
 #include <memory>
-#include <set>
-#include <string>
 
 namespace ui {
 

@@ -292,7 +292,8 @@ void WebView::fetchPictures() {
         pictures_->asked.insert(url);
         auto pictures = pictures_;
         auto op = WebImageManager::shared().downloadImage(
-            url, [weak, pictures](std::shared_ptr<Image> image, const std::string&, ImageCacheType, const std::string& url) {
+            url,
+            [weak, pictures](std::shared_ptr<Image> image, const std::string&, ImageCacheType, const std::string& url) {
                 auto self = std::static_pointer_cast<WebView>(weak.lock());
                 if (!self || self->pictures_ != pictures)
                     return;
@@ -326,31 +327,32 @@ void WebView::fetchFrames() {
         request.timeout = kTimeout;
         request.maxBodyBytes = kMaxPageBytes;
         Size box = document_->frameSize(url);
-        auto task = net::HttpTask::create(request, [weak, pictures, cancelled, url, box](const net::HttpTask::Result& r) {
-            auto self = std::static_pointer_cast<WebView>(weak.lock());
-            if (!self || cancelled->load() || self->pictures_ != pictures || r.cancelled())
-                return;
-            if (!r.ok()) {
-                self->frameEnded(url, nullptr, r.errorText);
-                return;
-            }
-            WebDocument::Options options;
-            options.baseURL = r.url;
-            options.width = std::max(1.0, box.width);
-            options.height = std::max(1.0, box.height);
-            options.cancelled = cancelled;
-            auto body = std::make_shared<const std::string>(r.body);
-            std::string type = r.header("Content-Type");
-            rt::postToGlobal([weak, pictures, cancelled, url, body, type, options] {
-                auto page = WebDocument::make(WebTextDecoder::decode(*body, type), options);
-                rt::postToMain([weak, pictures, cancelled, url, page] {
-                    auto self = std::static_pointer_cast<WebView>(weak.lock());
-                    if (!self || cancelled->load() || self->pictures_ != pictures)
-                        return;
-                    self->frameEnded(url, page, page ? "" : "the frame could not be laid out");
+        auto task =
+            net::HttpTask::create(request, [weak, pictures, cancelled, url, box](const net::HttpTask::Result& r) {
+                auto self = std::static_pointer_cast<WebView>(weak.lock());
+                if (!self || cancelled->load() || self->pictures_ != pictures || r.cancelled())
+                    return;
+                if (!r.ok()) {
+                    self->frameEnded(url, nullptr, r.errorText);
+                    return;
+                }
+                WebDocument::Options options;
+                options.baseURL = r.url;
+                options.width = std::max(1.0, box.width);
+                options.height = std::max(1.0, box.height);
+                options.cancelled = cancelled;
+                auto body = std::make_shared<const std::string>(r.body);
+                std::string type = r.header("Content-Type");
+                rt::postToGlobal([weak, pictures, cancelled, url, body, type, options] {
+                    auto page = WebDocument::make(WebTextDecoder::decode(*body, type), options);
+                    rt::postToMain([weak, pictures, cancelled, url, page] {
+                        auto self = std::static_pointer_cast<WebView>(weak.lock());
+                        if (!self || cancelled->load() || self->pictures_ != pictures)
+                            return;
+                        self->frameEnded(url, page, page ? "" : "the frame could not be laid out");
+                    });
                 });
             });
-        });
         frameLoads_[url] = task;
         if (d)
             d->webViewDidStartLoad(*this);

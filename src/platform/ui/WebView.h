@@ -40,8 +40,9 @@ public:
 // A web page loaded over HTTP and drawn as a page: laid out at the view's width (wider pages scaled to fit),
 // with its styles, pictures and links, scrolling in the view's scroll view. Scripts never run. A load asks the
 // delegate first, then reports its start and its finish or failure on the main queue, once each; the finish
-// comes once the page is laid out, which happens off the main thread. Only http and https pages, pictures and
-// links load; any other page address fails, and any other picture, frame or link loads nothing.
+// comes once the page is laid out, which happens off the main thread. Each frame of the page then loads the
+// same way, asked for and reported on its own. Only http and https pages, frames, pictures and links load; any
+// other page address fails, and any other picture, frame or link loads nothing.
 // stopLoading(), a new load and the view going away end a running load without a failure report.
 class WebView : public View {
 public:

@@ -7,12 +7,12 @@
 #include "platform/ui/Render.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/WebImageManager.h"
-#include "platform/ui/Window.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/URLCache.h"
+#include "platform/ui/WebImageManager.h"
 #include "platform/ui/WebTextDecoder.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -149,11 +149,11 @@ TEST_F(WebViewTest, StoppingEndsALoadSilentlyAndReloadLoadsAgain) {
     EXPECT_TRUE(web->currentURL().empty()); // no base address: nothing was requested
 }
 
-
 // GBK bytes of the few characters the charset cases use.
 std::string gbk(const std::string& utf8) {
-    static const std::map<std::string, std::string> table = {
-        {"中", "\xD6\xD0"}, {"文", "\xCE\xC4"}, {"页", "\xD2\xB3"}, {"面", "\xC3\xE6"}, {"编", "\xB1\xE0"}, {"码", "\xC2\xEB"}};
+    static const std::map<std::string, std::string> table = {{"中", "\xD6\xD0"}, {"文", "\xCE\xC4"},
+                                                             {"页", "\xD2\xB3"}, {"面", "\xC3\xE6"},
+                                                             {"编", "\xB1\xE0"}, {"码", "\xC2\xEB"}};
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
         unsigned char c = static_cast<unsigned char>(utf8[i]);
@@ -176,13 +176,17 @@ TEST(WebTextDecoderTest, ReadsTheRepliesCharsetThenTheMetaThenUtf8AndReplacesWha
         {"reply names GBK", "text/html; charset=GBK", page, "中文页面 GBK 编码"},
         {"quoted, upper case", "TEXT/HTML; Charset=\"gb2312\"", page, "中文页面 GBK 编码"},
         {"meta charset", "text/html", "<meta charset='gb2312'>" + page, "<meta charset='gb2312'>中文页面 GBK 编码"},
-        {"meta http-equiv", "text/html",
-         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=GBK\">" + page,
+        {"meta http-equiv", "text/html", "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=GBK\">" + page,
          "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=GBK\">中文页面 GBK 编码"},
-        {"the reply wins over the meta", "text/html; charset=utf-8", "<meta charset=gbk>中文", "<meta charset=gbk>中文"},
+        {"the reply wins over the meta", "text/html; charset=utf-8", "<meta charset=gbk>中文",
+         "<meta charset=gbk>中文"},
         {"an unknown charset reads as UTF-8", "text/html; charset=no-such-thing", "中文", "中文"},
         {"nothing named: UTF-8", "", "中文 ok", "中文 ok"},
-        {"broken UTF-8 keeps what follows", "", "ab\xFF\xC3" "cd 中文\xE4\xB8", "ab\xEF\xBF\xBD\xEF\xBF\xBD" "cd 中文\xEF\xBF\xBD"},
+        {"broken UTF-8 keeps what follows", "",
+         "ab\xFF\xC3"
+         "cd 中文\xE4\xB8",
+         "ab\xEF\xBF\xBD\xEF\xBF\xBD"
+         "cd 中文\xEF\xBF\xBD"},
         {"an undecodable GBK byte", "text/html; charset=gbk", gbk("中") + "\x81 " + gbk("文"), "中\xEF\xBF\xBD 文"},
     };
     for (const auto& c : cases) {
@@ -202,13 +206,18 @@ TEST_F(WebViewTest, GbkAndBrokenUtf8PagesShowTheirWholeText) {
         std::string title;
         std::string text;
     } cases[] = {
-        {"/gbk-reply", "text/html; charset=GBK", "<title>" + gbk("中文") + "</title><p>" + gbk("中文页面 GBK 编码") + "</p>",
-         "中文", "中文页面 GBK 编码"},
+        {"/gbk-reply", "text/html; charset=GBK",
+         "<title>" + gbk("中文") + "</title><p>" + gbk("中文页面 GBK 编码") + "</p>", "中文", "中文页面 GBK 编码"},
         {"/gbk-meta", "text/html",
          "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head><body><p>" +
              gbk("中文页面") + "</p><p>" + gbk("编码") + "</p></body></html>",
          "", "中文页面\n编码"},
-        {"/broken", "text/html", "<p>ab\xFF\xC3" "cd</p><p>之后的文字</p>", "", "ab\xEF\xBF\xBD\xEF\xBF\xBD" "cd\n之后的文字"},
+        {"/broken", "text/html",
+         "<p>ab\xFF\xC3"
+         "cd</p><p>之后的文字</p>",
+         "",
+         "ab\xEF\xBF\xBD\xEF\xBF\xBD"
+         "cd\n之后的文字"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -314,13 +323,14 @@ TEST_F(WebPageOnScreenTest, ATappedLinkAsksTheDelegateAsLinkClickedAndOnlyWebAdd
 
 TEST_F(WebPageOnScreenTest, PicturesFramesAndScriptsThatAreNotWebAddressesLoadNothing) {
     serve("/pic.png", "image/png", ui::Image::solid(ui::Color::rgb(0.1, 0.6, 0.2), {40, 40})->pngData());
-    serve("/mixed", "text/html",
-          "<title>mixed</title><img src='/pic.png' width='40' height='40'>"
-          "<img src='file:///etc/hostname' width='40' height='40'><img src='javascript:alert(1)' width='40' height='40'>"
-          "<img src='data:image/png;base64,iVBORw0KGgo=' width='40' height='40'>"
-          "<iframe src='file:///etc/passwd'></iframe><iframe src='javascript:parent.location=1'></iframe>"
-          "<div style='background-image:url(file:///etc/bg.png);height:20px'></div>"
-          "<script>document.title='ran'; location='/pic.png?script';</script><p>page text</p>");
+    serve(
+        "/mixed", "text/html",
+        "<title>mixed</title><img src='/pic.png' width='40' height='40'>"
+        "<img src='file:///etc/hostname' width='40' height='40'><img src='javascript:alert(1)' width='40' height='40'>"
+        "<img src='data:image/png;base64,iVBORw0KGgo=' width='40' height='40'>"
+        "<iframe src='file:///etc/passwd'></iframe><iframe src='javascript:parent.location=1'></iframe>"
+        "<div style='background-image:url(file:///etc/bg.png);height:20px'></div>"
+        "<script>document.title='ran'; location='/pic.png?script';</script><p>page text</p>");
     web->loadRequest(url("/mixed"));
     ASSERT_TRUE(settlePage());
     EXPECT_EQ(log->calls, (std::vector<std::string>{"should " + url("/mixed"), "start", "finish"}));
@@ -361,8 +371,8 @@ TEST_F(WebPageOnScreenTest, EachWebFrameLoadsAsAPageAndIsDrawnInItsBox) {
     web->reload();
     ASSERT_TRUE(loop.runUntil([&] { return log->calls.size() >= 4 && !web->isLoading(); }, 10));
     loop.runUntilIdle();
-    EXPECT_EQ(log->calls, (std::vector<std::string>{"should " + url("/framed"), "start", "finish",
-                                                    "should " + url("/frame")}));
+    EXPECT_EQ(log->calls,
+              (std::vector<std::string>{"should " + url("/framed"), "start", "finish", "should " + url("/frame")}));
     serve("/framed", "text/html", "<iframe src='/missing'></iframe>");
     log->calls.clear();
     web->reload();
@@ -464,14 +474,16 @@ TEST_F(WebViewTest, HostilePagesAreLaidOutWhole) {
         std::string textStart;
         size_t textAtMost = std::string::npos;
     } cases[] = {
-        {"/deep", [] {
+        {"/deep",
+         [] {
              std::string s;
              for (int i = 0; i < 200000; ++i)
                  s += "<div><span>";
              return s + "deep";
          }(),
          "deep"},
-        {"/entities", [] {
+        {"/entities",
+         [] {
              std::string s = "<p>";
              for (int i = 0; i < 200000; ++i)
                  s += "&amp&#x4e2d;&lt;&#99999999999;&bogus;&";
@@ -480,12 +492,14 @@ TEST_F(WebViewTest, HostilePagesAreLaidOutWhole) {
          "&中<\xEF\xBF\xBD&bogus;&&中<"},
         {"/unclosed", "<p>" + std::string(1u << 20, '<') + "<title>" + std::string(1u << 20, 'x'), ""},
         // Longer than the layout takes: its start shows, the memory it would take does not go.
-        {"/long", "<title>long</title>" + [] {
-             std::string s;
-             while (s.size() < (6u << 20))
-                 s += "<p>words words words</p>";
-             return s;
-         }(),
+        {"/long",
+         "<title>long</title>" +
+             [] {
+                 std::string s;
+                 while (s.size() < (6u << 20))
+                     s += "<p>words words words</p>";
+                 return s;
+             }(),
          "words words words\nwords", 4u << 20},
     };
     for (auto& c : cases) {
