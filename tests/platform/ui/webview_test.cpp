@@ -431,6 +431,25 @@ TEST_F(WebPageOnScreenTest, PagesAreDrawnWithTheirStylesTablesListsAndPictures) 
     draw("web_gbk");
 }
 
+TEST_F(WebPageOnScreenTest, APageWiderThanTheViewIsScaledToFitAndItsLinksFollowTheScale) {
+    serve("/wide", "text/html",
+          "<body style='margin:0'><a href='/next' style='display:block;width:750px;height:200px;background:#e74c3c'>"
+          "</a><p>below</p></body>");
+    serve("/next", "text/html", "<title>next page</title>");
+    web->loadRequest(url("/wide"));
+    ASSERT_TRUE(settlePage());
+    EXPECT_EQ(web->scrollView()->contentSize().width, window->bounds().width());
+    auto shot = draw("web_scaled_to_fit");
+    ui::Color right = shot->pixelAt(int(window->bounds().width()) - 3, 50);
+    ui::Color under = shot->pixelAt(10, 110);
+    EXPECT_GT(right.r, 0.8) << "the whole width shows, halved";
+    EXPECT_LT(right.g, 0.4);
+    EXPECT_GT(under.g, 0.9) << "200 points tall drawn as 100";
+    tapAt(300, 90);
+    ASSERT_TRUE(settlePage());
+    EXPECT_EQ(web->title(), "next page");
+}
+
 TEST_F(WebPageOnScreenTest, ALargePageIsLaidOutWhileTheMainLoopAnswers) {
     std::string text;
     for (int i = 0; text.size() < (1u << 20); ++i)
