@@ -281,6 +281,9 @@ void WebView::show(std::shared_ptr<WebDocument> document, std::shared_ptr<const 
 void WebView::fetchPictures() {
     if (!document_)
         return;
+    // A picture at an address that is not for the web shows as one that failed.
+    for (const auto& url : document_->refusedURLs())
+        pictures_->failed.insert(url);
     std::weak_ptr<View> weak = sharedView();
     for (const auto& url : document_->pictureURLs()) {
         if (pictures_->asked.count(url))

@@ -344,6 +344,8 @@ TEST_F(WebPageOnScreenTest, PicturesFramesAndScriptsThatAreNotWebAddressesLoadNo
     EXPECT_TRUE(std::any_of(refused.begin(), refused.end(), [](auto& a) { return a.rfind("data:", 0) == 0; }));
     auto shot = draw("web_refused_schemes");
     EXPECT_EQ(shot->pixelAt(28, 28).g > 0.5 && shot->pixelAt(28, 28).r < 0.3, true) << "the web picture shows";
+    ui::Color refusedPicture = shot->pixelAt(68, 40);
+    EXPECT_NEAR(refusedPicture.r, 0.96, 0.02) << "the refused one shows as failed";
 }
 
 TEST_F(WebPageOnScreenTest, EachWebFrameLoadsAsAPageAndIsDrawnInItsBox) {
