@@ -8,6 +8,13 @@
 #include "platform/device/DateFormatter.h"
 #include "platform/net/HttpTask.h"
 #include "platform/rt/GlobalQueue.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/WebImageManager.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
 #include "support/AppTestEnvironment.h"
 #include "support/LoopbackClient.h"
 #include "support/TestAppServer.h"
@@ -15,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include <fmt/core.h>
 
@@ -359,6 +368,53 @@ TEST_F(DemoServerTest, ServesThePicturesOfItsReplies) {
         LoopbackClient::fetch(fmt::format("http://127.0.0.1:{}/img/99999x1-ffffff/a.png", servers.appPort())).status,
         404);
     EXPECT_EQ(LoopbackClient::fetch(fmt::format("http://127.0.0.1:{}/share/download", servers.appPort())).status, 200);
+}
+
+// The demo's web pages as a person sees them on a phone: the hero picture, headings in colour, lists, a table.
+TEST_F(DemoServerTest, ItsWebPagesAreDrawnAsPagesWithPicturesHeadingsAndColours) {
+    ui::Screen::reset();
+    auto window = std::make_shared<ui::Window>();
+    window->makeKeyAndVisible();
+    struct Case {
+        const char* path;
+        const char* title;
+        const char* text;
+        ui::Color hero;
+        const char* render;
+    } cases[] = {
+        {"/page/campaign.html", "活动说明", "奖项设置", ui::Color::fromHex("e74c3c"), "demo_campaign_page"},
+        {"/page/guide.html", "OmbraTV 使用指南", "预约节目", ui::Color::fromHex("2f90e6"), "demo_guide_page"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto web = std::make_shared<ui::WebView>(window->bounds());
+        window->addSubview(web);
+        web->loadRequest(fmt::format("http://127.0.0.1:{}{}", servers.appPort(), c.path));
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                return !web->isLoading() && !web->isLayingOut() && !ui::WebImageManager::shared().isRunning() &&
+                       net::HttpTask::runningCount() == 0;
+            },
+            20));
+        EXPECT_EQ(web->title(), c.title);
+        EXPECT_NE(web->text().find(c.text), std::string::npos) << web->text();
+        EXPECT_TRUE(web->refusedURLs().empty());
+        window->layoutIfNeeded();
+        const char* dir = std::getenv("OMBRA_TEST_BINARY_DIR");
+        auto out = std::filesystem::path(dir ? dir : ".") / "renders" / (std::string(c.render) + ".png");
+        EXPECT_TRUE(ui::render(*window, out.string()));
+        // The hero picture spans the top of the page in its colour (a card shaded from top to bottom).
+        auto shot = ui::renderImage(*window, 1);
+        for (double x : {4.0, 371.0}) {
+            ui::Color top = shot->pixelAt(int(x), 8);
+            EXPECT_NEAR(top.r - top.b, c.hero.r - c.hero.b, 0.15) << x;
+            EXPECT_LT(top.r + top.g + top.b, 2.4) << x << ": not the page's white";
+        }
+        EXPECT_GT(web->scrollView()->contentSize().height, window->bounds().height()) << "the page scrolls";
+        web->removeFromSuperview();
+    }
+    window.reset();
+    ui::Screen::reset();
 }
 
 TEST_F(DemoServerTest, StreamsAskForAFreshKeyAndTheDeadRouteIsDead) {

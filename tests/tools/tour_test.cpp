@@ -132,6 +132,7 @@ TEST_F(TourTest, WalksEveryStepAgainstTheDemoServersAndIndexesThePictures) {
                              "claim",
                              "ticket",
                              "messages",
+                             "message-page",
                              "ticket-detail",
                              "cash-out",
                              "map"})

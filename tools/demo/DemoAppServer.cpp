@@ -1,21 +1,11 @@
 #include "DemoAppServer.h"
 
+#include "DemoPages.h"
 #include "DemoPictures.h"
 #include "platform/rt/Clock.h"
 #include "support/TestAppServer.h"
 
 #include <fmt/core.h>
-
-namespace {
-
-std::string page(const std::string& title, const std::string& body) {
-    return fmt::format("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
-                       "content=\"width=device-width\"><title>{}</title></head><body style=\"font-family:sans-serif;"
-                       "padding:16px\"><h2>{}</h2><p>{}</p></body></html>",
-                       title, title, body);
-}
-
-} // namespace
 
 DemoAppServer::DemoAppServer(std::shared_ptr<DemoCatalog> catalog, std::string protocolKey)
     : catalog_(std::move(catalog)), key_(std::move(protocolKey)) {
@@ -84,15 +74,7 @@ void DemoAppServer::handle(const net::HttpRequest& request, std::shared_ptr<net:
         return;
     }
     if (request.method == "GET" && (request.path.rfind("/share/", 0) == 0 || request.path.rfind("/page/", 0) == 0)) {
-        std::string html;
-        if (request.path == "/share/download")
-            html = page("下载 OmbraTV", "OmbraTV 手机电视：随时随地看直播。这是演示服务器的下载页。");
-        else if (request.path == "/share/lottery")
-            html = page("分享领取免费彩票", "分享给好友，即可免费领取一注彩票。");
-        else if (request.path == "/page/guide.html")
-            html = page("OmbraTV 使用指南", "首页看推荐，频道页看直播，节目单里预约，我的页面看历史和消息。");
-        else if (request.path == "/page/campaign.html")
-            html = page("活动说明", "分享领取免费彩票活动正在进行，开奖结果请在“我的消息”中查看。");
+        std::string html = DemoPages::forPath(request.path).value_or("");
         int status = html.empty() ? 404 : 200;
         log(fmt::format("GET {} {} {}B", request.path, status, html.size()));
         responder->respond(status, {{"Content-Type", "text/html; charset=utf-8"}}, std::move(html));

@@ -18,6 +18,7 @@
 #include "campaign/MyMessageViewController.h"
 #include "core/model/RouteModel.h"
 #include "core/ui/PelDataStatusView.h"
+#include "core/ui/WebViewController.h"
 #include "core/ui/WixLoopView.h"
 #include "mine/AboutViewController.h"
 #include "mine/FeedbackViewController.h"
@@ -45,6 +46,8 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebImageManager.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "player/OrvPlayerBillLayer.h"
 #include "player/OrvPlayerBottomLayer.h"
@@ -1016,9 +1019,57 @@ std::vector<TourStep> tourSteps(const TourContext& context) {
                      {CaiPiaoViewController::kConfirm},
                      {}});
 
+    steps.push_back({"message-page",
+                     "消息的网页：活动说明",
+                     [](TourScreen& s) -> std::string {
+                         auto list = s.topAs<MyMessageViewController>();
+                         if (!list)
+                             return "the messages are not on top";
+                         // A message with a link opens its page.
+                         int row = -1;
+                         for (size_t i = 0; i < list->messages().size() && row < 0; ++i)
+                             if (list->messages()[i] && !list->messages()[i]->link_url.value_or("").empty())
+                                 row = int(i);
+                         if (row < 0)
+                             return "no message with a link";
+                         if (std::string why = tapRow(s, list->tableView(), 0, row); !why.empty())
+                             return why;
+                         bool drawn = s.waitFor(
+                             [&] {
+                                 auto page = s.topAs<WebViewController>();
+                                 return page && !page->webView()->isLoading() && !page->webView()->isLayingOut() &&
+                                        !ui::WebImageManager::shared().isRunning();
+                             },
+                             10);
+                         s.settle(0.8);
+                         return drawn ? "" : "the message's page was not drawn";
+                     },
+                     [](TourScreen& s) -> std::string {
+                         auto page = s.topAs<WebViewController>();
+                         if (!page)
+                             return "the web page is not on top";
+                         if (page->webView()->title().empty() || page->webView()->text().empty())
+                             return "the page shows nothing";
+                         return "";
+                     },
+                     {"分享领取免费彩票"},
+                     [](TourScreen& s) -> std::string {
+                         auto page = s.topAs<WebViewController>();
+                         if (!page || page->webView()->title() != "活动说明")
+                             return "the campaign's page is not the one shown";
+                         if (page->webView()->text().find("奖项设置") == std::string::npos)
+                             return "the campaign's page lacks its prize table";
+                         return "";
+                     }});
+
     steps.push_back({"ticket-detail",
                      "彩票详情：已中奖",
                      [](TourScreen& s) -> std::string {
+                         // Back from the message's page to the list.
+                         if (auto nav = tabNav(s); nav && s.topAs<WebViewController>()) {
+                             nav->popViewController(false);
+                             s.settle(0.5);
+                         }
                          auto list = s.topAs<MyMessageViewController>();
                          auto nav = tabNav(s);
                          if (!list || !nav)

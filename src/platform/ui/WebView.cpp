@@ -1,106 +1,40 @@
 #include "platform/ui/WebView.h"
 
 #include "platform/net/HttpTask.h"
+#include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/URLCache.h"
+#include "platform/ui/WebDocument.h"
+#include "platform/ui/WebImageManager.h"
+#include "platform/ui/WebPageLayer.h"
+#include "platform/ui/WebTextDecoder.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 
 namespace ui {
-
-namespace {
-std::string lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-void appendUtf8(std::string& out, unsigned long cp) {
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return;
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-// Decodes character references; unknown ones stay as written.
-std::string decodeEntities(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '&') {
-            out.push_back(s[i]);
-            continue;
-        }
-        size_t semi = s.find(';', i);
-        if (semi == std::string::npos || semi - i > 10) {
-            out.push_back('&');
-            continue;
-        }
-        std::string name = s.substr(i + 1, semi - i - 1);
-        if (!name.empty() && name[0] == '#') {
-            bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
-            char* end = nullptr;
-            unsigned long cp = std::strtoul(name.c_str() + (hex ? 2 : 1), &end, hex ? 16 : 10);
-            if (end && *end == 0) {
-                appendUtf8(out, cp);
-                i = semi;
-                continue;
-            }
-        }
-        static const std::pair<const char*, const char*> named[] = {
-            {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}, {"#39", "'"}};
-        bool found = false;
-        for (auto& [n, v] : named)
-            if (name == n) {
-                out += v;
-                found = true;
-                break;
-            }
-        if (found)
-            i = semi;
-        else
-            out.push_back('&');
-    }
-    return out;
-}
-
-bool isBlockTag(const std::string& t) {
-    static const char* blocks[] = {"p",  "div", "br", "li",    "tr",      "h1",      "h2",     "h3",     "h4",   "h5",
-                                   "h6", "ul",  "ol", "table", "section", "article", "header", "footer", "title"};
-    return std::any_of(std::begin(blocks), std::end(blocks), [&](const char* b) { return t == b; });
-}
-} // namespace
 
 WebView::WebView() : WebView(Rect{0, 0, 320, 480}) {}
 
 WebView::WebView(const Rect& frame) : View(frame) {
     scroll_ = std::make_shared<ScrollView>(Rect{0, 0, frame.width(), frame.height()});
     scroll_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-    page_ = std::make_shared<Label>();
-    page_->setNumberOfLines(0);
-    page_->setFont(Font::systemFont(16));
+    canvas_ = std::make_shared<View>(Rect{0, 0, frame.width(), 0});
+    pageLayer_ = std::make_shared<WebPageLayer>();
+    pageLayer_->name = "page";
+    canvas_->layer()->addSublayer(pageLayer_);
+    pictures_ = std::make_shared<WebPictures>();
     setBackgroundColor(Color::white());
 }
 
 WebView::~WebView() {
     if (task_)
         task_->cancel();
+    cancelLayout();
+    cancelPictures();
+    cancelFrames();
 }
 
 std::shared_ptr<ScrollView> WebView::scrollView() {
@@ -108,22 +42,48 @@ std::shared_ptr<ScrollView> WebView::scrollView() {
     return scroll_;
 }
 
+std::shared_ptr<View> WebView::pageView() {
+    attachParts();
+    return canvas_;
+}
+
+const std::string& WebView::html() const {
+    static const std::string none;
+    return source_ ? *source_ : none;
+}
+
+std::vector<std::string> WebView::refusedURLs() const {
+    return document_ ? document_->refusedURLs() : std::vector<std::string>{};
+}
+
 void WebView::attachParts() {
     if (weak_from_this().expired())
         return;
     if (scroll_->superview().get() != this)
         addSubview(scroll_);
-    if (page_->superview() != scroll_)
-        scroll_->addSubview(page_);
+    if (canvas_->superview() != scroll_) {
+        scroll_->addSubview(canvas_);
+        auto tap = TapGestureRecognizer::create(1);
+        std::weak_ptr<View> weak = sharedView();
+        tap->addTarget([weak](GestureRecognizer& g) {
+            auto self = std::static_pointer_cast<WebView>(weak.lock());
+            if (self && g.state() == GestureState::Ended)
+                self->tapped(g.locationInView(self->canvas_.get()));
+        });
+        canvas_->addGestureRecognizer(tap);
+    }
 }
 
 void WebView::layoutSubviews() {
     attachParts();
     scroll_->setFrame(bounds());
-    double w = std::max(0.0, width() - 16);
-    double h = text_.empty() ? 0 : page_->heightForWidth(w);
-    page_->setFrame({8, 8, w, h});
-    scroll_->setContentSize({width(), h + 16});
+    Size content = document_ ? document_->contentSize() : Size{0, 0};
+    canvas_->setFrame({0, 0, width(), content.height});
+    pageLayer_->setFrame({0, 0, width(), content.height});
+    scroll_->setContentSize({width(), content.height});
+    // A new width lays the page out again, off the main thread; the old layout shows until then.
+    if (document_ && source_ && width() > 0 && width() != laidOutWidth_ && !loading_)
+        layOut(source_, {}, false);
 }
 
 // Loading.
@@ -134,7 +94,34 @@ void WebView::stopLoading() {
         task_->cancel();
         task_.reset();
     }
+    cancelFrames();
+    if (loading_)
+        cancelLayout();
     loading_ = false;
+}
+
+void WebView::cancelLayout() {
+    if (layoutCancelled_)
+        layoutCancelled_->store(true);
+    layoutCancelled_.reset();
+    layingOut_ = false;
+    layoutAgain_ = false;
+}
+
+void WebView::cancelFrames() {
+    if (framesCancelled_)
+        framesCancelled_->store(true);
+    framesCancelled_.reset();
+    for (auto& [url, task] : frameLoads_)
+        if (task)
+            task->cancel();
+    frameLoads_.clear();
+}
+
+void WebView::cancelPictures() {
+    for (auto& op : pictureLoads_)
+        op->cancel();
+    pictureLoads_.clear();
 }
 
 void WebView::start(const std::string& url, WebNavigationType type) {
@@ -158,7 +145,11 @@ void WebView::start(const std::string& url, WebNavigationType type) {
             self->fail("unsupported URL: only http and https pages load");
             return;
         }
-        self->task_ = net::HttpTask::get(url, kTimeout, [weak, generation](const net::HttpTask::Result& r) {
+        net::HttpTask::Request request;
+        request.url = url;
+        request.timeout = kTimeout;
+        request.maxBodyBytes = kMaxPageBytes;
+        self->task_ = net::HttpTask::create(request, [weak, generation](const net::HttpTask::Result& r) {
             auto self = std::static_pointer_cast<WebView>(weak.lock());
             if (!self || self->generation_ != generation || r.cancelled())
                 return;
@@ -168,8 +159,10 @@ void WebView::start(const std::string& url, WebNavigationType type) {
                 return;
             }
             URLCache::shared().storeResponse(r.url, r.body);
-            self->finishWith(r.body, r.url);
+            self->url_ = r.url;
+            self->layOut(std::make_shared<const std::string>(r.body), r.header("Content-Type"), true);
         });
+        self->task_->resume();
     });
 }
 
@@ -192,14 +185,15 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
     loading_ = true;
     unsigned generation = generation_;
     std::weak_ptr<View> weak = sharedView();
-    rt::postToMain([weak, generation, html, baseURL] {
+    auto source = std::make_shared<const std::string>(html);
+    rt::postToMain([weak, generation, source] {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self || self->generation_ != generation)
             return;
         if (auto d = self->delegate_.lock())
             d->webViewDidStartLoad(*self);
         if (self->generation_ == generation)
-            self->finishWith(html, baseURL);
+            self->layOut(source, "text/html; charset=utf-8", true);
     });
 }
 
@@ -210,108 +204,207 @@ void WebView::reload() {
         start(url_, WebNavigationType::Reload);
 }
 
-void WebView::finishWith(const std::string& html, const std::string& finalURL) {
-    loading_ = false;
-    html_ = html;
-    if (!finalURL.empty())
-        url_ = finalURL;
-    title_ = extractTitle(html);
-    text_ = extractText(html);
-    page_->setText(text_);
+// Laying out, off the main thread: a new page is decoded first; the shown page again at a new width or with the
+// sizes of pictures that came. One layout runs at a time; one asked for meanwhile follows it.
+void WebView::layOut(std::shared_ptr<const std::string> source, std::string contentType, bool newPage) {
+    if (!newPage && layingOut_) {
+        layoutAgain_ = true;
+        return;
+    }
+    cancelLayout();
+    layingOut_ = true;
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    layoutCancelled_ = cancelled;
+    WebDocument::Options options;
+    options.baseURL = url_;
+    options.width = width() > 0 ? width() : 320;
+    options.height = height() > 0 ? height() : 480;
+    options.cancelled = cancelled;
+    for (const auto& [url, image] : pictures_->images)
+        options.pictureSizes[url] = image->size();
+    laidOutWidth_ = options.width;
+    unsigned generation = generation_;
+    std::weak_ptr<View> weak = sharedView();
+    rt::postToGlobal([weak, generation, source, contentType, newPage, options, cancelled] {
+        auto html = source;
+        if (newPage)
+            html = std::make_shared<const std::string>(WebTextDecoder::decode(*source, contentType));
+        if (cancelled->load())
+            return;
+        auto document = WebDocument::make(*html, options);
+        rt::postToMain([weak, generation, html, document, newPage, cancelled] {
+            auto self = std::static_pointer_cast<WebView>(weak.lock());
+            if (!self || cancelled->load() || self->generation_ != generation)
+                return;
+            self->layingOut_ = false;
+            self->layoutCancelled_.reset();
+            if (!document) {
+                if (newPage)
+                    self->fail("the page could not be laid out");
+                return;
+            }
+            self->show(document, html, newPage);
+        });
+    });
+}
+
+void WebView::show(std::shared_ptr<WebDocument> document, std::shared_ptr<const std::string> html, bool newPage) {
+    if (newPage) {
+        cancelPictures();
+        cancelFrames();
+        pictures_ = std::make_shared<WebPictures>();
+    }
+    document_ = std::move(document);
+    source_ = std::move(html);
+    pageLayer_->setDocument(document_, pictures_);
     setNeedsLayout();
-    if (auto d = delegate_.lock())
-        d->webViewDidFinishLoad(*this);
+    if (newPage) {
+        loading_ = false;
+        if (document_->isCut())
+            OMBRA_LOG("page longer than {} bytes: only its start is laid out", WebDocument::kMaxLaidOutBytes);
+        title_ = document_->title();
+        text_ = document_->text();
+        scroll_->setContentOffset({0, 0});
+        if (auto d = delegate_.lock())
+            d->webViewDidFinishLoad(*this);
+        fetchFrames();
+    }
+    fetchPictures();
+    if (layoutAgain_) {
+        layoutAgain_ = false;
+        layOut(source_, {}, false);
+    } else if (document_ && width() > 0 && width() != laidOutWidth_) {
+        layOut(source_, {}, false);
+    }
+}
+
+void WebView::fetchPictures() {
+    if (!document_)
+        return;
+    // A picture at an address that is not for the web shows as one that failed.
+    for (const auto& url : document_->refusedURLs())
+        pictures_->failed.insert(url);
+    std::weak_ptr<View> weak = sharedView();
+    for (const auto& url : document_->pictureURLs()) {
+        if (pictures_->asked.count(url))
+            continue;
+        if (pictures_->asked.size() >= kMaxPictures) {
+            pictures_->failed.insert(url);
+            continue;
+        }
+        pictures_->asked.insert(url);
+        auto pictures = pictures_;
+        auto op = WebImageManager::shared().downloadImage(
+            url,
+            [weak, pictures](std::shared_ptr<Image> image, const std::string&, ImageCacheType, const std::string& url) {
+                auto self = std::static_pointer_cast<WebView>(weak.lock());
+                if (!self || self->pictures_ != pictures)
+                    return;
+                self->pictureArrived(url, std::move(image));
+            });
+        if (op)
+            pictureLoads_.push_back(op);
+    }
+}
+
+// Each frame of the page loads as a page of its own: the delegate is asked, hears its start and its finish or
+// failure, and the frame is laid out at its box off the main thread.
+void WebView::fetchFrames() {
+    if (!document_ || document_->frameURLs().empty())
+        return;
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    framesCancelled_ = cancelled;
+    auto pictures = pictures_;
+    std::weak_ptr<View> weak = sharedView();
+    size_t count = 0;
+    for (const auto& url : document_->frameURLs()) {
+        if (count++ >= kMaxFrames)
+            break;
+        auto d = delegate_.lock();
+        if (d && !d->shouldStartLoadWithRequest(*this, url, WebNavigationType::Other))
+            continue;
+        if (framesCancelled_ != cancelled)
+            return; // the delegate moved on
+        net::HttpTask::Request request;
+        request.url = url;
+        request.timeout = kTimeout;
+        request.maxBodyBytes = kMaxPageBytes;
+        Size box = document_->frameSize(url);
+        auto task =
+            net::HttpTask::create(request, [weak, pictures, cancelled, url, box](const net::HttpTask::Result& r) {
+                auto self = std::static_pointer_cast<WebView>(weak.lock());
+                if (!self || cancelled->load() || self->pictures_ != pictures || r.cancelled())
+                    return;
+                if (!r.ok()) {
+                    self->frameEnded(url, nullptr, r.errorText);
+                    return;
+                }
+                WebDocument::Options options;
+                options.baseURL = r.url;
+                options.width = std::max(1.0, box.width);
+                options.height = std::max(1.0, box.height);
+                options.cancelled = cancelled;
+                auto body = std::make_shared<const std::string>(r.body);
+                std::string type = r.header("Content-Type");
+                rt::postToGlobal([weak, pictures, cancelled, url, body, type, options] {
+                    auto page = WebDocument::make(WebTextDecoder::decode(*body, type), options);
+                    rt::postToMain([weak, pictures, cancelled, url, page] {
+                        auto self = std::static_pointer_cast<WebView>(weak.lock());
+                        if (!self || cancelled->load() || self->pictures_ != pictures)
+                            return;
+                        self->frameEnded(url, page, page ? "" : "the frame could not be laid out");
+                    });
+                });
+            });
+        frameLoads_[url] = task;
+        if (d)
+            d->webViewDidStartLoad(*this);
+        if (framesCancelled_ != cancelled)
+            return;
+        task->resume();
+    }
+}
+
+void WebView::frameEnded(const std::string& url, std::shared_ptr<WebDocument> page, const std::string& error) {
+    frameLoads_.erase(url);
+    bool laidOut = page != nullptr;
+    if (laidOut) {
+        pictures_->frames[url] = std::move(page);
+        pageLayer_->picturesChanged();
+    }
+    if (auto d = delegate_.lock()) {
+        if (laidOut)
+            d->webViewDidFinishLoad(*this);
+        else
+            d->didFailLoadWithError(*this, error);
+    }
+}
+
+void WebView::pictureArrived(const std::string& url, std::shared_ptr<Image> image) {
+    bool came = image != nullptr;
+    if (came)
+        pictures_->images[url] = std::move(image);
+    else
+        pictures_->failed.insert(url);
+    pageLayer_->picturesChanged();
+    if (came && document_ && document_->needsPictureSizes())
+        layOut(source_, {}, false);
+}
+
+void WebView::tapped(Point point) {
+    if (!document_)
+        return;
+    std::string link = document_->linkAt(point);
+    // Scripts, files and any other scheme behind a link load nothing; the page stays.
+    if (link.empty() || !net::HttpTask::isSupportedUrl(link))
+        return;
+    followLink(link);
 }
 
 void WebView::fail(const std::string& error) {
     loading_ = false;
     if (auto d = delegate_.lock())
         d->didFailLoadWithError(*this, error);
-}
-
-// Reading HTML.
-
-std::string WebView::extractTitle(const std::string& html) {
-    std::string low = lower(html);
-    size_t open = low.find("<title");
-    if (open == std::string::npos)
-        return {};
-    size_t start = low.find('>', open);
-    size_t end = low.find("</title", start == std::string::npos ? open : start);
-    if (start == std::string::npos || end == std::string::npos)
-        return {};
-    std::string raw = decodeEntities(html.substr(start + 1, end - start - 1));
-    std::string out;
-    bool space = false;
-    for (char c : raw) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            space = !out.empty();
-            continue;
-        }
-        if (space)
-            out.push_back(' ');
-        space = false;
-        out.push_back(c);
-    }
-    return out;
-}
-
-std::string WebView::extractText(const std::string& html) {
-    std::string out;
-    bool pendingSpace = false, pendingBreak = false;
-    auto emit = [&](const std::string& chunk) {
-        for (char c : chunk) {
-            if (std::isspace(static_cast<unsigned char>(c))) {
-                pendingSpace = true;
-                continue;
-            }
-            if (!out.empty()) {
-                if (pendingBreak)
-                    out.push_back('\n');
-                else if (pendingSpace)
-                    out.push_back(' ');
-            }
-            pendingBreak = pendingSpace = false;
-            out.push_back(c);
-        }
-    };
-    const std::string low = lower(html);
-    size_t i = 0;
-    std::string textRun;
-    while (i < html.size()) {
-        if (html[i] != '<') {
-            textRun.push_back(html[i++]);
-            continue;
-        }
-        emit(decodeEntities(textRun));
-        textRun.clear();
-        if (html.compare(i, 4, "<!--") == 0) {
-            size_t end = html.find("-->", i + 4);
-            i = end == std::string::npos ? html.size() : end + 3;
-            continue;
-        }
-        size_t close = html.find('>', i);
-        if (close == std::string::npos)
-            break;
-        std::string tag = html.substr(i + 1, close - i - 1);
-        bool closing = !tag.empty() && tag[0] == '/';
-        std::string name;
-        for (size_t k = closing ? 1 : 0; k < tag.size() && std::isalnum(static_cast<unsigned char>(tag[k])); ++k)
-            name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(tag[k]))));
-        i = close + 1;
-        // Scripts, styles and the head's title are not page text.
-        if (!closing && (name == "script" || name == "style" || name == "title")) {
-            size_t end = low.find("</" + name, i);
-            i = end == std::string::npos ? html.size() : html.find('>', end) + 1;
-            if (i == 0)
-                i = html.size();
-            continue;
-        }
-        if (isBlockTag(name))
-            pendingBreak = true;
-    }
-    emit(decodeEntities(textRun));
-    return out;
 }
 
 } // namespace ui

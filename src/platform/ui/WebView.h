@@ -2,8 +2,11 @@
 
 #include "platform/ui/View.h"
 
+#include <atomic>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace net {
 class HttpTask;
@@ -11,9 +14,13 @@ class HttpTask;
 
 namespace ui {
 
-class Label;
+class ImageOperation;
+class Image;
 class ScrollView;
+class WebDocument;
+class WebPageLayer;
 class WebView;
+struct WebPictures;
 
 enum class WebNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
 
@@ -30,13 +37,22 @@ public:
     virtual void didFailLoadWithError(WebView&, const std::string& error) { (void)error; }
 };
 
-// A web page loaded over HTTP and shown as its text: no scripts, styles or pictures run or draw here, only the
-// title and the readable text of the HTML. A load asks the delegate first, then reports its start and its
-// finish or failure on the main queue, once each. Only http and https pages load; any other address fails.
+// A web page loaded over HTTP and drawn as a page: laid out at the view's width (wider pages scaled to fit),
+// with its styles, pictures and links, scrolling in the view's scroll view. Scripts never run. A load asks the
+// delegate first, then reports its start and its finish or failure on the main queue, once each; the finish
+// comes once the page is laid out, which happens off the main thread. Each frame of the page then loads the
+// same way, asked for and reported on its own. Only http and https pages, frames, pictures and links load; any
+// other page address fails, and any other picture, frame or link loads nothing.
 // stopLoading(), a new load and the view going away end a running load without a failure report.
 class WebView : public View {
 public:
     static constexpr double kTimeout = 60;
+    // A page's own reply bound, whatever the application server's is.
+    static constexpr size_t kMaxPageBytes = size_t(16) << 20;
+    // Pictures fetched for one page at most; the rest show as absent. Likewise frames (a frame's own frames
+    // and pictures are not fetched).
+    static constexpr size_t kMaxPictures = 64;
+    static constexpr size_t kMaxFrames = 8;
 
     WebView();
     explicit WebView(const Rect& frame);
@@ -51,40 +67,63 @@ public:
     // As a tap on a link of the page: asks the delegate with LinkClicked, then loads.
     void followLink(const std::string& url);
 
-    bool isLoading() const { return loading_; }
+    // The page or one of its frames is loading.
+    bool isLoading() const { return loading_ || !frameLoads_.empty(); }
     // The address of the current request (the final one after redirects once loaded); empty for none.
     const std::string& currentURL() const { return url_; }
     const std::string& title() const { return title_; }
+    // The shown page's readable text: blocks on lines of their own, blank runs as one space.
     const std::string& text() const { return text_; }
-    const std::string& html() const { return html_; }
+    // The shown page as UTF-8 HTML, whatever charset it came in.
+    const std::string& html() const;
+    // Addresses of the shown page's pictures and frames that were not loaded for their scheme.
+    std::vector<std::string> refusedURLs() const;
+    // True while the shown page is laid out again (a new width, pictures that came).
+    bool isLayingOut() const { return layingOut_; }
 
     bool scalesPageToFit = false;
     std::shared_ptr<ScrollView> scrollView();
-
-    // The title and readable text of an HTML document: tags, scripts and styles dropped, entities decoded,
-    // blank runs collapsed, block ends as line breaks.
-    static std::string extractTitle(const std::string& html);
-    static std::string extractText(const std::string& html);
+    // The view the page is drawn in, the size of the whole page (inside the scroll view).
+    std::shared_ptr<View> pageView();
 
     void layoutSubviews() override;
 
 private:
     void start(const std::string& url, WebNavigationType type);
-    void finishWith(const std::string& html, const std::string& finalURL);
+    void layOut(std::shared_ptr<const std::string> source, std::string contentType, bool newPage);
+    void show(std::shared_ptr<WebDocument> document, std::shared_ptr<const std::string> html, bool newPage);
+    void fetchPictures();
+    void fetchFrames();
+    void frameEnded(const std::string& url, std::shared_ptr<WebDocument> page, const std::string& error);
+    void cancelFrames();
+    void pictureArrived(const std::string& url, std::shared_ptr<Image> image);
+    void tapped(Point point);
     void fail(const std::string& error);
+    void cancelLayout();
+    void cancelPictures();
     void attachParts();
 
     std::weak_ptr<WebViewDelegate> delegate_;
     std::shared_ptr<net::HttpTask> task_;
     std::shared_ptr<ScrollView> scroll_;
-    std::shared_ptr<Label> page_;
+    std::shared_ptr<View> canvas_;
+    std::shared_ptr<WebPageLayer> pageLayer_;
+    std::shared_ptr<WebDocument> document_;
+    std::shared_ptr<WebPictures> pictures_;
+    std::vector<std::shared_ptr<ImageOperation>> pictureLoads_;
+    std::map<std::string, std::shared_ptr<net::HttpTask>> frameLoads_;
+    std::shared_ptr<std::atomic<bool>> framesCancelled_;
+    std::shared_ptr<std::atomic<bool>> layoutCancelled_;
+    std::shared_ptr<const std::string> source_; // the shown page's HTML, UTF-8
     std::string url_;
     std::string title_;
     std::string text_;
-    std::string html_;
     std::string pendingHTML_;
+    double laidOutWidth_ = 0;
     bool fromString_ = false;
     bool loading_ = false;
+    bool layingOut_ = false;
+    bool layoutAgain_ = false;
     unsigned generation_ = 0;
 };
 

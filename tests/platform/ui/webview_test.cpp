@@ -2,10 +2,23 @@
 
 #include "platform/net/HttpServer.h"
 #include "platform/net/HttpTask.h"
+#include "platform/rt/Timer.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TouchSimulator.h"
 #include "platform/ui/URLCache.h"
+#include "platform/ui/WebImageManager.h"
+#include "platform/ui/WebTextDecoder.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -27,7 +40,15 @@ class WebViewTest : public AppTestEnvironment {
 protected:
     void SetUp() override {
         AppTestEnvironment::SetUp();
-        server.setHandler([](const net::HttpRequest& req, std::shared_ptr<net::HttpResponder> out) {
+        server.setHandler([this](const net::HttpRequest& req, std::shared_ptr<net::HttpResponder> out) {
+            {
+                std::lock_guard lock(mutex);
+                hits.push_back(req.path);
+                if (auto it = pages.find(req.path); it != pages.end()) {
+                    out->respond(200, {{"Content-Type", it->second.first}}, it->second.second);
+                    return;
+                }
+            }
             if (req.path == "/page")
                 out->respond(
                     200, {{"Content-Type", "text/html; charset=utf-8"}},
@@ -57,9 +78,22 @@ protected:
         return loop.runUntil(
             [&] { return !log->calls.empty() && (log->calls.back() == "finish" || log->calls.back() == "fail"); }, 5);
     }
+    // Serves a page (or a picture) at a path, with its Content-Type.
+    void serve(const std::string& path, const std::string& type, std::string body) {
+        std::lock_guard lock(mutex);
+        pages[path] = {type, std::move(body)};
+    }
+    std::vector<std::string> hitPaths() {
+        std::lock_guard lock(mutex);
+        return hits;
+    }
+
     net::HttpServer server;
     std::shared_ptr<ui::WebView> web;
     std::shared_ptr<PageLog> log;
+    std::mutex mutex;
+    std::map<std::string, std::pair<std::string, std::string>> pages;
+    std::vector<std::string> hits;
 };
 
 TEST_F(WebViewTest, APageLoadsWithItsTitleAndTextAndStartAndFinishOnce) {
@@ -113,6 +147,405 @@ TEST_F(WebViewTest, StoppingEndsALoadSilentlyAndReloadLoadsAgain) {
     EXPECT_EQ(log->calls, (std::vector<std::string>{"should about:blank", "start", "finish"}));
     EXPECT_EQ(web->text(), "hello");
     EXPECT_TRUE(web->currentURL().empty()); // no base address: nothing was requested
+}
+
+// GBK bytes of the few characters the charset cases use.
+std::string gbk(const std::string& utf8) {
+    static const std::map<std::string, std::string> table = {{"中", "\xD6\xD0"}, {"文", "\xCE\xC4"},
+                                                             {"页", "\xD2\xB3"}, {"面", "\xC3\xE6"},
+                                                             {"编", "\xB1\xE0"}, {"码", "\xC2\xEB"}};
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        std::string ch = utf8.substr(i, n);
+        out += n == 1 ? ch : table.at(ch);
+        i += n;
+    }
+    return out;
+}
+
+TEST(WebTextDecoderTest, ReadsTheRepliesCharsetThenTheMetaThenUtf8AndReplacesWhatDoesNotDecode) {
+    const std::string page = gbk("中文页面 GBK 编码");
+    struct Case {
+        const char* name;
+        std::string contentType;
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"reply names GBK", "text/html; charset=GBK", page, "中文页面 GBK 编码"},
+        {"quoted, upper case", "TEXT/HTML; Charset=\"gb2312\"", page, "中文页面 GBK 编码"},
+        {"meta charset", "text/html", "<meta charset='gb2312'>" + page, "<meta charset='gb2312'>中文页面 GBK 编码"},
+        {"meta http-equiv", "text/html", "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=GBK\">" + page,
+         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=GBK\">中文页面 GBK 编码"},
+        {"the reply wins over the meta", "text/html; charset=utf-8", "<meta charset=gbk>中文",
+         "<meta charset=gbk>中文"},
+        {"an unknown charset reads as UTF-8", "text/html; charset=no-such-thing", "中文", "中文"},
+        {"nothing named: UTF-8", "", "中文 ok", "中文 ok"},
+        {"broken UTF-8 keeps what follows", "",
+         "ab\xFF\xC3"
+         "cd 中文\xE4\xB8",
+         "ab\xEF\xBF\xBD\xEF\xBF\xBD"
+         "cd 中文\xEF\xBF\xBD"},
+        {"an undecodable GBK byte", "text/html; charset=gbk", gbk("中") + "\x81 " + gbk("文"), "中\xEF\xBF\xBD 文"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ui::WebTextDecoder::decode(c.bytes, c.contentType), c.text);
+    }
+    // Decoding is one pass: a large page of bytes that never decode still comes back whole.
+    std::string junk(1 << 20, '\xFF');
+    EXPECT_EQ(ui::WebTextDecoder::decode(junk, "").size(), junk.size() * 3);
+}
+
+TEST_F(WebViewTest, GbkAndBrokenUtf8PagesShowTheirWholeText) {
+    struct Case {
+        const char* path;
+        std::string contentType;
+        std::string body;
+        std::string title;
+        std::string text;
+    } cases[] = {
+        {"/gbk-reply", "text/html; charset=GBK",
+         "<title>" + gbk("中文") + "</title><p>" + gbk("中文页面 GBK 编码") + "</p>", "中文", "中文页面 GBK 编码"},
+        {"/gbk-meta", "text/html",
+         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"></head><body><p>" +
+             gbk("中文页面") + "</p><p>" + gbk("编码") + "</p></body></html>",
+         "", "中文页面\n编码"},
+        {"/broken", "text/html",
+         "<p>ab\xFF\xC3"
+         "cd</p><p>之后的文字</p>",
+         "",
+         "ab\xEF\xBF\xBD\xEF\xBF\xBD"
+         "cd\n之后的文字"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        serve(c.path, c.contentType, c.body);
+        log->calls.clear();
+        web->loadRequest(url(c.path));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(log->calls.back(), "finish");
+        EXPECT_EQ(web->title(), c.title);
+        EXPECT_EQ(web->text(), c.text);
+    }
+}
+
+// A PNG that only declares its size: what a picture bomb looks like before it is decoded.
+std::string pngDeclaring(uint32_t width, uint32_t height) {
+    auto be = [](uint32_t v) {
+        return std::string{char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
+    };
+    std::string ihdr = "IHDR" + be(width) + be(height) + std::string("\x08\x06\x00\x00\x00", 5);
+    uint32_t crc = 0xFFFFFFFF;
+    for (unsigned char b : ihdr) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return std::string("\x89PNG\r\n\x1a\n", 8) + be(13) + ihdr + be(~crc);
+}
+
+// The web view on a phone-sized window, where it can be tapped and drawn.
+class WebPageOnScreenTest : public WebViewTest {
+protected:
+    void SetUp() override {
+        WebViewTest::SetUp();
+        ui::Screen::reset();
+        window = std::make_shared<ui::Window>();
+        window->makeKeyAndVisible();
+        web->setFrame(window->bounds());
+        window->addSubview(web);
+        window->layoutIfNeeded();
+    }
+    void TearDown() override {
+        window.reset();
+        WebViewTest::TearDown();
+        ui::Screen::reset();
+    }
+    // The page and everything it asked for: its pictures, and the layouts they brought.
+    bool settlePage() {
+        return settle() && loop.runUntil(
+                               [&] {
+                                   return !ui::WebImageManager::shared().isRunning() && !web->isLayingOut() &&
+                                          net::HttpTask::runningCount() == 0;
+                               },
+                               20);
+    }
+    std::shared_ptr<ui::Image> draw(const std::string& name) {
+        window->layoutIfNeeded();
+        const char* dir = std::getenv("OMBRA_TEST_BINARY_DIR");
+        std::filesystem::path out = std::filesystem::path(dir ? dir : ".") / "renders" / (name + ".png");
+        EXPECT_TRUE(ui::render(*window, out.string())) << out;
+        return ui::renderImage(*window, 1);
+    }
+    void tapAt(double x, double y) {
+        ui::TouchSimulator(window).tap(ui::Point{x, y});
+        loop.runUntilIdle();
+    }
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(WebPageOnScreenTest, ATappedLinkAsksTheDelegateAsLinkClickedAndOnlyWebAddressesLoad) {
+    serve("/links", "text/html; charset=utf-8",
+          "<title>links</title><style>body{margin:0} a{display:block;height:60px}</style>"
+          "<a href='/next'>next</a><a href='/refused'>refused</a><a href='javascript:alert(1)'>script</a>"
+          "<a href='file:///etc/passwd'>file</a><a href='data:text/html,hi'>data</a><p>no link here</p>");
+    serve("/next", "text/html", "<title>next page</title><p>arrived</p>");
+    serve("/refused", "text/html", "<title>refused page</title>");
+    web->loadRequest(url("/links"));
+    ASSERT_TRUE(settlePage());
+    log->refused = {url("/refused")};
+
+    // Script, file and data links load nothing and ask nothing: the page stays.
+    for (double y : {150.0, 210.0, 270.0, 320.0}) {
+        log->calls.clear();
+        tapAt(100, y);
+        EXPECT_TRUE(log->calls.empty()) << y;
+        EXPECT_FALSE(web->isLoading());
+        EXPECT_EQ(web->title(), "links");
+    }
+    // The delegate refuses this one: nothing is fetched.
+    log->calls.clear();
+    tapAt(100, 90);
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"should link " + url("/refused")}));
+    EXPECT_EQ(web->title(), "links");
+
+    log->calls.clear();
+    tapAt(100, 30);
+    ASSERT_TRUE(settlePage());
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"should link " + url("/next"), "start", "finish"}));
+    EXPECT_EQ(web->title(), "next page");
+    EXPECT_EQ(web->currentURL(), url("/next"));
+    auto paths = hitPaths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/refused"), 0);
+}
+
+TEST_F(WebPageOnScreenTest, PicturesFramesAndScriptsThatAreNotWebAddressesLoadNothing) {
+    serve("/pic.png", "image/png", ui::Image::solid(ui::Color::rgb(0.1, 0.6, 0.2), {40, 40})->pngData());
+    serve(
+        "/mixed", "text/html",
+        "<title>mixed</title><img src='/pic.png' width='40' height='40'>"
+        "<img src='file:///etc/hostname' width='40' height='40'><img src='javascript:alert(1)' width='40' height='40'>"
+        "<img src='data:image/png;base64,iVBORw0KGgo=' width='40' height='40'>"
+        "<iframe src='file:///etc/passwd'></iframe><iframe src='javascript:parent.location=1'></iframe>"
+        "<div style='background-image:url(file:///etc/bg.png);height:20px'></div>"
+        "<script>document.title='ran'; location='/pic.png?script';</script><p>page text</p>");
+    web->loadRequest(url("/mixed"));
+    ASSERT_TRUE(settlePage());
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"should " + url("/mixed"), "start", "finish"}));
+    EXPECT_EQ(web->title(), "mixed") << "no script ran";
+    EXPECT_EQ(web->text(), "page text");
+    EXPECT_EQ(hitPaths(), (std::vector<std::string>{"/mixed", "/pic.png"}));
+    auto refused = web->refusedURLs();
+    for (std::string address : {"file:///etc/hostname", "javascript:alert(1)", "file:///etc/passwd",
+                                "javascript:parent.location=1", "file:///etc/bg.png"})
+        EXPECT_NE(std::find(refused.begin(), refused.end(), address), refused.end()) << address;
+    EXPECT_TRUE(std::any_of(refused.begin(), refused.end(), [](auto& a) { return a.rfind("data:", 0) == 0; }));
+    auto shot = draw("web_refused_schemes");
+    EXPECT_EQ(shot->pixelAt(28, 28).g > 0.5 && shot->pixelAt(28, 28).r < 0.3, true) << "the web picture shows";
+    ui::Color refusedPicture = shot->pixelAt(68, 40);
+    EXPECT_NEAR(refusedPicture.r, 0.96, 0.02) << "the refused one shows as failed";
+}
+
+TEST_F(WebPageOnScreenTest, EachWebFrameLoadsAsAPageAndIsDrawnInItsBox) {
+    serve("/framed", "text/html",
+          "<title>framed</title><body style='margin:0'><iframe src='/frame' width='200' height='100'></iframe>"
+          "<iframe src='file:///etc/passwd'></iframe><p>after the frames</p></body>");
+    serve("/frame", "text/html; charset=gbk",
+          "<title>frame</title><body style='background:#27ae60;margin:0'><p>" + gbk("中文") + "</p></body>");
+    web->loadRequest(url("/framed"));
+    ASSERT_TRUE(settlePage());
+    ASSERT_TRUE(loop.runUntil([&] { return !web->isLoading(); }, 10));
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"should " + url("/framed"), "start", "finish",
+                                                    "should " + url("/frame"), "start", "finish"}));
+    EXPECT_EQ(web->title(), "framed");
+    auto paths = hitPaths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/frame"), 1);
+    auto shot = draw("web_frames");
+    ui::Color inside = shot->pixelAt(150, 80);
+    EXPECT_NEAR(inside.g, 0xae / 255.0, 0.05) << "the frame's page is drawn in its box";
+    EXPECT_NEAR(inside.r, 0x27 / 255.0, 0.05);
+
+    // A frame the delegate refuses, or one that fails, reports as such and leaves its box empty.
+    log->refused = {url("/frame")};
+    log->calls.clear();
+    web->reload();
+    ASSERT_TRUE(loop.runUntil([&] { return log->calls.size() >= 4 && !web->isLoading(); }, 10));
+    loop.runUntilIdle();
+    EXPECT_EQ(log->calls,
+              (std::vector<std::string>{"should " + url("/framed"), "start", "finish", "should " + url("/frame")}));
+    serve("/framed", "text/html", "<iframe src='/missing'></iframe>");
+    log->calls.clear();
+    web->reload();
+    ASSERT_TRUE(settlePage());
+    ASSERT_TRUE(loop.runUntil([&] { return !web->isLoading(); }, 10));
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"should " + url("/framed"), "start", "finish",
+                                                    "should " + url("/missing"), "start", "fail"}));
+}
+
+TEST_F(WebPageOnScreenTest, PagesAreDrawnWithTheirStylesTablesListsAndPictures) {
+    serve("/banner.png", "image/png", ui::Image::solid(ui::Color::rgb(0.9, 0.3, 0.2), {320, 100})->pngData());
+    serve("/bomb.png", "image/png", pngDeclaring(20000, 20000));
+    serve("/table", "text/html; charset=utf-8", R"(<title>表格和列表</title>
+<style>
+ body { margin: 0; font-family: sans-serif; }
+ h1 { background: #2f90e6; color: white; margin: 0; padding: 12px; font-size: 22px; }
+ table { border-collapse: collapse; margin: 12px; }
+ th { background: #eef4fb; } td, th { border: 1px solid #99a; padding: 4px 10px; }
+ .bomb { border: 2px dashed #e74c3c; margin: 12px; }
+</style>
+<h1>节目表 Programme</h1>
+<img src="/banner.png" style="width:100%">
+<table><tr><th>频道</th><th>时间</th><th>节目</th></tr>
+<tr><td>CCTV-1</td><td>19:00</td><td>新闻联播</td></tr>
+<tr><td>CCTV-5</td><td>20:00</td><td><b>足球</b> 直播</td></tr></table>
+<ul style="margin:12px"><li>第一项 first</li><li>第二项 <i>second</i></li></ul>
+<ol style="margin:12px"><li>一</li><li>二</li><li>三</li></ol>
+<p style="margin:12px">A picture too large to take:</p>
+<div class="bomb"><img src="/bomb.png" width="120" height="60"> <span style="color:#e74c3c">此图未载入</span></div>
+<p style="margin:12px">The page goes on after it.</p>)");
+    web->loadRequest(url("/table"));
+    ASSERT_TRUE(settlePage());
+    EXPECT_EQ(web->title(), "表格和列表");
+    EXPECT_NE(web->text().find("CCTV-5 20:00 足球 直播"), std::string::npos) << web->text();
+    EXPECT_NE(web->text().find("The page goes on after it."), std::string::npos);
+    auto shot = draw("web_table_list_refused_picture");
+    // The heading's band, the picture scaled to the width, and the refused picture's quiet frame.
+    ui::Color band = shot->pixelAt(5, 5);
+    EXPECT_NEAR(band.b, 0xe6 / 255.0, 0.05);
+    EXPECT_NEAR(band.r, 0x2f / 255.0, 0.05);
+    double banner = web->scrollView()->contentSize().height;
+    EXPECT_GT(banner, 300);
+    bool bannerShown = false;
+    for (int y = 40; y < 200 && !bannerShown; y += 4) {
+        ui::Color c = shot->pixelAt(360, y);
+        bannerShown = c.r > 0.8 && c.g < 0.4 && c.b < 0.3;
+    }
+    EXPECT_TRUE(bannerShown) << "the picture spans the width";
+
+    serve("/gbk", "text/html; charset=gbk",
+          "<title>" + gbk("中文") + "</title><body style='margin:16px'><h2 style='color:#c0392b'>" + gbk("中文页面") +
+              "</h2><p>GBK " + gbk("编码") + "</p></body>");
+    web->loadRequest(url("/gbk"));
+    ASSERT_TRUE(settlePage());
+    EXPECT_EQ(web->text(), "中文页面\nGBK 编码");
+    draw("web_gbk");
+}
+
+TEST_F(WebPageOnScreenTest, APageWiderThanTheViewIsScaledToFitAndItsLinksFollowTheScale) {
+    serve("/wide", "text/html",
+          "<body style='margin:0'><a href='/next' style='display:block;width:750px;height:200px;background:#e74c3c'>"
+          "</a><p>below</p></body>");
+    serve("/next", "text/html", "<title>next page</title>");
+    web->loadRequest(url("/wide"));
+    ASSERT_TRUE(settlePage());
+    EXPECT_EQ(web->scrollView()->contentSize().width, window->bounds().width());
+    auto shot = draw("web_scaled_to_fit");
+    ui::Color right = shot->pixelAt(int(window->bounds().width()) - 3, 50);
+    ui::Color under = shot->pixelAt(10, 110);
+    EXPECT_GT(right.r, 0.8) << "the whole width shows, halved";
+    EXPECT_LT(right.g, 0.4);
+    EXPECT_GT(under.g, 0.9) << "200 points tall drawn as 100";
+    tapAt(300, 90);
+    ASSERT_TRUE(settlePage());
+    EXPECT_EQ(web->title(), "next page");
+}
+
+TEST_F(WebPageOnScreenTest, ALargePageIsLaidOutWhileTheMainLoopAnswers) {
+    std::string text;
+    for (int i = 0; text.size() < (1u << 20); ++i)
+        text += "<p>Paragraph " + std::to_string(i) + ": 看直播 the quick brown fox jumps over the lazy dog.</p>\n";
+    struct Case {
+        const char* path;
+        std::string body;
+        size_t textAtLeast;
+    } cases[] = {
+        {"/megabyte", "<title>big</title>" + text, 900000},
+        {"/ampersands", "<html><body>" + std::string(4000000, '&') + "</body></html>", 4000000},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        serve(c.path, "text/html", std::move(c.body));
+        log->calls.clear();
+        web->loadRequest(url(c.path));
+        ASSERT_TRUE(loop.runUntil([&] { return web->isLayingOut(); }, 30));
+        // The main loop runs posted work and timers while the page is laid out elsewhere.
+        bool finishedFirst = true;
+        rt::postToMain([&] { finishedFirst = std::count(log->calls.begin(), log->calls.end(), "finish") > 0; });
+        bool fired = false;
+        auto timer = rt::Timer::create(0.1, false, [&] { fired = true; });
+        loop.advance(0.2);
+        EXPECT_TRUE(fired);
+        EXPECT_FALSE(finishedFirst);
+        ASSERT_TRUE(loop.runUntil([&] { return !log->calls.empty() && log->calls.back() == "finish"; }, 300));
+        EXPECT_EQ(log->calls, (std::vector<std::string>{"should " + url(c.path), "start", "finish"}));
+        EXPECT_GE(web->text().size(), c.textAtLeast);
+        EXPECT_GT(web->scrollView()->contentSize().height, 2000);
+        // Drawn a screenful at a time, anywhere on the page.
+        web->scrollView()->setContentOffset({0, web->scrollView()->contentSize().height / 2});
+        draw(std::string("web_large") + (c.path + 1));
+    }
+}
+
+TEST_F(WebViewTest, HostilePagesAreLaidOutWhole) {
+    struct Case {
+        const char* path;
+        std::string body;
+        std::string textStart;
+        size_t textAtMost = std::string::npos;
+    } cases[] = {
+        {"/deep",
+         [] {
+             std::string s;
+             for (int i = 0; i < 200000; ++i)
+                 s += "<div><span>";
+             return s + "deep";
+         }(),
+         "deep"},
+        {"/entities",
+         [] {
+             std::string s = "<p>";
+             for (int i = 0; i < 200000; ++i)
+                 s += "&amp&#x4e2d;&lt;&#99999999999;&bogus;&";
+             return s + "</p>";
+         }(),
+         "&中<\xEF\xBF\xBD&bogus;&&中<"},
+        {"/unclosed", "<p>" + std::string(1u << 20, '<') + "<title>" + std::string(1u << 20, 'x'), ""},
+        // Longer than the layout takes: its start shows, the memory it would take does not go.
+        {"/long",
+         "<title>long</title>" +
+             [] {
+                 std::string s;
+                 while (s.size() < (6u << 20))
+                     s += "<p>words words words</p>";
+                 return s;
+             }(),
+         "words words words\nwords", 4u << 20},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        serve(c.path, "text/html", std::move(c.body));
+        log->calls.clear();
+        web->loadRequest(url(c.path));
+        ASSERT_TRUE(loop.runUntil([&] { return !log->calls.empty() && log->calls.back() == "finish"; }, 60));
+        EXPECT_EQ(web->text().substr(0, c.textStart.size()), c.textStart);
+        EXPECT_LE(web->text().size(), c.textAtMost);
+    }
+}
+
+TEST_F(WebViewTest, AViewFreedWhileItsPageIsLaidOutIsNeverTouched) {
+    std::string body;
+    while (body.size() < (1u << 20))
+        body += "<div><p>text <b>bold</b> 中文</p></div>";
+    serve("/big", "text/html", body);
+    web->loadRequest(url("/big"));
+    ASSERT_TRUE(loop.runUntil([&] { return web->isLayingOut(); }, 30));
+    std::weak_ptr<ui::WebView> gone = web;
+    web.reset();
+    EXPECT_TRUE(gone.expired());
+    loop.runUntilIdle(); // waits for the layout's end and runs what it posts back
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"should " + url("/big"), "start"}));
 }
 
 } // namespace

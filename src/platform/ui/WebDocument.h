@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/ui/Geometry.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+
+namespace ui {
+
+class Image;
+class WebDocument;
+
+// What a shown page fetched, by address: the pictures that came, those that failed or were refused, and the
+// pages of its frames. Main thread.
+struct WebPictures {
+    std::map<std::string, std::shared_ptr<Image>> images;
+    std::set<std::string> failed;
+    std::set<std::string> asked;
+    std::map<std::string, std::shared_ptr<WebDocument>> frames;
+};
+
+// One web page parsed and laid out at a width, ready to draw. Made on a worker thread (the work grows with the
+// page, never faster), then handed to the main thread, which alone draws it and asks it for links. Scripts
+// never run; linked style sheets are not fetched.
+class WebDocument {
+public:
+    // Of a longer page only this much is laid out: every box of the engine costs far more memory than the
+    // bytes it came from (a 4 MiB page takes about 800 MB to lay out).
+    static constexpr size_t kMaxLaidOutBytes = size_t(4) << 20;
+
+    struct Options {
+        std::string baseURL;
+        double width = 320; // the viewport, in points
+        double height = 480;
+        std::map<std::string, Size> pictureSizes; // pictures already had, by address
+        // Set from any thread: the layout stops at its next step and make() gives nothing.
+        std::shared_ptr<const std::atomic<bool>> cancelled;
+    };
+    // Nothing when cancelled or when the engine fails.
+    static std::shared_ptr<WebDocument> make(const std::string& utf8, const Options& options);
+    ~WebDocument();
+    WebDocument(const WebDocument&) = delete;
+    WebDocument& operator=(const WebDocument&) = delete;
+
+    double layoutWidth() const;
+    // Drawn size in points: a page laid out wider than the viewport is scaled down to fit it.
+    Size contentSize() const;
+    double scale() const;
+
+    const std::string& title() const;
+    // The readable text: blocks on lines of their own, runs of blank space as one space.
+    const std::string& text() const;
+    // Addresses of the pictures to fetch (http and https only), and the addresses of pictures and frames that
+    // load nothing (any other scheme).
+    const std::vector<std::string>& pictureURLs() const;
+    const std::vector<std::string>& refusedURLs() const;
+    // Addresses of the page's frames to load (http and https only), and each frame's box once laid out.
+    const std::vector<std::string>& frameURLs() const;
+    Size frameSize(const std::string& url) const;
+    // True when a picture without a width and height of its own shows: its arrival changes the layout.
+    bool needsPictureSizes() const;
+    // True when the page was longer than kMaxLaidOutBytes and its end was left out.
+    bool isCut() const;
+
+    // The absolute address of the link under a point of the drawn page, empty when none.
+    std::string linkAt(Point point) const;
+
+    // Draws the part of the page inside `visible` (points of the drawn page), with what was fetched for it.
+    // Main thread.
+    void draw(cairo_t* cr, const Rect& visible, const WebPictures& fetched);
+
+private:
+    struct Impl;
+    WebDocument();
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace ui

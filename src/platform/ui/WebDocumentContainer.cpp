@@ -1,0 +1,691 @@
+#include "platform/ui/WebDocumentContainer.h"
+
+#include "platform/net/HttpTask.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/WebDocument.h"
+#include "platform/ui/WebFrameElement.h"
+
+#include <pango/pangocairo.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <url.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace ui {
+
+namespace {
+
+constexpr int kDefaultFontSize = 16;
+// A run of letters longer than this is laid out in pieces, so one enormous word can neither cost a long measure
+// nor be drawn whole on every frame; the pieces wrap like any words.
+constexpr size_t kLongestWord = 48;
+
+PangoFontMap* fontMap() {
+    static PangoFontMap* map = pango_cairo_font_map_new();
+    return map;
+}
+
+// Unhinted metrics, as the rest of the platform measures, so widths do not depend on a pixel grid.
+PangoContext* newContext() {
+    PangoContext* c = pango_font_map_create_context(fontMap());
+    cairo_font_options_t* fo = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(c, fo);
+    cairo_font_options_destroy(fo);
+    pango_context_set_language(c, pango_language_from_string("zh-cn"));
+    pango_context_set_round_glyph_positions(c, FALSE);
+    return c;
+}
+
+PangoContext* measuringContext() {
+    static PangoContext* ctx = newContext();
+    return ctx;
+}
+
+std::string trimmed(std::string s) {
+    auto blank = [](unsigned char c) { return std::isspace(c) || c == '"' || c == '\''; };
+    while (!s.empty() && blank(s.back()))
+        s.pop_back();
+    size_t i = 0;
+    while (i < s.size() && blank(s[i]))
+        ++i;
+    return s.substr(i);
+}
+
+// CSS family names to the fonts this machine has; Chinese always falls back to Noto Sans CJK.
+std::string familiesFor(const std::string& faceNames) {
+    std::string out;
+    size_t start = 0;
+    while (start <= faceNames.size()) {
+        size_t comma = faceNames.find(',', start);
+        std::string name =
+            trimmed(faceNames.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        std::string low = name;
+        std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::string family;
+        if (low == "serif" || low.find("times") != std::string::npos || low.find("georgia") != std::string::npos)
+            family = "Liberation Serif";
+        else if (low == "monospace" || low.find("courier") != std::string::npos ||
+                 low.find("mono") != std::string::npos)
+            family = "Liberation Mono";
+        else if (low.empty() || low == "sans-serif" || low.find("arial") != std::string::npos ||
+                 low.find("helvetica") != std::string::npos || low == "system-ui" || low == "-apple-system")
+            family = "Liberation Sans";
+        else if (!name.empty() && static_cast<unsigned char>(name[0]) >= 0x80)
+            family = "Noto Sans CJK SC"; // a Chinese family name (宋体, 微软雅黑)
+        else
+            family = name;
+        if (!family.empty() && out.find(family) == std::string::npos) {
+            // Pango reads commas as the list's separators only.
+            family.erase(std::remove_if(family.begin(), family.end(), [](char c) { return c == ',' || c == ';'; }),
+                         family.end());
+            out += (out.empty() ? "" : ",") + family;
+        }
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    if (out.find("Liberation") == std::string::npos)
+        out += (out.empty() ? "" : ",") + std::string("Liberation Sans");
+    return out + ",Noto Sans CJK SC";
+}
+
+void setColor(cairo_t* cr, const litehtml::web_color& c) {
+    cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
+}
+
+void roundedRect(cairo_t* cr, const litehtml::position& p, const litehtml::border_radiuses& r) {
+    double x = p.x, y = p.y, w = p.width, h = p.height;
+    auto clampR = [&](int v) { return std::clamp(double(v), 0.0, std::min(w, h) / 2); };
+    double tl = clampR(r.top_left_x), tr = clampR(r.top_right_x), br = clampR(r.bottom_right_x),
+           bl = clampR(r.bottom_left_x);
+    cairo_new_sub_path(cr);
+    if (tl + tr + br + bl <= 0) {
+        cairo_rectangle(cr, x, y, w, h);
+        return;
+    }
+    cairo_arc(cr, x + w - tr, y + tr, tr, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - br, y + h - br, br, 0, M_PI / 2);
+    cairo_arc(cr, x + bl, y + h - bl, bl, M_PI / 2, M_PI);
+    cairo_arc(cr, x + tl, y + tl, tl, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+bool isWideCharacter(UChar32 c) {
+    // Chinese, Japanese and Korean text breaks between any two characters.
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+bool isClosingMark(UChar32 c) {
+    switch (c) {
+    case ',':
+    case '.':
+    case '!':
+    case '?':
+    case ';':
+    case ':':
+    case ')':
+    case ']':
+    case '}':
+    case '%':
+    case 0x3001:
+    case 0x3002:
+    case 0xFF0C:
+    case 0xFF0E:
+    case 0xFF1A:
+    case 0xFF1B:
+    case 0xFF01:
+    case 0xFF1F:
+    case 0x201D:
+    case 0x2019:
+    case 0xFF09:
+    case 0x300B:
+    case 0x300D:
+    case 0x300F:
+    case 0x3011:
+    case 0x2026:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isOpeningMark(UChar32 c) {
+    switch (c) {
+    case 0x201C:
+    case 0x2018:
+    case 0xFF08:
+    case 0x300A:
+    case 0x300C:
+    case 0x300E:
+    case 0x3010:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Length of the UTF-8 sequence that starts with this byte (1 for a stray continuation byte).
+size_t sequenceLength(unsigned char c) {
+    if (c >= 0xF0)
+        return 4;
+    if (c >= 0xE0)
+        return 3;
+    if (c >= 0xC0)
+        return 2;
+    return 1;
+}
+
+UChar32 decodeAt(const std::string_view s, size_t i, size_t n) {
+    if (n == 1)
+        return static_cast<unsigned char>(s[i]);
+    UChar32 c = static_cast<unsigned char>(s[i]) & (0xFF >> (n + 1));
+    for (size_t k = 1; k < n && i + k < s.size(); ++k)
+        c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return c;
+}
+
+} // namespace
+
+// One font map for every page; Pango objects are not thread-safe, so each use of it holds this lock.
+static std::mutex& fontLock() {
+    static std::mutex m;
+    return m;
+}
+
+void WebDocumentContainer::beginDrawing(cairo_t* cr, const WebPictures* fetched) {
+    fetched_ = fetched;
+    std::lock_guard lock(fontLock());
+    drawing_ = newContext();
+    pango_cairo_update_context(cr, drawing_);
+}
+
+void WebDocumentContainer::endDrawing() {
+    fetched_ = nullptr;
+    std::lock_guard lock(fontLock());
+    if (drawing_)
+        g_object_unref(drawing_);
+    drawing_ = nullptr;
+}
+
+WebDocumentContainer::WebDocumentContainer(std::string baseURL, int viewportWidth, int viewportHeight,
+                                           std::map<std::string, Size> pictureSizes, const std::atomic<bool>* cancelled)
+    : baseURL_(std::move(baseURL)), viewportWidth_(viewportWidth), viewportHeight_(viewportHeight),
+      pictureSizes_(std::move(pictureSizes)), cancelled_(cancelled) {}
+
+WebDocumentContainer::~WebDocumentContainer() = default;
+
+void WebDocumentContainer::checkCancelled() const {
+    if (interruptible_ && cancelled_ && cancelled_->load(std::memory_order_relaxed))
+        throw Cancelled{};
+}
+
+std::string WebDocumentContainer::resolve(const std::string& address) const {
+    std::string a = trimmed(address);
+    if (a.empty())
+        return {};
+    if (baseURL_.empty())
+        return a;
+    try {
+        return litehtml::resolve(litehtml::url(baseURL_), litehtml::url(a)).string();
+    } catch (...) {
+        return {};
+    }
+}
+
+// Fonts and text.
+
+litehtml::uint_ptr WebDocumentContainer::create_font(const litehtml::tchar_t* faceName, int size, int weight,
+                                                     litehtml::font_style italic, unsigned int decoration,
+                                                     litehtml::font_metrics* fm) {
+    checkCancelled();
+    std::lock_guard lock(fontLock());
+    auto font = std::make_unique<Font>();
+    font->description = pango_font_description_new();
+    pango_font_description_set_family(font->description, familiesFor(faceName ? faceName : "").c_str());
+    pango_font_description_set_absolute_size(font->description, std::clamp(size, 1, 400) * double(PANGO_SCALE));
+    pango_font_description_set_weight(font->description, static_cast<PangoWeight>(std::clamp(weight, 100, 1000)));
+    pango_font_description_set_style(font->description,
+                                     italic == litehtml::fontStyleItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    font->decoration = decoration;
+    font->measuring = pango_layout_new(measuringContext());
+    pango_layout_set_font_description(font->measuring, font->description);
+
+    PangoFontMetrics* metrics =
+        pango_context_get_metrics(measuringContext(), font->description, pango_language_from_string("zh-cn"));
+    int ascent = pango_font_metrics_get_ascent(metrics);
+    int descent = pango_font_metrics_get_descent(metrics);
+    pango_font_metrics_unref(metrics);
+    font->metrics.ascent = static_cast<int>(std::lround(ascent / double(PANGO_SCALE)));
+    font->metrics.descent = static_cast<int>(std::lround(descent / double(PANGO_SCALE)));
+    font->metrics.height = font->metrics.ascent + font->metrics.descent;
+    pango_layout_set_text(font->measuring, "x", 1);
+    PangoRectangle ink;
+    pango_layout_get_pixel_extents(font->measuring, &ink, nullptr);
+    font->metrics.x_height = ink.height > 0 ? ink.height : font->metrics.ascent / 2;
+    font->metrics.draw_spaces =
+        (decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough)) != 0;
+    if (fm)
+        *fm = font->metrics;
+    return reinterpret_cast<litehtml::uint_ptr>(font.release());
+}
+
+void WebDocumentContainer::delete_font(litehtml::uint_ptr hFont) {
+    std::unique_ptr<Font> font(reinterpret_cast<Font*>(hFont));
+    if (!font)
+        return;
+    std::lock_guard lock(fontLock());
+    g_object_unref(font->measuring);
+    pango_font_description_free(font->description);
+}
+
+int WebDocumentContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) {
+    checkCancelled();
+    auto* font = reinterpret_cast<Font*>(hFont);
+    if (!font || !text || !*text)
+        return 0;
+    std::string_view s(text);
+    if (auto it = font->widths.find(s); it != font->widths.end())
+        return it->second;
+    std::lock_guard lock(fontLock());
+    pango_layout_set_text(font->measuring, text, static_cast<int>(s.size()));
+    PangoRectangle logical;
+    pango_layout_get_extents(font->measuring, nullptr, &logical);
+    int width = static_cast<int>(std::ceil(logical.width / double(PANGO_SCALE)));
+    font->widths.emplace(std::string(s), width);
+    return width;
+}
+
+void WebDocumentContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
+                                     litehtml::web_color color, const litehtml::position& pos) {
+    auto* cr = reinterpret_cast<cairo_t*>(hdc);
+    auto* font = reinterpret_cast<Font*>(hFont);
+    if (!cr || !font || !text || !*text || !drawing_)
+        return;
+    std::lock_guard lock(fontLock());
+    PangoLayout* layout = pango_layout_new(drawing_);
+    pango_layout_set_font_description(layout, font->description);
+    pango_layout_set_text(layout, text, -1);
+    double baseline = pos.bottom() - font->metrics.descent;
+    double top = baseline - pango_layout_get_baseline(layout) / double(PANGO_SCALE);
+    setColor(cr, color);
+    cairo_move_to(cr, pos.x, top);
+    pango_cairo_show_layout(cr, layout);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    double width = logical.width / double(PANGO_SCALE);
+    double thickness = std::max(1.0, font->metrics.height / 16.0);
+    auto line = [&](double y) {
+        cairo_rectangle(cr, pos.x, y, width, thickness);
+        cairo_fill(cr);
+    };
+    if (font->decoration & litehtml::font_decoration_underline)
+        line(baseline + thickness);
+    if (font->decoration & litehtml::font_decoration_linethrough)
+        line(baseline - font->metrics.x_height / 2.0);
+    if (font->decoration & litehtml::font_decoration_overline)
+        line(baseline - font->metrics.ascent);
+}
+
+int WebDocumentContainer::pt_to_px(int pt) const {
+    return static_cast<int>(std::lround(pt * 96.0 / 72.0));
+}
+
+int WebDocumentContainer::get_default_font_size() const {
+    return kDefaultFontSize;
+}
+
+const litehtml::tchar_t* WebDocumentContainer::get_default_font_name() const {
+    return "sans-serif";
+}
+
+void WebDocumentContainer::split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
+                                      const std::function<void(const litehtml::tchar_t*)>& on_space) {
+    checkCancelled();
+    std::string_view s(text ? text : "");
+    std::string word;
+    size_t letters = 0;
+    bool lastWide = false; // the word ends with a character that may break after it
+    bool opened = false;   // the word ends with an opening mark that stays with what follows
+    auto flush = [&] {
+        if (!word.empty())
+            on_word(word.c_str());
+        word.clear();
+        letters = 0;
+        lastWide = opened = false;
+    };
+    for (size_t i = 0; i < s.size();) {
+        size_t n = std::min(sequenceLength(static_cast<unsigned char>(s[i])), s.size() - i);
+        UChar32 c = decodeAt(s, i, n);
+        std::string_view ch = s.substr(i, n);
+        i += n;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+            flush();
+            char space[2] = {static_cast<char>(c), 0};
+            on_space(space);
+        } else if (isClosingMark(c)) {
+            // A full stop or a closing quote never starts a line: it stays with what it closes.
+            word.append(ch);
+            if (c > 0x7F)
+                flush();
+        } else if (isOpeningMark(c)) {
+            if (!opened)
+                flush();
+            word.append(ch);
+            opened = true;
+        } else if (isWideCharacter(c)) {
+            // Chinese, Japanese and Korean text may break between any two characters.
+            if (!opened)
+                flush();
+            word.append(ch);
+            opened = false;
+            lastWide = true;
+        } else {
+            if (lastWide && !opened)
+                flush();
+            word.append(ch);
+            opened = lastWide = false;
+            if (++letters >= kLongestWord)
+                flush();
+        }
+    }
+    flush();
+}
+
+void WebDocumentContainer::transform_text(litehtml::tstring& text, litehtml::text_transform tt) {
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+    if (tt == litehtml::text_transform_uppercase)
+        u.toUpper();
+    else if (tt == litehtml::text_transform_lowercase)
+        u.toLower();
+    else if (tt == litehtml::text_transform_capitalize && u.length() > 0)
+        u.replace(0, 1, icu::UnicodeString(u.char32At(0) < 0x10000 ? UChar(u_toupper(u.char32At(0))) : u.charAt(0)));
+    else
+        return;
+    text.clear();
+    u.toUTF8String(text);
+}
+
+// Boxes.
+
+void WebDocumentContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) {
+    auto* cr = reinterpret_cast<cairo_t*>(hdc);
+    if (!cr)
+        return;
+    const litehtml::position& p = marker.pos;
+    setColor(cr, marker.color);
+    cairo_new_path(cr);
+    switch (marker.marker_type) {
+    case litehtml::list_style_type_none:
+        return;
+    case litehtml::list_style_type_circle:
+        cairo_arc(cr, p.x + p.width / 2.0, p.y + p.height / 2.0, p.width / 2.0 - 0.5, 0, 2 * M_PI);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        return;
+    case litehtml::list_style_type_square:
+        cairo_rectangle(cr, p.x, p.y, p.width, p.height);
+        cairo_fill(cr);
+        return;
+    case litehtml::list_style_type_disc:
+        cairo_arc(cr, p.x + p.width / 2.0, p.y + p.height / 2.0, p.width / 2.0, 0, 2 * M_PI);
+        cairo_fill(cr);
+        return;
+    default: {
+        // Numbered markers: the number and a stop, right-aligned before the item.
+        auto* font = reinterpret_cast<Font*>(marker.font);
+        if (!font)
+            return;
+        std::string number = std::to_string(std::max(1, marker.index)) + ".";
+        int width = text_width(number.c_str(), marker.font);
+        litehtml::position at(p.x + p.width - width, p.y, width, p.height);
+        // The marker's box is the bullet's square on the first line: the text sits on that line's baseline.
+        at.y = p.y + p.height - font->metrics.height + font->metrics.descent / 2;
+        at.height = font->metrics.height;
+        draw_text(hdc, number.c_str(), marker.font, marker.color, at);
+        return;
+    }
+    }
+}
+
+std::string WebDocumentContainer::pictureAddress(const litehtml::tchar_t* src, const litehtml::tchar_t*) const {
+    return resolve(src ? src : "");
+}
+
+void WebDocumentContainer::load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool) {
+    checkCancelled();
+    std::string url = pictureAddress(src, baseurl);
+    if (url.empty())
+        return;
+    if (!net::HttpTask::isSupportedUrl(url)) {
+        refused_.push_back(url);
+        return;
+    }
+    if (pictureSet_.insert(url).second)
+        pictures_.push_back(url);
+}
+
+void WebDocumentContainer::get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
+                                          litehtml::size& sz) {
+    auto it = pictureSizes_.find(pictureAddress(src, baseurl));
+    if (it == pictureSizes_.end()) {
+        sz.width = sz.height = 0;
+        return;
+    }
+    sz.width = static_cast<int>(std::lround(it->second.width));
+    sz.height = static_cast<int>(std::lround(it->second.height));
+}
+
+void WebDocumentContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) {
+    auto* cr = reinterpret_cast<cairo_t*>(hdc);
+    if (!cr)
+        return;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    roundedRect(cr, bg.border_box, bg.border_radius);
+    cairo_clip(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, bg.clip_box.x, bg.clip_box.y, bg.clip_box.width, bg.clip_box.height);
+    cairo_clip(cr);
+    if (bg.color.alpha > 0) {
+        setColor(cr, bg.color);
+        cairo_paint(cr);
+    }
+    if (!bg.image.empty() && fetched_) {
+        std::string url = resolve(bg.image);
+        std::shared_ptr<Image> picture;
+        if (auto it = fetched_->images.find(url); it != fetched_->images.end())
+            picture = it->second;
+        bool failed = !picture && fetched_->failed.count(url) > 0;
+        double w = bg.image_size.width, h = bg.image_size.height;
+        if (picture && picture->surface() && w > 0 && h > 0) {
+            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(picture->surface());
+            cairo_matrix_t m;
+            cairo_matrix_init_scale(&m, picture->pixelWidth() / w, picture->pixelHeight() / h);
+            cairo_matrix_translate(&m, -bg.position_x, -bg.position_y);
+            cairo_pattern_set_matrix(pattern, &m);
+            cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+            bool repeatX =
+                bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_x;
+            bool repeatY =
+                bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_y;
+            cairo_pattern_set_extend(pattern, repeatX || repeatY ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_NONE);
+            cairo_set_source(cr, pattern);
+            cairo_new_path(cr);
+            double x0 = repeatX ? bg.clip_box.x : bg.position_x, y0 = repeatY ? bg.clip_box.y : bg.position_y;
+            double x1 = repeatX ? bg.clip_box.right() : bg.position_x + w;
+            double y1 = repeatY ? bg.clip_box.bottom() : bg.position_y + h;
+            cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+            cairo_fill(cr);
+            cairo_pattern_destroy(pattern);
+        } else if (failed && w >= 4 && h >= 4) {
+            // A picture that could not be had: a quiet frame where it would be, as browsers draw it.
+            cairo_new_path(cr);
+            cairo_rectangle(cr, bg.position_x + 0.5, bg.position_y + 0.5, w - 1, h - 1);
+            cairo_set_source_rgb(cr, 0.96, 0.96, 0.96);
+            cairo_fill_preserve(cr);
+            cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+        }
+    }
+    cairo_restore(cr);
+}
+
+void WebDocumentContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
+                                        const litehtml::position& p, bool) {
+    auto* cr = reinterpret_cast<cairo_t*>(hdc);
+    if (!cr)
+        return;
+    auto visible = [](const litehtml::border& b) {
+        return b.width > 0 && b.style != litehtml::border_style_none && b.style != litehtml::border_style_hidden &&
+               b.color.alpha > 0;
+    };
+    const auto &l = borders.left, &t = borders.top, &r = borders.right, &b = borders.bottom;
+    const auto& rad = borders.radius;
+    bool rounded = rad.top_left_x || rad.top_right_x || rad.bottom_left_x || rad.bottom_right_x;
+    cairo_save(cr);
+    if (rounded && visible(t) && l.width == t.width && r.width == t.width && b.width == t.width && visible(l) &&
+        visible(r) && visible(b)) {
+        // One even border round the box, corners and all.
+        litehtml::position inner(p.x + t.width / 2, p.y + t.width / 2, p.width - t.width, p.height - t.width);
+        cairo_new_path(cr);
+        roundedRect(cr, inner, rad);
+        setColor(cr, t.color);
+        cairo_set_line_width(cr, t.width);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+        return;
+    }
+    // Each side as its own trapezoid, meeting the next at the corner's diagonal.
+    auto side = [&](const litehtml::border& edge, double x0, double y0, double x1, double y1, double x2, double y2,
+                    double x3, double y3) {
+        if (!visible(edge))
+            return;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x0, y0);
+        cairo_line_to(cr, x1, y1);
+        cairo_line_to(cr, x2, y2);
+        cairo_line_to(cr, x3, y3);
+        cairo_close_path(cr);
+        setColor(cr, edge.color);
+        cairo_fill(cr);
+    };
+    double x = p.x, y = p.y, X = p.right(), Y = p.bottom();
+    side(t, x, y, X, y, X - r.width, y + t.width, x + l.width, y + t.width);
+    side(b, x, Y, X, Y, X - r.width, Y - b.width, x + l.width, Y - b.width);
+    side(l, x, y, x + l.width, y + t.width, x + l.width, Y - b.width, x, Y);
+    side(r, X, y, X - r.width, y + t.width, X - r.width, Y - b.width, X, Y);
+    cairo_restore(cr);
+}
+
+void WebDocumentContainer::set_clip(const litehtml::position&, const litehtml::border_radiuses&, bool, bool) {
+    // Overflow clipping is left to the view: the page is one scrolled surface.
+}
+
+void WebDocumentContainer::del_clip() {}
+
+// The page.
+
+void WebDocumentContainer::set_caption(const litehtml::tchar_t* caption) {
+    caption_ = caption ? caption : "";
+}
+
+void WebDocumentContainer::set_base_url(const litehtml::tchar_t* base_url) {
+    // A <base> inside the page moves where its relative addresses point.
+    if (std::string resolved = resolve(base_url ? base_url : ""); !resolved.empty())
+        baseURL_ = resolved;
+}
+
+void WebDocumentContainer::link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) {
+    // Linked style sheets are not fetched: a page is drawn with the styles it carries.
+}
+
+void WebDocumentContainer::on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) {}
+
+void WebDocumentContainer::set_cursor(const litehtml::tchar_t*) {}
+
+void WebDocumentContainer::import_css(litehtml::tstring& text, const litehtml::tstring&, litehtml::tstring&) {
+    text.clear();
+}
+
+void WebDocumentContainer::get_client_rect(litehtml::position& client) const {
+    client = litehtml::position(0, 0, viewportWidth_, viewportHeight_);
+}
+
+std::shared_ptr<litehtml::element>
+WebDocumentContainer::create_element(const litehtml::tchar_t* tag_name, const litehtml::string_map& attributes,
+                                     const std::shared_ptr<litehtml::document>& doc) {
+    checkCancelled();
+    std::string tag = tag_name ? tag_name : "";
+    if (tag != "iframe" && tag != "frame" && tag != "embed" && tag != "object")
+        return nullptr;
+    auto src = attributes.find(tag == "object" ? "data" : "src");
+    std::string url = src == attributes.end() ? std::string() : resolve(src->second);
+    if (!url.empty() && !net::HttpTask::isSupportedUrl(url)) {
+        refused_.push_back(url);
+        url.clear();
+    }
+    if (tag == "embed" || tag == "object")
+        return nullptr; // plug-ins never run; what the page puts inside shows instead
+    if (!url.empty() && std::find(frames_.begin(), frames_.end(), url) == frames_.end())
+        frames_.push_back(url);
+    auto element = std::make_shared<WebFrameElement>(
+        doc, [this, url](litehtml::uint_ptr hdc, const litehtml::position& box) { drawFrame(hdc, url, box); });
+    if (!url.empty())
+        frameElements_.emplace_back(url, element);
+    return element;
+}
+
+std::map<std::string, Size> WebDocumentContainer::frameSizes() const {
+    std::map<std::string, Size> sizes;
+    for (const auto& [url, weak] : frameElements_)
+        if (auto el = weak.lock()) {
+            litehtml::position box = el->get_placement();
+            sizes.emplace(url, Size{double(box.width), double(box.height)});
+        }
+    return sizes;
+}
+
+void WebDocumentContainer::drawFrame(litehtml::uint_ptr hdc, const std::string& url, const litehtml::position& box) {
+    auto* cr = reinterpret_cast<cairo_t*>(hdc);
+    if (!cr || !fetched_ || url.empty())
+        return;
+    auto it = fetched_->frames.find(url);
+    if (it == fetched_->frames.end() || !it->second)
+        return;
+    // The frame's own page, clipped to its box; what it fetched itself is not loaded.
+    static const WebPictures nothing;
+    double x0, y0, x1, y1;
+    cairo_save(cr);
+    cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+    cairo_clip(cr);
+    cairo_translate(cr, box.x, box.y);
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    it->second->draw(cr, Rect{x0, y0, x1 - x0, y1 - y0}, nothing);
+    cairo_restore(cr);
+}
+
+void WebDocumentContainer::get_media_features(litehtml::media_features& media) const {
+    media.type = litehtml::media_type_screen;
+    media.width = media.device_width = viewportWidth_;
+    media.height = media.device_height = viewportHeight_;
+    media.color = 8;
+    media.monochrome = 0;
+    media.color_index = 256;
+    media.resolution = 96;
+}
+
+void WebDocumentContainer::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {
+    language = "zh";
+    culture = "zh-CN";
+}
+
+} // namespace ui

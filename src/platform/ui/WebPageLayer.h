@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/ui/Layer.h"
+#include "platform/ui/WebDocument.h"
+
+#include <memory>
+
+namespace ui {
+
+// A layer that draws a laid-out web page, only the part of it that shows through the clip it is drawn in
+// (the scroll view's bounds), so a long page costs a screenful per frame.
+class WebPageLayer : public Layer {
+public:
+    void setDocument(std::shared_ptr<WebDocument> document, std::shared_ptr<const WebPictures> pictures);
+    const std::shared_ptr<WebDocument>& document() const { return document_; }
+    // The pictures changed: draw again.
+    void picturesChanged();
+
+    void drawContents(cairo_t* cr) const override;
+
+private:
+    std::shared_ptr<WebDocument> document_;
+    std::shared_ptr<const WebPictures> pictures_;
+};
+
+} // namespace ui
