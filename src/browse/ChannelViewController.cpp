@@ -67,9 +67,9 @@ void ChannelViewController::viewDidLoad() {
     makeFeed();
 
     if (auto cached = Utils::getLocalFileCache(kCategoryCache); cached && cached->is_object())
-        resolveCategoryData(*cached, true);
+        resolveCategoryData(std::make_shared<const rt::Json>(std::move(*cached)), true);
     if (auto cached = Utils::getLocalFileCache(kChannelCache); cached && cached->is_object())
-        resolveChannelList(*cached);
+        resolveChannelList(std::move(*cached));
 
     showProgressHud();
     getCategory();
@@ -136,7 +136,7 @@ void ChannelViewController::getCategory() {
                              }
                              if (isNonEmptyList(member(reply, "data")))
                                  Utils::setLocalFileCache(reply, kCategoryCache);
-                             screen->resolveCategoryData(reply, false);
+                             screen->resolveCategoryData(OrvRequestService::keep(reply), false);
                          }),
         rt::weakCallback(me, [](auto screen, const OrvRequestError& error) { screen->categoryFailed(error); }));
 }
@@ -161,11 +161,12 @@ std::vector<std::shared_ptr<CategoryModel>> ChannelViewController::parseCategory
     return parsed;
 }
 
-void ChannelViewController::resolveCategoryData(const rt::Json& reply, bool isLocal) {
+void ChannelViewController::resolveCategoryData(std::shared_ptr<const rt::Json> reply, bool isLocal) {
     const uint64_t serial = ++categoryParseSerial_;
     // The screen travels with the parse and back, so its last reference is always let go on the main thread.
-    rt::postToGlobal([me = self(), reply, isLocal, serial]() mutable {
-        auto parsed = me->parseCategoryData(reply);
+    rt::postToGlobal([me = self(), reply = std::move(reply), isLocal, serial]() mutable {
+        auto parsed = me->parseCategoryData(*reply);
+        reply.reset();
         rt::postToMain([screen = std::move(me), parsed = std::move(parsed), isLocal, serial]() mutable {
             // A slow parse of the cached chips that ends after the server's were shown is dropped.
             if (serial < screen->categoryAppliedSerial_)
@@ -247,10 +248,19 @@ void ChannelViewController::makeFeed() {
         if (auto screen = weak.lock())
             screen->applyChannelList(std::move(page), request);
     };
-    client.gaveBack = [weak](const ListPager::Request&, bool refused, bool) {
+    client.gaveBack = [weak](const ListPager::Request&, bool refused, bool emptied) {
         auto screen = weak.lock();
         if (!screen)
             return;
+        if (emptied) {
+            // Another chip whose first page came to nothing: the old chip's channels go, and so does the footer
+            // that would extend them; the retry asks for the new chip's first page.
+            screen->channels_.clear();
+            screen->footer_->setHidden(true);
+            screen->channelView_->reloadData();
+            screen->dataStatusView_->setState(1);
+            return;
+        }
         // A refused page says nothing over the grid; a failed one says so as a notice when there is a grid.
         if (screen->channels_.empty())
             screen->dataStatusView_->setState(1);
@@ -275,8 +285,8 @@ void ChannelViewController::endFooterRefreshing() {
         footer_->endRefreshing();
 }
 
-void ChannelViewController::resolveChannelList(const rt::Json& reply) {
-    feed_->showCached(reply);
+void ChannelViewController::resolveChannelList(rt::Json reply) {
+    feed_->showCached(std::move(reply));
 }
 
 void ChannelViewController::applyChannelList(ChannelPage page, const ListPager::Request& request) {
@@ -334,6 +344,9 @@ std::optional<double> ChannelViewController::minimumInteritemSpacingForSectionAt
 
 void ChannelViewController::didSelectItemAtIndexPath(ui::CollectionView& view, const ui::IndexPath& ip) {
     if (&view == categoryView_.get()) {
+        // The grid holds the old chip's channels until the new chip's first page comes.
+        if (ip.item() != categoryIndex_)
+            feed_->choiceChanged();
         categoryIndex_ = ip.item();
         dataStatusView_->setState(0);
         if (footer_)

@@ -21,7 +21,7 @@ class RefreshAutoFooter;
 // over a two-column grid of the selected category's live channels, 30 a page. Both are shown at once from the
 // cache files of earlier loads and then refreshed. Only the reply of the request that is still current is
 // applied: a chip tap or a reload makes the earlier requests' replies stale, and only a first page of the first
-// category is ever cached.
+// category is ever cached. Another chip whose first page comes to nothing keeps no channel of the old chip.
 class ChannelViewController : public BaseViewController,
                               public ui::CollectionViewDataSource,
                               public ui::CollectionViewDelegate {
@@ -39,11 +39,12 @@ public:
     void viewDidAppear(bool animated) override;
 
     void getCategory();
-    void resolveCategoryData(const rt::Json& reply, bool isLocal);
+    // The reply is read off the main thread, shared rather than copied.
+    void resolveCategoryData(std::shared_ptr<const rt::Json> reply, bool isLocal);
     // more: the page after the last one shown, appended; else page 1, replacing the grid.
     void getChannelList(bool more, bool isCache);
     // Appends the reply's channels and updates the footer, the status view and the grid.
-    void resolveChannelList(const rt::Json& reply);
+    void resolveChannelList(rt::Json reply);
 
     const std::shared_ptr<ui::CollectionView>& categoryView();
     const std::shared_ptr<ui::CollectionView>& channelView();

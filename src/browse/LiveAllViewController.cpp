@@ -135,8 +135,10 @@ void LiveAllViewController::channelListAnswered(uint64_t serial, const rt::Json&
         return;
     }
     auto weak = std::weak_ptr<LiveAllViewController>(self());
-    rt::postToGlobal([weak, serial, list = *data] {
-        auto categories = ModelMapper::makeList<CategoryModel>(list);
+    // The reply goes along shared, not copied here, and is let go with the parse.
+    rt::postToGlobal([weak, serial, kept = OrvRequestService::keep(reply)]() mutable {
+        auto categories = ModelMapper::makeList<CategoryModel>(kept->at("data"));
+        kept.reset();
         rt::postToMain([weak, serial, categories = std::move(categories)]() mutable {
             auto guide = weak.lock();
             if (!guide || serial != guide->channelListSerial_)

@@ -106,7 +106,7 @@ void LiveDataViewController::viewDidLoad() {
     banners_.clear();
     channels_.clear();
     if (auto cached = Utils::getLocalFileCache(cacheFileName(pc_id_)); cached && cached->is_object()) {
-        feed_->showCached(*cached);
+        feed_->showCached(std::move(*cached));
         header_->beginRefreshing();
     } else {
         showProgressHud();

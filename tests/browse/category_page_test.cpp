@@ -1,5 +1,6 @@
 #include "CategoryReplies.h"
 #include "ListsFixture.h"
+#include "ParseGate.h"
 #include "ReserveElsewhere.h"
 
 #include "browse/BillView.h"
@@ -20,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -92,6 +96,74 @@ TEST_F(CategoryPageTest, TheCacheShowsAtOnceAndTheServersFirstPageReplacesIt) {
     EXPECT_EQ(stateTitle(3), "预约");
     EXPECT_TRUE(std::dynamic_pointer_cast<SportsTableViewCell>(list->tableView()->cellForRowAtIndexPath({0, 3})))
         << "a match row";
+}
+
+// The global queue is backed up, so the cached page is still being read when the refresh's first-page request
+// goes out and comes back with nothing. The cached rows still show when their read ends: only a page from the
+// server wins over them. A category changed meanwhile gets nothing of the old one's cache.
+TEST_F(CategoryPageTest, ACachedPageReadLateStillShowsUnlessTheServersOwnPageOrAnotherCategoryCameFirst) {
+    double now = clock->now();
+    struct Case {
+        const char* name;
+        rt::Json reply; // null: the server fails
+        int64_t changeTo;    // 0: the category stays
+        const char* statusBefore;
+        std::vector<std::string> shown;
+    };
+    const std::vector<std::string> cachedRows = {"旧一", "旧二", "旧三", "旧四"};
+    const Case cases[] = {
+        {"the refresh fails", nullptr, 0, PelDataStatusView::kNetworkErrorText, cachedRows},
+        {"the refresh is refused", {{"code", 7}, {"msg", "稍后再试"}}, 0, PelDataStatusView::kNoDataText, cachedRows},
+        {"another category whose first page fails", nullptr, 6, PelDataStatusView::kNetworkErrorText, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Utils::setLocalFileCache(page(fourStates(now, "旧"), rt::Json::array(), 4),
+                                             LiveDataViewController::cacheFileName(5)));
+        if (c.reply.is_null())
+            server.setStatus("pc_index", 502);
+        else
+            server.setReply("pc_index", c.reply);
+        // More blocked tasks than the queue has workers, all ahead of the cached page's read.
+        auto gate = std::make_shared<ParseGate>();
+        struct Opens {
+            std::shared_ptr<ParseGate> gate;
+            ~Opens() { gate->release(); }
+        } opens{gate};
+        for (unsigned i = 0; i < std::max(64u, 2 * std::thread::hardware_concurrency()); ++i)
+            rt::GlobalQueue::instance().post([gate] { gate->passIf(true); });
+
+        open(5, false);
+        // The loop is driven without waiting for the global queue, where the cached page's read is held.
+        clock->set(clock->now() + OrvHeaderRefresh::kFastAnimationDuration);
+        ASSERT_TRUE(loop.runUntil([&] { return server.requestCount("pc_index") == 1 && !list->header()->isRefreshing(); },
+                                  5.0));
+        if (c.changeTo != 0) {
+            list->updateDataWithCategoryId(c.changeTo);
+            ASSERT_TRUE(loop.runUntil([&] { return server.requestCount("pc_index") == 2; }, 5.0));
+        }
+        ASSERT_TRUE(loop.runUntil([&] { return statusShows(c.statusBefore); }, 5.0));
+        ASSERT_TRUE(list->channels().empty()) << "the cached page is still being read";
+
+        gate->release();
+        settle();
+        EXPECT_EQ(subtitles(), c.shown);
+        if (c.shown.empty()) {
+            EXPECT_TRUE(statusShows(PelDataStatusView::kNetworkErrorText));
+        } else {
+            EXPECT_TRUE(list->dataStatusView()->isHidden()) << "rows take the place of the status";
+            EXPECT_TRUE(list->footer()->isHidden()) << "all four of four shown";
+            EXPECT_FALSE(list->header()->isRefreshing());
+        }
+        if (c.reply.is_null() && c.changeTo == 0)
+            renderToFile(*window, "category_page_cache_after_a_failed_refresh");
+
+        window->setRootViewController(nullptr);
+        nav.reset();
+        list.reset();
+        settle();
+        server.clearRequests();
+    }
 }
 
 TEST_F(CategoryPageTest, RepliesDecideRowsCarouselStatusAndCache) {

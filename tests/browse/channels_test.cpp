@@ -6,6 +6,7 @@
 #include "core/ui/BaseLabel.h"
 #include "core/util/Utils.h"
 #include "platform/ui/RefreshAutoFooter.h"
+#include "platform/ui/TouchSimulator.h"
 #include "player/PlayViewController.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,11 @@ protected:
         return (*cached)["data"]["channel_list"][0]["channel_name"].get<std::string>();
     }
     void tapChip(int i) { screen->categoryView()->userSelectItemAtIndexPath(ui::IndexPath::forItem(i, 0)); }
+    // A finger on the view, through the window.
+    void touch(const std::shared_ptr<ui::View>& view) {
+        ASSERT_TRUE(view);
+        ui::TouchSimulator(window).tap(view);
+    }
 
     std::shared_ptr<ChannelViewController> screen;
 };
@@ -118,8 +124,6 @@ TEST_F(ChannelsTest, CachesShowFirstThenTheServerRefreshes) {
     EXPECT_TRUE(screen->footer()->isHidden());
 }
 
-// Two chips whose replies arrive in the other order: only the chip now selected fills the grid, and a late
-// reply of the first category is not cached either.
 // The server empties the categories while a load-more of the cached grid is on its way: the grid, its chips and
 // its footer go at once, and the late page is dropped instead of filling a grid under "暂无数据~".
 TEST_F(ChannelsTest, AChannelPageOnItsWayWhenTheCategoriesAreEmptiedIsDropped) {
@@ -155,6 +159,8 @@ TEST_F(ChannelsTest, AChannelPageOnItsWayWhenTheCategoriesAreEmptiedIsDropped) {
     renderToFile(*window, "channels_emptied_while_a_page_was_on_its_way");
 }
 
+// Two chips whose replies arrive in the other order: only the chip now selected fills the grid, and a late
+// reply of the first category is not cached either.
 TEST_F(ChannelsTest, LateReplyOfAnEarlierChipIsDropped) {
     server.setReply("channel_category", categories(3));
     server.setReply("channel_list", channels("首", 2, 2));
@@ -176,26 +182,78 @@ TEST_F(ChannelsTest, LateReplyOfAnEarlierChipIsDropped) {
     EXPECT_EQ(statusOf(*screen->dataStatusView()), 0);
 }
 
-TEST_F(ChannelsTest, FailedChipChangeKeepsTheOldGrid) {
-    server.setReply("channel_category", categories(3));
-    server.setReply("channel_list", channels("首", 2, 2));
-    open();
-    server.setStatus("channel_list", 500);
-    tapChip(2);
-    settle();
-    EXPECT_EQ(gridNames(), (std::vector<std::string>{"首-1", "首-2"}));
-    EXPECT_EQ(noticeOn(*screen->view()), "网络连接失败");
-    EXPECT_EQ(statusOf(*screen->dataStatusView()), 0);
-    auto chip = std::dynamic_pointer_cast<ChannelCategoryCell>(
-        screen->categoryView()->cellForItemAtIndexPath(ui::IndexPath::forItem(2, 0)));
-    ASSERT_TRUE(chip);
-    EXPECT_TRUE(chip->isSelected());
+// A tapped chip whose first page fails or is refused keeps none of the old chip's channels: the grid empties, its
+// footer hides and the network error's tap asks for the new chip's first page, whose pages follow from there. The
+// same chip tapped again over its own channels keeps them when its page fails.
+TEST_F(ChannelsTest, AChipWhoseFirstPageFailsKeepsNothingOfTheOldChip) {
+    struct Case {
+        const char* name;
+        rt::Json refusal; // null: the server fails
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"server error", nullptr, ChannelViewController::kNetworkFailed},
+        {"refused", {{"code", 1}, {"msg", "忙"}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setReply("channel_category", categories(3));
+        server.setReply("channel_list", channels("首", 30, 91));
+        open();
+        ASSERT_EQ(gridNames().size(), 30u);
+        ASSERT_FALSE(screen->footer()->isHidden());
+        auto fail = [&] {
+            if (c.refusal.is_null())
+                server.setStatus("channel_list", 500);
+            else
+                server.setReply("channel_list", c.refusal);
+        };
 
-    // A reply that is not "code" 0 on a filled grid changes nothing either.
-    server.setReply("channel_list", {{"code", 1}, {"msg", "忙"}});
-    tapChip(1);
-    settle();
-    EXPECT_EQ(gridNames(), (std::vector<std::string>{"首-1", "首-2"}));
+        fail();
+        touch(screen->categoryView()->cellForItemAtIndexPath(ui::IndexPath::forItem(2, 0)));
+        settle();
+        EXPECT_EQ(server.lastRequest("channel_list")->params["cat_id"], 102);
+        EXPECT_TRUE(screen->channels().empty()) << "no channel of the old chip under the new one";
+        EXPECT_EQ(screen->channelView()->numberOfItemsInSection(0), 0);
+        EXPECT_TRUE(screen->footer()->isHidden());
+        EXPECT_EQ(statusOf(*screen->dataStatusView()), 1);
+        EXPECT_FALSE(spinnerOn(*screen->view()));
+        auto chip = std::dynamic_pointer_cast<ChannelCategoryCell>(
+            screen->categoryView()->cellForItemAtIndexPath(ui::IndexPath::forItem(2, 0)));
+        ASSERT_TRUE(chip);
+        EXPECT_TRUE(chip->isSelected());
+        if (c.refusal.is_null())
+            renderToFile(*window, "channels_new_chip_failed");
+
+        server.setReply("channel_list", channels("三", 30, 91));
+        touch(screen->dataStatusView());
+        settle();
+        auto params = server.lastRequest("channel_list")->params;
+        EXPECT_EQ(params["cat_id"], 102);
+        EXPECT_EQ(params["page"], 1);
+        EXPECT_EQ(gridNames().front(), "三-1");
+        EXPECT_EQ(statusOf(*screen->dataStatusView()), 0);
+        ASSERT_FALSE(screen->footer()->isHidden());
+        screen->footer()->beginRefreshing();
+        settle();
+        params = server.lastRequest("channel_list")->params;
+        EXPECT_EQ(params["cat_id"], 102);
+        EXPECT_EQ(params["page"], 2) << "no page of the new chip skipped";
+        EXPECT_EQ(gridNames().size(), 60u);
+
+        fail();
+        touch(screen->categoryView()->cellForItemAtIndexPath(ui::IndexPath::forItem(2, 0)));
+        settle();
+        EXPECT_EQ(server.lastRequest("channel_list")->params["page"], 1);
+        EXPECT_EQ(gridNames().size(), 60u) << "the same chip keeps its own channels";
+        EXPECT_EQ(gridNames().front(), "三-1");
+        EXPECT_EQ(noticeOn(*screen->view()), c.notice);
+        EXPECT_EQ(statusOf(*screen->dataStatusView()), 0);
+
+        window->setRootViewController(nullptr);
+        tabs.reset();
+        settle();
+    }
 }
 
 TEST_F(ChannelsTest, EmptyAndFailedStartsShowTheStatusView) {

@@ -57,8 +57,11 @@ public:
                     feed->failed(request, error);
             });
     }
-    // A first page as a cache file holds it: shown only while no request for page 1 has been sent.
-    void showCached(const rt::Json& reply) { read(ListPager::cachedPage(), reply, true); }
+    // A first page as a cache file holds it: shown unless a page from the server has been shown first or the
+    // list has switched choice or been emptied meanwhile (see ListPager::cachedPage).
+    void showCached(rt::Json reply) {
+        read(ListPager::cachedPage(), std::make_shared<const rt::Json>(std::move(reply)), true);
+    }
     // See ListPager: the list switched to another choice, or was emptied.
     void choiceChanged() { pager_.choiceChanged(); }
     void clear() { pager_.clear(); }
@@ -85,7 +88,7 @@ private:
         }
         if (client_.accepted)
             client_.accepted(reply, request);
-        read(request, reply, false);
+        read(request, OrvRequestService::keep(reply), false);
     }
 
     void failed(const ListPager::Request& request, const OrvRequestError& error) {
@@ -100,10 +103,12 @@ private:
         client_.gaveBack(request, refused, emptied);
     }
 
-    void read(const ListPager::Request& request, const rt::Json& reply, bool cached) {
+    // The reply goes along shared, never copied on the main thread, and is let go with the parse.
+    void read(const ListPager::Request& request, std::shared_ptr<const rt::Json> reply, bool cached) {
         std::weak_ptr<PagedListFeed> weak = this->shared_from_this();
-        rt::postToGlobal([weak, parse = client_.parse, request, reply, cached] {
-            Page page = parse(reply);
+        rt::postToGlobal([weak, parse = client_.parse, request, reply = std::move(reply), cached]() mutable {
+            Page page = parse(*reply);
+            reply.reset();
             rt::postToMain([weak, request, page = std::move(page), cached]() mutable {
                 auto feed = weak.lock();
                 if (!feed || !feed->pager_.isCurrent(request))

@@ -30,15 +30,21 @@ void ListPager::choiceChanged() {
     firstSerial_ = pendingFirst_ = ++lastSerial_;
     moreSerial_ = 0;
     otherChoiceShown_ = shownPage_ > 0;
+    cacheCurrent_ = false;
 }
 
 bool ListPager::isCurrent(const Request& request) const {
+    if (isCached(request))
+        return cacheCurrent_;
     if (!request.more)
         return request.serial == firstSerial_;
     return request.serial == moreSerial_ && pendingFirst_ == 0;
 }
 
 void ListPager::shown(const Request& request) {
+    // The server's own page wins over the cached one, whichever arrives first.
+    if (!isCached(request))
+        cacheCurrent_ = false;
     if (request.more) {
         shownPage_ = request.page;
         moreSerial_ = 0;
@@ -68,6 +74,7 @@ void ListPager::clear() {
     pendingFirst_ = moreSerial_ = 0;
     shownPage_ = 0;
     otherChoiceShown_ = false;
+    cacheCurrent_ = false;
 }
 
 void ListPager::firstPageEnded(const Request& request) {

@@ -24,8 +24,12 @@ public:
     // cannot leave it asking for pages that do not exist.
     static bool isLoadMoreFooterHidden(int64_t totalCount, int64_t pageShown);
 
-    // The first page as a cache file holds it: current until the first request for page 1 is sent.
+    // The first page as a cache file holds it. It stays current until a page from the server is shown, the
+    // choice changes or the list is emptied: a request for page 1 that is still on its way, or that failed,
+    // does not make it stale.
     static Request cachedPage() { return {}; }
+    // Requests sent are numbered from 1, so serial 0 is the cached page.
+    static bool isCached(const Request& request) { return request.serial == 0; }
 
     // Page 1 of a new or refreshed list.
     Request firstPage();
@@ -62,4 +66,6 @@ private:
     int64_t shownPage_ = 0;
     // The rows shown are of the choice before the last change.
     bool otherChoiceShown_ = false;
+    // The cached first page may still be shown: nothing from the server has been, and the choice is the same.
+    bool cacheCurrent_ = true;
 };
