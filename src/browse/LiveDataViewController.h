@@ -22,8 +22,8 @@ class RefreshAutoFooter;
 
 // One programme category of the programme-lists tab: its banners in a carousel over its programmes, 30 a page,
 // with pull-to-refresh and load-more. The first page of each category is kept in a cache file and shown at once
-// on the next visit, however late its read ends, unless the server's own first page has shown by then. A tap acts on the programme's state at the moment of the tap: live plays, upcoming opens the
-// detail page, ended says so.
+// on the next visit, however late its read ends, unless the server's own first page has shown by then. A tap acts
+// on the programme's state at the moment of the tap: live plays, upcoming opens the detail page, ended says so.
 //
 // The tab may hand the page another category; from then on, replies to the old category are neither shown nor
 // cached, a first page wins over every load-more sent before it landed, and a new category whose first page comes

@@ -105,8 +105,8 @@ TEST_F(CategoryPageTest, ACachedPageReadLateStillShowsUnlessTheServersOwnPageOrA
     double now = clock->now();
     struct Case {
         const char* name;
-        rt::Json reply; // null: the server fails
-        int64_t changeTo;    // 0: the category stays
+        rt::Json reply;   // null: the server fails
+        int64_t changeTo; // 0: the category stays
         const char* statusBefore;
         std::vector<std::string> shown;
     };
@@ -136,8 +136,8 @@ TEST_F(CategoryPageTest, ACachedPageReadLateStillShowsUnlessTheServersOwnPageOrA
         open(5, false);
         // The loop is driven without waiting for the global queue, where the cached page's read is held.
         clock->set(clock->now() + OrvHeaderRefresh::kFastAnimationDuration);
-        ASSERT_TRUE(loop.runUntil([&] { return server.requestCount("pc_index") == 1 && !list->header()->isRefreshing(); },
-                                  5.0));
+        ASSERT_TRUE(loop.runUntil(
+            [&] { return server.requestCount("pc_index") == 1 && !list->header()->isRefreshing(); }, 5.0));
         if (c.changeTo != 0) {
             list->updateDataWithCategoryId(c.changeTo);
             ASSERT_TRUE(loop.runUntil([&] { return server.requestCount("pc_index") == 2; }, 5.0));
