@@ -5,6 +5,7 @@
 // sends. "stall_ms" is the longest wait of a closure posted to the main loop while the input is taken; "taken_ms"
 // is how long taking it lasted in all.
 #include "browse/HomeViewController.h"
+#include "browse/LiveDataViewController.h"
 #include "core/net/OrvRequestService.h"
 #include "core/ui/KuvNavigationController.h"
 #include "platform/device/Device.h"
@@ -168,34 +169,40 @@ std::string largestOf(const std::function<std::string(size_t)>& make) {
     }
 }
 
-// The home page in the four-tab shell takes the reply: deciphered, parsed, kept in its cache file, laid out.
-void homePageTakes(benchmark::State& state, const std::string& plain, const std::string& what) {
+// A screen at the first tab of the four-tab shell takes the reply to its command: deciphered, parsed, kept in its
+// cache file, laid out.
+void screenTakes(benchmark::State& state, const std::function<std::shared_ptr<ui::ViewController>()>& make,
+                 const std::string& command, const std::string& cacheFile, const std::string& plain,
+                 const std::string& what) {
     for (auto _ : state) {
         Ground ground;
         TestAppServer server(kKey);
         server.start();
         server.installSettings(60);
-        server.setReplyText("index", plain);
-        auto home = HomeViewController::create();
+        server.setReplyText(command, plain);
+        auto screen = make();
         auto tabs = std::make_shared<ui::TabBarController>();
         std::vector<std::shared_ptr<ui::ViewController>> stacks;
         for (size_t i = 0; i < 4; ++i)
-            stacks.push_back(KuvNavigationController::create(i == 0 ? std::shared_ptr<ui::ViewController>(home)
-                                                                    : std::make_shared<ui::ViewController>()));
+            stacks.push_back(KuvNavigationController::create(i == 0 ? screen : std::make_shared<ui::ViewController>()));
         tabs->setViewControllers(stacks);
         ground.window->setRootViewController(tabs);
         tabs->setSelectedIndex(0);
         ground.window->layoutIfNeeded();
-        // The page keeps a reply it took in its cache file; then only its own parse may still be on its way.
-        auto kept = [] { return std::filesystem::exists(store::AppFolders::cachesDir() / HomeViewController::kCacheFile); };
-        auto figures = ground.runUntil([&] {
-            return kept() && net::HttpTask::runningCount() == 0 && !rt::GlobalQueue::instance().busy();
-        });
+        // The screen keeps a reply it took in its cache file; then only its own parse may still be on its way.
+        auto kept = [&] { return std::filesystem::exists(store::AppFolders::cachesDir() / cacheFile); };
+        auto figures = ground.runUntil(
+            [&] { return kept() && net::HttpTask::runningCount() == 0 && !rt::GlobalQueue::instance().busy(); });
         if (!kept())
             state.SkipWithError("the reply was not taken");
         report(state, figures, what + " (" + std::to_string(plain.size() >> 10) + " KB plain)");
         server.stop();
     }
+}
+
+void homePageTakes(benchmark::State& state, const std::string& plain, const std::string& what) {
+    screenTakes(
+        state, [] { return HomeViewController::create(); }, "index", HomeViewController::kCacheFile, plain, what);
 }
 
 void BM_HomePageTakesTheLargestProgrammeList(benchmark::State& state) {
@@ -207,6 +214,15 @@ void BM_HomePageTakesTheDeepestReply(benchmark::State& state) {
     homePageTakes(state, largestOf(deepestReply), "reply: 8 MiB nested 512 deep to the home page");
 }
 BENCHMARK(BM_HomePageTakesTheDeepestReply)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A paged list's page goes the same road as the home page's reply.
+void BM_CategoryPageTakesTheLargestProgrammeList(benchmark::State& state) {
+    screenTakes(
+        state, [] { return LiveDataViewController::initWithCategoryId(5); }, "pc_index",
+        LiveDataViewController::cacheFileName(5), largestOf(programmeReply),
+        "reply: 8 MiB programme list to a category page");
+}
+BENCHMARK(BM_CategoryPageTakesTheLargestProgrammeList)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A picture of width x height with a photograph's spread of colours (gradients and a fine pattern), as PNG.
 std::string photoPng(int width, int height) {
@@ -237,8 +253,8 @@ void bannerTakes(benchmark::State& state, int width, int height) {
         auto banner = std::make_shared<ui::ImageView>(ui::Rect{0, 64, 375, 166});
         banner->setContentMode(ui::ContentMode::ScaleAspectFill);
         ground.window->addSubview(banner);
-        const std::string url = "http://127.0.0.1:" + std::to_string(host.port()) + "/banner" +
-                                std::to_string(width) + "x" + std::to_string(height) + ".png";
+        const std::string url = "http://127.0.0.1:" + std::to_string(host.port()) + "/banner" + std::to_string(width) +
+                                "x" + std::to_string(height) + ".png";
         ui::WebImage::setImage(banner, url, placeholder);
         auto figures = ground.runUntil([&] { return banner->image() != placeholder; });
         if (!banner->image() || banner->image()->pixelWidth() != width)
