@@ -173,8 +173,8 @@ TEST_F(OmbratvOpenerTest, AnOpenerThatStaysIsAnsweredReapedAndLeftRunningByAStop
     fs::remove(pidFile);
     fs::remove(dir / "console.txt");
     auto again = start(true, pathWithStandIn(), {download});
-    EXPECT_TRUE(again->waitFor([&] { return !linesWith(again->console(), said).empty() && openerPid() > 0; },
-                               answerWithin))
+    EXPECT_TRUE(
+        again->waitFor([&] { return !linesWith(again->console(), said).empty() && openerPid() > 0; }, answerWithin))
         << again->console();
     const pid_t second = openerPid();
     ASSERT_GT(second, 0);

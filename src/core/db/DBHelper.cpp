@@ -73,7 +73,8 @@ const std::pair<const char*, std::vector<const char*>> kTableColumns[] = {
 int shapeProblem(sqlite3* db, std::string* problem) {
     for (const auto& [table, columns] : kTableColumns) {
         std::vector<std::string> kinds, have;
-        const std::string kindSql = std::string("SELECT type FROM sqlite_master WHERE name = '") + table + "' COLLATE NOCASE";
+        const std::string kindSql =
+            std::string("SELECT type FROM sqlite_master WHERE name = '") + table + "' COLLATE NOCASE";
         if (int rc = check(db, kindSql.c_str(), &kinds); rc != SQLITE_OK)
             return rc;
         if (kinds.empty())
@@ -87,8 +88,9 @@ int shapeProblem(sqlite3* db, std::string* problem) {
             return rc;
         for (const char* column : columns)
             // Names are matched as SQLite matches them: ASCII letters in either case.
-            if (std::none_of(have.begin(), have.end(),
-                             [column](const std::string& name) { return sqlite3_stricmp(name.c_str(), column) == 0; })) {
+            if (std::none_of(have.begin(), have.end(), [column](const std::string& name) {
+                    return sqlite3_stricmp(name.c_str(), column) == 0;
+                })) {
                 *problem = std::string(table) + " lacks the column " + column;
                 return SQLITE_OK;
             }

@@ -54,11 +54,10 @@ void answerByStatus(Opener& opener, int status) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return answer(opener, true, fmt::format("opened {} with {}", opener.shown, DesktopOpener::kProgram));
     answer(opener, false,
-           WIFEXITED(status)
-               ? fmt::format("{} did not open {} (exit status {})", DesktopOpener::kProgram, opener.shown,
-                             WEXITSTATUS(status))
-               : fmt::format("{} did not open {} (ended by signal {})", DesktopOpener::kProgram, opener.shown,
-                             WIFSIGNALED(status) ? WTERMSIG(status) : 0));
+           WIFEXITED(status) ? fmt::format("{} did not open {} (exit status {})", DesktopOpener::kProgram, opener.shown,
+                                           WEXITSTATUS(status))
+                             : fmt::format("{} did not open {} (ended by signal {})", DesktopOpener::kProgram,
+                                           opener.shown, WIFSIGNALED(status) ? WTERMSIG(status) : 0));
 }
 
 // The one thread that waits for the openers: it answers each when it ends or when its time to answer comes, and
@@ -80,7 +79,9 @@ public:
     }
 
 private:
-    Reaper() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) { std::thread([this] { run(); }).detach(); }
+    Reaper() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+        std::thread([this] { run(); }).detach();
+    }
 
     void run() {
         std::vector<Opener> openers;
@@ -198,7 +199,8 @@ void DesktopOpener::open(const std::string& target, std::function<void(bool take
     // Called directly: this C library declares its wrapper without C linkage.
     opener.pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
     opener.shown = shown(target);
-    opener.answerBy = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kAnswerAfter));
+    opener.answerBy =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kAnswerAfter));
     // Answered through the reaper only: an empty one would read as answered already.
     opener.done = done ? std::move(done) : [](bool) {};
     Reaper::shared().watch(std::move(opener));

@@ -331,10 +331,9 @@ TEST_F(DBHelperTest, NamesThatDifferOnlyInCaseAreTheSameStore) {
         fs::create_directories(file.parent_path());
         sqlite3* other = nullptr;
         ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-        const std::string sql = shape +
-                                ";INSERT INTO MyReserve (channelId,proStarttime,programName,dateStr) VALUES "
-                                "('12','1700003600.000000','足球之夜','2023-11-15');"
-                                "INSERT INTO MyPlayHistory (channel_id,channel_name) VALUES ('9','频道九')";
+        const std::string sql = shape + ";INSERT INTO MyReserve (channelId,proStarttime,programName,dateStr) VALUES "
+                                        "('12','1700003600.000000','足球之夜','2023-11-15');"
+                                        "INSERT INTO MyPlayHistory (channel_id,channel_name) VALUES ('9','频道九')";
         ASSERT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
         sqlite3_close(other);
 

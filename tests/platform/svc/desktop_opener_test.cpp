@@ -50,8 +50,8 @@ protected:
         std::ofstream(root / "bin" / "xdg-open")
             << "#!/bin/sh\n"
             << "echo $$ >> '" << (root / "pids").string() << "'\n"
-            << "if [ -e /proc/$$/fd/" << kOwnDescriptor << " ]; then echo \"$1\" >> '"
-            << (root / "inherited").string() << "'; fi\n"
+            << "if [ -e /proc/$$/fd/" << kOwnDescriptor << " ]; then echo \"$1\" >> '" << (root / "inherited").string()
+            << "'; fi\n"
             << "case \"$1\" in\n"
             << "  *hang*) while [ ! -e '" << go().string() << "' ]; do sleep 0.05; done; exit 0;;\n"
             << "  *fail*) exit 3;;\n"
@@ -116,8 +116,7 @@ TEST_F(DesktopOpenerTest, TheOpenersEndSaysWhetherItTookTheTarget) {
     const std::vector<Case> cases = {
         {"https://a.example/ok", true, "opened https://a.example/ok with xdg-open", true},
         {"https://a.example/fail", false, "xdg-open did not open https://a.example/fail (exit status 3)", true},
-        {"https://a.example/killed", false, "xdg-open did not open https://a.example/killed (ended by signal 9)",
-         true},
+        {"https://a.example/killed", false, "xdg-open did not open https://a.example/killed (ended by signal 9)", true},
         {"--help", false, "--help was not opened: it is not an address or a file", false},
     };
     ::testing::internal::CaptureStderr();
