@@ -31,9 +31,9 @@ namespace {
 
 constexpr const char* kReminderKey = "OMBRATV_LOCAL_NOTIFICATION_KEY";
 
-// A rebuild that found the store closed reads it again once the store tries to open again, then less often.
-constexpr double kFirstReminderRetry = DBHelper::kReopenAfter + 1;
-constexpr double kLongestReminderRetry = 120;
+// A rebuild that found the store closed reads it again each time the store may try to open again, until it
+// opens; any other operation that opens it first rebuilds at once.
+constexpr double kReminderRetry = DBHelper::kReopenAfter + 1;
 
 std::optional<std::string> textAt(const rt::Json& row, const char* key) {
     auto it = row.find(key);
@@ -82,7 +82,7 @@ std::vector<svc::LocalNotification> remindersFrom(const std::vector<rt::Json>& r
 
 } // namespace
 
-AppDelegate::AppDelegate() : reminderRetryDelay_(kFirstReminderRetry), tabScreens_(TabScreens::standard()) {}
+AppDelegate::AppDelegate() : tabScreens_(TabScreens::standard()) {}
 
 std::shared_ptr<AppDelegate> AppDelegate::shared() {
     static const std::shared_ptr<AppDelegate> delegate(new AppDelegate);
@@ -98,7 +98,7 @@ void AppDelegate::resetForLaunch() {
     AppState::shared().resetForLaunch();
     ++reminderRebuild_;
     reminderRetry_.reset();
-    reminderRetryDelay_ = kFirstReminderRetry;
+    remindersUnreadSince_.reset();
     keys_ = ServiceKeys();
     tabScreens_ = TabScreens::standard();
     mapManager_ = svc::MapManager();
@@ -148,6 +148,10 @@ bool AppDelegate::didFinishLaunching(const svc::LaunchOptions& options) {
 
     // The desktop keeps no reminder across runs, as the phone's system did: reservations still ahead, stored by
     // an earlier run, get theirs again.
+    DBHelper::sharedDBManage().setReopenedHandler([] {
+        if (instance().remindersUnreadSince_)
+            instance().registerLocalNotifications();
+    });
     registerLocalNotifications();
     return true;
 }
@@ -240,33 +244,39 @@ bool AppDelegate::openURL(const std::string& url, const std::string& sourceAppli
 
 void AppDelegate::registerLocalNotifications() {
     const uint64_t rebuild = ++reminderRebuild_;
-    rt::postToGlobal([rebuild] {
+    rt::postToGlobal([rebuild, unreadSince = remindersUnreadSince_] {
         auto& db = DBHelper::sharedDBManage();
-        auto reminders = remindersFrom(db.chaeckBookData(), Utils::currentTime());
+        const double readAt = Utils::currentTime();
+        auto rows = db.chaeckBookData();
         const bool read = db.isOpen();
-        rt::postToMain([rebuild, read, reminders = std::move(reminders)] {
+        // While the store could not be read, programmes began that were still ahead at the failed read: they
+        // are kept, and remind at once below. Those that began before it are not.
+        auto reminders = remindersFrom(rows, unreadSince ? std::min(*unreadSince, readAt) : readAt);
+        rt::postToMain([rebuild, read, readAt, reminders = std::move(reminders)] {
             AppDelegate& self = instance();
             if (rebuild != self.reminderRebuild_)
                 return; // a newer rebuild has read the table since; it clears and schedules for both
             if (!read) {
                 // The store could not be opened (another program holds it): what is scheduled stays, and the
-                // table is read again once the store has had the time to try again, less often while it fails.
-                const double after = self.reminderRetryDelay_;
-                self.reminderRetryDelay_ = std::min(after * 2, kLongestReminderRetry);
-                self.reminderRetry_ = rt::Timer::create(after, false, [] { instance().registerLocalNotifications(); });
-                OMBRA_LOG("no reminders scheduled yet: the database could not be read; reading it again in {} s",
-                          after);
+                // table is read again when the store opens.
+                if (!self.remindersUnreadSince_) {
+                    self.remindersUnreadSince_ = readAt;
+                    OMBRA_LOG("no reminders scheduled yet: the database could not be read; reading it again once "
+                              "it opens");
+                }
+                self.reminderRetry_ =
+                    rt::Timer::create(kReminderRetry, false, [] { instance().registerLocalNotifications(); });
                 return;
             }
+            self.remindersUnreadSince_.reset();
             self.reminderRetry_.reset();
-            self.reminderRetryDelay_ = kFirstReminderRetry;
             auto& push = svc::PushClient::shared();
             push.clearAllLocalNotifications();
             size_t scheduled = 0;
             for (const auto& n : reminders) {
                 if (n.fireDate <= Utils::currentTime()) {
-                    // Its start came between reading the table and now (a busy start): it reminds at once, not
-                    // never.
+                    // Its start came after the table was first tried and before the reminders could be
+                    // scheduled (a busy start, a store held by another program): it reminds at once, not never.
                     svc::LocalNotifications::shared().presentNow(n);
                     ++scheduled;
                 } else if (push.setLocalNotification(n.fireDate, n.alertBody, n.applicationIconBadgeNumber,

@@ -73,9 +73,9 @@ private:
 
     std::shared_ptr<ui::Window> window_;
     uint64_t reminderRebuild_ = 0; // the newest rebuild; older ones drop their result
-    // The next rebuild while the store could not be read, and how long after the one after that.
+    // The next rebuild while the store could not be read, and when a rebuild first found it so.
     std::unique_ptr<rt::Timer> reminderRetry_;
-    double reminderRetryDelay_;
+    std::optional<double> remindersUnreadSince_;
     ServiceKeys keys_;
     TabScreens tabScreens_;
     svc::MapManager mapManager_;

@@ -128,4 +128,71 @@ TEST_F(LaunchRemindersTest, AStartThatFindsTheStoreHeldRemindsOnceTheStoreOpens)
     EXPECT_EQ(scheduled[0].alertBody, "您预约的《足球之夜》即将播放...");
 }
 
+// The store stays held well past the reminders' second try: the reminders come as soon as the store opens,
+// whether a try of their own or another screen's operation opens it; a programme that began while the store
+// was held reminds at once, and one that had begun before the start does not.
+TEST_F(LaunchRemindersTest, AStoreHeldPastTheSecondRetryRemindsAsSoonAsItOpens) {
+    const auto file = store::AppFolders::documentsDir() / DBHelper::kFileName;
+    struct Case {
+        const char* what;
+        bool openedElsewhere; // another screen's operation opens the store before the reminders try again
+        double openedAt;      // when, after the start, the store opens
+    };
+    const Case cases[] = {
+        {"the reminders' own try opens it", false, 3 * (DBHelper::kReopenAfter + 1) + DBHelper::kReopenAfter + 1},
+        {"another operation opens it", true, 3 * (DBHelper::kReopenAfter + 1) + DBHelper::kReopenAfter + 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto& alert : ui::AlertView::visibleAlerts())
+            alert->dismiss(false);
+        clock->set(kStartTime);
+        auto& db = DBHelper::sharedDBManage();
+        db.close();
+        std::filesystem::remove(file);
+        ASSERT_TRUE(db.bookInsert(DBHelper::textOfChannelId(12), "", "CCTV-5", "77",
+                                  DBHelper::textOfStartTime(kStartTime + 3600), "足球之夜", "", "3", "1",
+                                  "2023-11-15"));
+        ASSERT_TRUE(db.bookInsert(DBHelper::textOfChannelId(13), "", "CCTV-13", "78",
+                                  DBHelper::textOfStartTime(kStartTime + 21), "午间新闻", "", "1", "2", "2023-11-14"));
+        ASSERT_TRUE(db.bookInsert(DBHelper::textOfChannelId(5), "", "CCTV-1", "79",
+                                  DBHelper::textOfStartTime(kStartTime - 60), "早间新闻", "", "1", "2", "2023-11-14"));
+        db.close();
+        sqlite3* holder = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; UPDATE MyReserve SET tvName = tvName", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(holder);
+
+        ASSERT_NO_FATAL_FAILURE(launchAsANewProcess());
+        ASSERT_TRUE(rt::GlobalQueue::instance().waitIdle(10.0));
+        settle();
+        // The start's read and three more tries find it held.
+        for (int i = 0; i < 3; ++i) {
+            loop.advance(DBHelper::kReopenAfter + 1);
+            ASSERT_TRUE(rt::GlobalQueue::instance().waitIdle(10.0));
+            settle();
+        }
+        EXPECT_TRUE(svc::LocalNotifications::shared().scheduled().empty()) << "nothing could be read yet";
+        EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+        sqlite3_close(holder);
+
+        loop.advance(c.openedAt - (clock->now() - kStartTime));
+        if (c.openedElsewhere)
+            EXPECT_EQ(db.recordCount(), 0);
+        ASSERT_TRUE(rt::GlobalQueue::instance().waitIdle(10.0));
+        settle();
+        ASSERT_TRUE(rt::GlobalQueue::instance().waitIdle(10.0));
+        settle();
+
+        auto scheduled = svc::LocalNotifications::shared().scheduled();
+        ASSERT_EQ(scheduled.size(), 1u);
+        EXPECT_EQ(scheduled[0].alertBody, "您预约的《足球之夜》即将播放...");
+        auto alerts = ui::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u) << "the programme that began while the store was held, and only that one";
+        EXPECT_EQ(alerts[0]->message(), "您预约的 午间新闻 即将播放，快点游过来哦~");
+    }
+}
+
 } // namespace

@@ -3,11 +3,13 @@
 #include "app/AdViewController.h"
 #include "platform/device/Device.h"
 #include "platform/rt/Json.h"
+#include "platform/svc/DesktopOpener.h"
 #include "support/ConsoleText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,10 +33,15 @@ protected:
         OmbratvServerTest::SetUp();
         fs::create_directories(bin());
         fs::create_directories(dir / "work");
+        // With the status "stay" it stays, as an opener in front of the browser it started does, until the test
+        // lets it go.
         std::ofstream(bin() / "xdg-open")
             << "#!/bin/sh\n"
             << "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> '" << opened().string() << "'; done\n"
-            << "exit $(cat '" << (bin() / "status").string() << "')\n";
+            << "s=$(cat '" << (bin() / "status").string() << "')\n"
+            << "if [ \"$s\" = stay ]; then echo $$ > '" << (dir / "opener.pid").string() << "'\n"
+            << "  while [ ! -e '" << (dir / "go").string() << "' ]; do sleep 0.05; done; exit 0; fi\n"
+            << "exit $s\n";
         ::chmod((bin() / "xdg-open").c_str(), 0755);
         setStatus(0);
         // The guide pages were seen by an earlier run, so the tabs and their upgrade offer come at once.
@@ -53,6 +60,12 @@ protected:
     fs::path bin() const { return dir / "bin"; }
     fs::path opened() const { return dir / "opened.txt"; }
     void setStatus(int status) { std::ofstream(bin() / "status", std::ios::trunc) << status << "\n"; }
+    void setStaying() { std::ofstream(bin() / "status", std::ios::trunc) << "stay\n"; }
+
+    void TearDown() override {
+        std::ofstream(dir / "go") << "";
+        OmbratvServerTest::TearDown();
+    }
 
     // Started in a window (SDL's offscreen video) or headless, with PATH as given; the taps are the person's.
     std::unique_ptr<OmbratvProcess> start(bool window, const std::string& path, std::vector<std::string> taps,
@@ -129,6 +142,44 @@ TEST_F(OmbratvOpenerTest, TheDownloadAddressGoesToTheDesktopsOpener) {
         EXPECT_FALSE(fs::exists(dir / "work" / "pwned")) << "the address went through a shell";
         EXPECT_FALSE(fs::exists(dir / "pwned")) << "the address went through a shell";
     }
+}
+
+// An opener that stays (a browser it started runs in front): the run answers that it took the address within
+// its time to answer, reaps it when it ends, and a stop while it still runs ends the run and leaves it running.
+TEST_F(OmbratvOpenerTest, AnOpenerThatStaysIsAnsweredReapedAndLeftRunningByAStop) {
+    const std::string download = "255,376@4";
+    const std::string said = "opened " + kDownload + " with xdg-open (still running)";
+    const auto answerWithin = std::chrono::seconds(int(svc::DesktopOpener::kAnswerAfter) + 6);
+    const fs::path pidFile = dir / "opener.pid";
+    auto openerPid = [&] { return pid_t(std::atoi(fileBytes(pidFile).c_str())); };
+    auto gone = [](pid_t pid) { return !fs::exists("/proc/" + std::to_string(pid)); };
+    setStaying();
+
+    // It ends while the run goes on: the run reaps it.
+    auto command = start(true, pathWithStandIn(), {download});
+    EXPECT_TRUE(command->waitFor([&] { return !linesWith(command->console(), said).empty(); }, answerWithin))
+        << command->console();
+    const pid_t first = openerPid();
+    ASSERT_GT(first, 0);
+    EXPECT_FALSE(gone(first)) << "it still runs when answered";
+    std::ofstream(dir / "go") << "";
+    EXPECT_TRUE(command->waitFor([&] { return gone(first); }, std::chrono::seconds(10)))
+        << "the ended opener was left unreaped";
+    ASSERT_EQ(command->stop(), 0) << command->console();
+    EXPECT_EQ(linesWith(command->console(), "ombratv.deb").size(), 1u) << command->console();
+
+    // The run is stopped while it still runs: the run ends, the opener and what it opened stay.
+    fs::remove(dir / "go");
+    fs::remove(pidFile);
+    fs::remove(dir / "console.txt");
+    auto again = start(true, pathWithStandIn(), {download});
+    EXPECT_TRUE(
+        again->waitFor([&] { return !linesWith(again->console(), said).empty() && openerPid() > 0; }, answerWithin))
+        << again->console();
+    const pid_t second = openerPid();
+    ASSERT_GT(second, 0);
+    ASSERT_EQ(again->stop(), 0) << again->console();
+    EXPECT_FALSE(gone(second)) << "the stop ended the opener";
 }
 
 // The map's "设置" when the position is not known: in a window the settings file, made for the occasion, goes to

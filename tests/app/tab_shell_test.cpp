@@ -211,15 +211,23 @@ TEST_F(TabShellTest, DownloadAddressThatIsNotOnTheWebOpensNothing) {
 }
 
 // Release notes taller than the screen: the alert stays within the window, its text scrolls, and a finger
-// reaches both of its buttons.
+// reaches both of its buttons. In a window narrower than the alert, the alert narrows with its text wrapped, and
+// buttons whose titles no longer fit side by side are stacked.
 TEST_F(TabShellTest, ANoticeTallerThanTheScreenKeepsBothButtonsWithinReach) {
     const std::string url = "https://download.example/ombratv.deb";
     struct Case {
         int items;
         size_t tapped; // 0: 取消, 1: 下载更新
+        ui::Size screen;
     };
-    for (const Case c : {Case{16, 1}, Case{40, 0}, Case{40, 1}}) {
-        SCOPED_TRACE(fmt::format("{} items, tap {}", c.items, c.tapped));
+    const ui::Size phone = ui::Screen::bounds().size;
+    for (const Case c : {Case{16, 1, phone}, Case{40, 0, phone}, Case{40, 1, phone}, Case{16, 1, {160, 400}},
+                         Case{16, 0, {200, 400}}}) {
+        SCOPED_TRACE(fmt::format("{} items, tap {}, {}x{}", c.items, c.tapped, c.screen.width, c.screen.height));
+        ui::Screen::configure(c.screen, 2);
+        window = std::make_shared<ui::Window>();
+        AppDelegate::instance().setWindow(window);
+        window->makeKeyAndVisible();
         std::string notice = "新版本 9.1.0 更新说明：";
         for (int i = 1; i <= c.items; ++i)
             notice +=
@@ -241,11 +249,16 @@ TEST_F(TabShellTest, ANoticeTallerThanTheScreenKeepsBothButtonsWithinReach) {
         const ui::Rect box = alert->box()->convertRect(alert->box()->bounds(), window.get());
         EXPECT_GE(box.minY(), ui::AlertView::kMargin - 0.5);
         EXPECT_LE(box.maxY(), screen.maxY() - ui::AlertView::kMargin + 0.5);
+        EXPECT_GE(box.minX(), ui::AlertView::kMargin - 0.5);
+        EXPECT_LE(box.maxX(), screen.maxX() - ui::AlertView::kMargin + 0.5);
+        EXPECT_DOUBLE_EQ(box.width(), std::min(ui::AlertView::kWidth, screen.width() - 2 * ui::AlertView::kMargin));
         auto text = alert->textView();
         EXPECT_GT(text->contentSize().height, text->bounds().height()) << "the message scrolls";
         EXPECT_TRUE(text->isScrollEnabled());
         if (c.tapped == 1)
-            renderToFile(*window, fmt::format("tab_shell_long_notice_{}", c.items));
+            renderToFile(*window, c.screen.width == phone.width
+                                      ? fmt::format("tab_shell_long_notice_{}", c.items)
+                                      : fmt::format("tab_shell_long_notice_{}_{}pt", c.items, c.screen.width));
 
         ASSERT_EQ(alert->buttonCount(), 2u);
         for (size_t i = 0; i < 2; ++i) {
@@ -253,6 +266,7 @@ TEST_F(TabShellTest, ANoticeTallerThanTheScreenKeepsBothButtonsWithinReach) {
             const ui::Rect at = button->convertRect(button->bounds(), window.get());
             EXPECT_TRUE(screen.contains(at.origin) && screen.contains({at.maxX() - 1, at.maxY() - 1}))
                 << alert->buttonTitle(i) << " lies outside the window";
+            EXPECT_LE(button->intrinsicContentSize().width, at.width()) << alert->buttonTitle(i) << " is cut";
         }
         // The text scrolls under a finger to its end, and the buttons stay where they were.
         ui::TouchSimulator finger(window);

@@ -2,6 +2,7 @@
 
 #include "platform/rt/Clock.h"
 #include "platform/rt/Log.h"
+#include "platform/rt/MainLoop.h"
 #include "platform/store/AppFolders.h"
 #include "platform/store/UnreadableFile.h"
 
@@ -72,7 +73,8 @@ const std::pair<const char*, std::vector<const char*>> kTableColumns[] = {
 int shapeProblem(sqlite3* db, std::string* problem) {
     for (const auto& [table, columns] : kTableColumns) {
         std::vector<std::string> kinds, have;
-        const std::string kindSql = std::string("SELECT type FROM sqlite_master WHERE name = '") + table + "'";
+        const std::string kindSql =
+            std::string("SELECT type FROM sqlite_master WHERE name = '") + table + "' COLLATE NOCASE";
         if (int rc = check(db, kindSql.c_str(), &kinds); rc != SQLITE_OK)
             return rc;
         if (kinds.empty())
@@ -85,7 +87,10 @@ int shapeProblem(sqlite3* db, std::string* problem) {
         if (int rc = check(db, columnSql.c_str(), &have); rc != SQLITE_OK)
             return rc;
         for (const char* column : columns)
-            if (std::find(have.begin(), have.end(), column) == have.end()) {
+            // Names are matched as SQLite matches them: ASCII letters in either case.
+            if (std::none_of(have.begin(), have.end(), [column](const std::string& name) {
+                    return sqlite3_stricmp(name.c_str(), column) == 0;
+                })) {
                 *problem = std::string(table) + " lacks the column " + column;
                 return SQLITE_OK;
             }
@@ -153,6 +158,8 @@ bool DBHelper::openLocked() {
         failedAt_ = rt::now();
         return false;
     }
+    if (failedAt_ && reopened_)
+        rt::postToMain(reopened_);
     failedAt_.reset();
     return true;
 }
@@ -265,6 +272,10 @@ sqlite3_stmt* DBHelper::bindLocked(const char* sql, std::initializer_list<Value>
         ++index;
     }
     return stmt;
+}
+
+bool DBHelper::NoCase::operator()(const std::string& a, const std::string& b) const {
+    return sqlite3_stricmp(a.c_str(), b.c_str()) < 0;
 }
 
 bool DBHelper::runLocked(const char* sql, std::initializer_list<Value> values, std::vector<Row>* out) {
@@ -472,6 +483,11 @@ std::vector<rt::Json> DBHelper::reservationsLocked(const char* sql, std::initial
 std::vector<rt::Json> DBHelper::checkDateBooks(const std::string& dateStr) {
     std::lock_guard lock(mutex_);
     return reservationsLocked("SELECT * FROM MyReserve WHERE dateStr = ? ORDER BY proStarttime", {dateStr}, true);
+}
+
+void DBHelper::setReopenedHandler(std::function<void()> fn) {
+    std::lock_guard lock(mutex_);
+    reopened_ = std::move(fn);
 }
 
 bool DBHelper::isOpen() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <mutex>
@@ -66,6 +67,10 @@ public:
     // Whether the last operation found the file open and usable (false after a busy or failed open).
     bool isOpen();
 
+    // Runs fn on the main queue each time the file opens after an open that failed (another program let it go),
+    // whichever operation opened it.
+    void setReopenedHandler(std::function<void()> fn);
+
     // Closes the connection; the next operation opens the file again (the shared store follows a new app
     // root between tests).
     void close();
@@ -78,7 +83,11 @@ public:
 private:
     // Texts are bound without copying: they must outlive the statement's run.
     using Value = std::variant<std::string_view, int64_t, double>;
-    using Row = std::map<std::string, std::string>;
+    // Column names as SQLite matches them: a file's own spelling of a column is the same column.
+    struct NoCase {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+    using Row = std::map<std::string, std::string, NoCase>;
 
     enum class Opened { Open, Failed, Unreadable };
 
@@ -99,5 +108,6 @@ private:
     sqlite3* db_ = nullptr;
     bool damaged_ = false;           // a statement found the file damaged: set it aside at the next operation
     std::optional<double> failedAt_; // when the last open failed, on the application's clock
+    std::function<void()> reopened_;
     std::unordered_map<const char*, sqlite3_stmt*> statements_; // keyed by the SQL literal's address
 };

@@ -110,7 +110,10 @@ void AlertView::build() {
 void AlertView::layoutSubviews() {
     if (!box_)
         return;
-    double inner = kWidth - 2 * kPadding;
+    Rect b = bounds();
+    // A window narrower than the box leaves kMargin at each side; the text wraps within what is left.
+    const double width = std::max(0.0, std::min(kWidth, b.width() - 2 * kMargin));
+    double inner = std::max(0.0, width - 2 * kPadding);
     double y = kPadding;
     titleLabel_->setHidden(title_.empty());
     if (!title_.empty()) {
@@ -125,30 +128,33 @@ void AlertView::layoutSubviews() {
         y += h;
     }
     y += kPadding;
-    // Two buttons sit side by side; more are stacked.
-    const double buttons = kButtonHeight * double(items_.size() == 2 ? 1 : items_.size());
+    // Two buttons sit side by side when both titles fit half the box with room at their sides; otherwise, and
+    // when more, they are stacked.
+    const bool sideBySide = items_.size() == 2 && std::all_of(items_.begin(), items_.end(), [width](const Item& item) {
+                                return item.button->intrinsicContentSize().width + kPadding <= width / 2;
+                            });
+    const double buttons = kButtonHeight * double(sideBySide ? 1 : items_.size());
     // The text takes what the window leaves beside the buttons, and scrolls when it needs more.
-    Rect b = bounds();
     const double room = std::max(0.0, b.height() - 2 * kMargin - buttons);
     const double shown = std::min(y, room);
-    text_->setFrame({0, 0, kWidth, shown});
-    text_->setContentSize({kWidth, y});
+    text_->setFrame({0, 0, width, shown});
+    text_->setContentSize({width, y});
     text_->setScrollEnabled(y > shown);
     if (text_->contentOffset().y > text_->maxContentOffset().y)
         text_->setContentOffset(text_->maxContentOffset());
     double at = shown;
-    if (items_.size() == 2) {
-        items_[0].button->setFrame({0, at, kWidth / 2, kButtonHeight});
-        items_[1].button->setFrame({kWidth / 2, at, kWidth / 2, kButtonHeight});
+    if (sideBySide) {
+        items_[0].button->setFrame({0, at, width / 2, kButtonHeight});
+        items_[1].button->setFrame({width / 2, at, width / 2, kButtonHeight});
     } else {
         for (auto& item : items_) {
-            item.button->setFrame({0, at, kWidth, kButtonHeight});
+            item.button->setFrame({0, at, width, kButtonHeight});
             at += kButtonHeight;
         }
     }
     const double height = shown + buttons;
     if (!dismissing_)
-        box_->setFrame({(b.width() - kWidth) / 2, std::max(0.0, (b.height() - height) / 2), kWidth, height});
+        box_->setFrame({(b.width() - width) / 2, std::max(0.0, (b.height() - height) / 2), width, height});
 }
 
 bool AlertView::show() {

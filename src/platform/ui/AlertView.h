@@ -20,13 +20,14 @@ enum class AlertBackgroundStyle { Gradient, Solid };
 // An alert with typed buttons, shown over the key window on a dimmed background. A button with a handler runs
 // it and leaves closing to the handler (an alert can stay, as a forced update does); a button without one
 // closes the alert. Showing and closing take kAnimationDuration on the clock unless closed without animation.
-// The box is never taller than the window less kMargin above and below: a title and message too long for it
-// scroll inside the box, above the buttons, which always stay in the window.
+// The box is never taller than the window less kMargin above and below, nor wider than it less kMargin at each
+// side: a title and message too long for it wrap and scroll inside the box, above the buttons, which always stay
+// in the window.
 class AlertView : public View {
 public:
     using Handler = std::function<void(AlertView&)>;
     static constexpr double kAnimationDuration = 0.3;
-    static constexpr double kWidth = 270;
+    static constexpr double kWidth = 270; // in a window wide enough
     static constexpr double kMargin = 20;
 
     static std::shared_ptr<AlertView> create(const std::string& title, const std::string& message);

@@ -308,6 +308,48 @@ TEST_F(DBHelperTest, OneRowPerProgrammeTheNewestOfEarlierDuplicatesStays) {
     EXPECT_TRUE(db.bookExist("12", "1700007200.000000"));
 }
 
+// SQLite reads table and column names in either case: a file whose names differ from ours only in case is the
+// same store, kept with its rows, and the statements work on it.
+TEST_F(DBHelperTest, NamesThatDifferOnlyInCaseAreTheSameStore) {
+    const fs::path file = store::AppFolders::documentsDir() / DBHelper::kFileName;
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"upper-case columns",
+         "CREATE TABLE MyReserve(CHANNELID text,TVNAME text,PGID text,PROGRAMNAME text,PROGRAMDESC text,"
+         "PROSTARTTIME text,IMGURL text,ADDTYPE text,PRETYPE text,DATESTR text);"
+         "CREATE TABLE MyPlayHistory(CHANNEL_ID text,Channel_Name text,channel_picurl text,channel_tagimg text,"
+         "CARETTIME datetime)"},
+        {"lower-case tables",
+         "CREATE TABLE myreserve(channelid text,tvname text,pgid text,programname text,programdesc text,"
+         "prostarttime text,imgurl text,addtype text,pretype text,datestr text);"
+         "CREATE TABLE myplayhistory(channel_id text,channel_name text,channel_picurl text,channel_tagimg text,"
+         "carettime datetime)"},
+    };
+    for (const auto& [what, shape] : cases) {
+        SCOPED_TRACE(what);
+        db.close();
+        fs::remove_all(file.parent_path());
+        fs::create_directories(file.parent_path());
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+        const std::string sql = shape + ";INSERT INTO MyReserve (channelId,proStarttime,programName,dateStr) VALUES "
+                                        "('12','1700003600.000000','足球之夜','2023-11-15');"
+                                        "INSERT INTO MyPlayHistory (channel_id,channel_name) VALUES ('9','频道九')";
+        ASSERT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+        sqlite3_close(other);
+
+        auto rows = db.chaeckBookData();
+        ASSERT_EQ(rows.size(), 1u) << "the reservation is kept";
+        EXPECT_EQ(rows[0].value("pg_name", ""), "足球之夜");
+        EXPECT_TRUE(db.bookExist("12", "1700003600.000000"));
+        EXPECT_EQ(historyIds(), std::vector<std::string>{"9"});
+        EXPECT_TRUE(reserve(5, 1700005000, "2023-11-15"));
+        EXPECT_EQ(db.checkDateBooks("2023-11-15").size(), 2u);
+        for (const auto& entry : fs::directory_iterator(file.parent_path()))
+            EXPECT_EQ(entry.path().filename().string().find(".unreadable-"), std::string::npos)
+                << "set aside: " << entry.path();
+    }
+}
+
 TEST_F(DBHelperTest, TextsAreBoundNotSpliced) {
     const std::string nasty = "1'); DROP TABLE MyReserve; --";
     ASSERT_TRUE(db.bookInsert(nasty, "", "tv", "1", "2000000000.000000", "n", "", "1", "1", "d'ay"));
