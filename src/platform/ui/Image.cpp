@@ -86,13 +86,81 @@ std::shared_ptr<Image> Image::fromRgba(const unsigned char* rgba, int width, int
 }
 
 bool Image::Measure::withinBounds() const {
-    return isPicture() && width <= kMaxPixelSide && height <= kMaxPixelSide &&
+    return isPicture() && excess.empty() && width <= kMaxPixelSide && height <= kMaxPixelSide &&
            int64_t(width) * int64_t(height) <= kMaxPixels;
 }
 
+namespace {
+
+// The formats a picture from a server may be in; the decoder reads more, but nothing else is given to it.
+bool isDecodedFormat(std::string_view bytes) {
+    auto startsWith = [&](std::string_view head) { return bytes.substr(0, head.size()) == head; };
+    return startsWith("\x89PNG\r\n\x1a\n") || startsWith("\xff\xd8\xff") || startsWith("GIF87a") ||
+           startsWith("GIF89a");
+}
+
+// Walks a JPEG's markers by their lengths and says what exceeds the bounds on scans, tables and frames; empty
+// when nothing does. The walk ends at the image's end, or where the bytes stop making sense (the decoder's to
+// judge then).
+std::string jpegExcess(std::string_view bytes) {
+    int scans = 0, tables = 0, frames = 0;
+    size_t at = 2; // after the image start
+    const size_t n = bytes.size();
+    auto byteAt = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    while (at + 1 < n) {
+        if (byteAt(at) != 0xFF)
+            break;
+        while (at + 1 < n && byteAt(at + 1) == 0xFF) // fill bytes before a marker
+            ++at;
+        if (at + 1 >= n)
+            break;
+        const unsigned char marker = byteAt(at + 1);
+        at += 2;
+        if (marker == 0xD9)
+            break;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) // markers without a length
+            continue;
+        if (at + 2 > n)
+            break;
+        const size_t length = (size_t(byteAt(at)) << 8) | byteAt(at + 1);
+        if (length < 2)
+            break;
+        if (marker == 0xDA) {
+            if (++scans > Image::kMaxJpegScans)
+                return "a JPEG of more than " + std::to_string(Image::kMaxJpegScans) + " scans";
+        } else if (marker == 0xC4 || marker == 0xDB) {
+            if (++tables > Image::kMaxJpegTables)
+                return "a JPEG of more than " + std::to_string(Image::kMaxJpegTables) + " table segments";
+        } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC8 && marker != 0xCC) {
+            if (++frames > Image::kMaxJpegFrames)
+                return "a JPEG of more than " + std::to_string(Image::kMaxJpegFrames) + " frame";
+        }
+        at += length;
+        if (marker != 0xDA)
+            continue;
+        // The scan's coded data runs to the next marker that is neither a stuffed byte nor a restart.
+        while (at + 1 < n) {
+            if (byteAt(at) == 0xFF) {
+                const unsigned char next = byteAt(at + 1);
+                if (next != 0x00 && next != 0xFF && !(next >= 0xD0 && next <= 0xD7))
+                    break;
+                if (next == 0xFF) {
+                    ++at;
+                    continue;
+                }
+            }
+            ++at;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 Image::Measure Image::measure(std::string_view bytes) {
     Measure m;
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()) ||
+        !isDecodedFormat(bytes))
         return m;
     int w = 0, h = 0, n = 0;
     if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w, &h,
@@ -100,6 +168,8 @@ Image::Measure Image::measure(std::string_view bytes) {
         w > 0 && h > 0) {
         m.width = w;
         m.height = h;
+        if (bytes[0] == '\xff')
+            m.excess = jpegExcess(bytes);
     }
     return m;
 }
@@ -112,7 +182,9 @@ std::shared_ptr<Image> Image::fromData(std::string_view bytes, double scale, std
     };
     const Measure m = measure(bytes);
     if (!m.isPicture())
-        return fail("not a picture");
+        return fail("not a PNG, JPEG or GIF picture");
+    if (!m.excess.empty())
+        return fail(m.excess);
     if (!m.withinBounds())
         return fail(std::to_string(m.width) + "x" + std::to_string(m.height) + " pixels is larger than " +
                     std::to_string(kMaxPixelSide) + " a side or 16 million in all");
