@@ -227,6 +227,20 @@ TEST(ImageTest, PicturesBeyondTheBoundsAreRefusedUnreadInEveryFormat) {
              std::string two = progressiveJpeg(64, 48, 1);
              return two.insert(2, jpegDeclaring(64, 48).substr(2, 19));
          }(), 64, 48, false, "a JPEG of more than 1 frame"},
+        // The decoder codes with a table slot nobody filled as if it held one, and reads out of bounds.
+        {"a JPEG whose scans code with tables it never defined", [] {
+             std::string jpeg = progressiveJpeg(64, 48, 2);
+             for (size_t at; (at = jpeg.find("\xff\xc4")) != std::string::npos;)
+                 jpeg.erase(at, 22); // each of its two Huffman table segments
+             return jpeg;
+         }(), 64, 48, false, "a JPEG scan that codes with a table it never defined"},
+        // A chunk's length is room the decoder makes before it reads: one longer than the file is refused.
+        {"a PNG chunk declaring 2 GB", [] {
+             std::string png = pngDeclaring(5, 1);
+             return png.insert(33, std::string("\x7f\xff\xff\xf0IDATx", 9));
+         }(), 5, 1, false, "a PNG chunk declares more bytes than the picture has"},
+        {"a PNG cut short in its data", ui::Image::solid(ui::Color::gray(), {8, 8})->pngData().substr(0, 50), 8, 8,
+         false, "a PNG chunk declares more bytes than the picture has"},
         // What the decoder also reads is not taken from anywhere, whatever it declares.
         {"a BMP header 2x4097", bmpDeclaring(2, 4097), 0, 0, false, notOurs},
         {"a BMP of 2x2", bmpDeclaring(2, 2), 0, 0, false, notOurs},
