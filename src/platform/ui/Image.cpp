@@ -99,9 +99,8 @@ bool isDecodedFormat(std::string_view bytes) {
            startsWith("GIF89a");
 }
 
-// Walks a JPEG's markers by their lengths and says what exceeds the bounds on scans, tables and frames; empty
-// when nothing does. The walk ends at the image's end, or where the bytes stop making sense (the decoder's to
-// judge then).
+// Walks a JPEG's markers by their lengths, as the decoder finds them, and says what exceeds the bounds on scans,
+// tables and frames, or which scan codes with a table never defined; empty when nothing does.
 std::string jpegExcess(std::string_view bytes) {
     int scans = 0, tables = 0, frames = 0;
     size_t at = 2; // after the image start
@@ -146,8 +145,11 @@ std::string jpegExcess(std::string_view bytes) {
         return true;
     };
     while (at + 1 < n) {
-        if (byteAt(at) != 0xFF)
-            break;
+        // The decoder passes over stray bytes between segments to the next marker, and so does the walk.
+        if (byteAt(at) != 0xFF) {
+            ++at;
+            continue;
+        }
         while (at + 1 < n && byteAt(at + 1) == 0xFF) // fill bytes before a marker
             ++at;
         if (at + 1 >= n)

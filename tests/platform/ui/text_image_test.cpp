@@ -234,6 +234,12 @@ TEST(ImageTest, PicturesBeyondTheBoundsAreRefusedUnreadInEveryFormat) {
                  jpeg.erase(at, 22); // each of its two Huffman table segments
              return jpeg;
          }(), 64, 48, false, "a JPEG scan that codes with a table it never defined"},
+        {"the same behind stray bytes, which the decoder passes over", [] {
+             std::string jpeg = progressiveJpeg(64, 48, 2);
+             for (size_t at; (at = jpeg.find("\xff\xc4")) != std::string::npos;)
+                 jpeg.erase(at, 22);
+             return jpeg.insert(jpeg.find("\xff\xda"), "\x01\x9b\x01");
+         }(), 64, 48, false, "a JPEG scan that codes with a table it never defined"},
         // A chunk's length is room the decoder makes before it reads: one longer than the file is refused.
         {"a PNG chunk declaring 2 GB", [] {
              std::string png = pngDeclaring(5, 1);
