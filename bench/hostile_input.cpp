@@ -1,9 +1,10 @@
 // How long the main loop is held while the program takes the largest input its bounds admit: an application
-// server reply of 8 MiB (a programme list, and one nested as deep as a reply may be) reaching the home page, and
-// the largest picture (4096 pixels wide at 16 million pixels, and the 16-million-pixel square) reaching a banner
-// and drawn. The goal is under a second each, so the window answers and a stop signal stops whatever a server
-// sends. "stall_ms" is the longest wait of a closure posted to the main loop while the input is taken; "taken_ms"
-// is how long taking it lasted in all.
+// server reply of 8 MiB (a programme list, and one nested as deep as a reply may be) reaching the home page, the
+// largest picture (4096 pixels wide at 16 million pixels, and the 16-million-pixel square) reaching a banner and
+// drawn, and the home page opening on the largest cache file an earlier run can leave. The goal is under a
+// second each, so the window answers and a stop signal stops whatever a server sends. "stall_ms" is the longest
+// wait of a closure posted to the main loop while the input is taken; "taken_ms" is how long taking it lasted in
+// all.
 #include "browse/HomeViewController.h"
 #include "browse/LiveDataViewController.h"
 #include "core/net/OrvRequestService.h"
@@ -12,9 +13,12 @@
 #include "platform/net/HttpServer.h"
 #include "platform/net/HttpTask.h"
 #include "platform/rt/GlobalQueue.h"
+#include "platform/rt/Json.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/Timer.h"
 #include "platform/store/AppFolders.h"
+#include "platform/store/CacheFiles.h"
+#include "platform/store/KeyedArchive.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageView.h"
@@ -33,6 +37,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,10 +107,13 @@ public:
     }
 
     // Runs the main loop until done() holds (checked every 10 ms) or 120 s pass; then draws the window once, as
-    // the window host would after the change. The longest stall and the time taken, in ms.
-    std::pair<double, double> runUntil(const std::function<bool()>& done) {
+    // the window host would after the change. begin, when given, is the loop's first closure, so what it does
+    // is measured too. The longest stall and the time taken, in ms.
+    std::pair<double, double> runUntil(const std::function<bool()>& done, std::function<void()> begin = {}) {
         auto start = SteadyClock::now();
         StallProbe probe;
+        if (begin)
+            rt::postToMain(std::move(begin));
         std::unique_ptr<rt::Timer> check;
         check = rt::Timer::create(0.01, true, [&] {
             if (done() || msSince(start) > 120000) {
@@ -223,6 +231,49 @@ void BM_CategoryPageTakesTheLargestProgrammeList(benchmark::State& state) {
         "reply: 8 MiB programme list to a category page");
 }
 BENCHMARK(BM_CategoryPageTakesTheLargestProgrammeList)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The home page opens on the cache file an earlier run left, as large as a cache file may be: read and parsed
+// as the page loads, while its own request waits for an answer that does not come.
+void BM_HomePageStartsFromTheLargestCacheFile(benchmark::State& state) {
+    std::string plain;
+    std::optional<rt::Json> reply;
+    for (size_t size = store::CacheFiles::kMaxFileBytes - (64 << 10);; size -= size / 50) {
+        plain = programmeReply(size);
+        reply = rt::parseJson(plain);
+        if (store::KeyedArchive::archive("dataSource", *reply).size() <= store::CacheFiles::kMaxFileBytes)
+            break;
+    }
+    for (auto _ : state) {
+        Ground ground;
+        TestAppServer server(kKey);
+        server.start();
+        server.installSettings(60);
+        server.hold("index");
+        if (!store::CacheFiles::write(HomeViewController::kCacheFile, *reply))
+            state.SkipWithError("the cache file was not written");
+        const auto bytes = std::filesystem::file_size(store::AppFolders::cachesDir() / HomeViewController::kCacheFile);
+        std::shared_ptr<ui::TabBarController> tabs;
+        bool begun = false;
+        auto figures = ground.runUntil(
+            [&] { return begun && !rt::GlobalQueue::instance().busy(); },
+            [&] {
+                auto home = HomeViewController::create();
+                tabs = std::make_shared<ui::TabBarController>();
+                std::vector<std::shared_ptr<ui::ViewController>> stacks;
+                for (size_t i = 0; i < 4; ++i)
+                    stacks.push_back(KuvNavigationController::create(
+                        i == 0 ? std::shared_ptr<ui::ViewController>(home) : std::make_shared<ui::ViewController>()));
+                tabs->setViewControllers(stacks);
+                ground.window->setRootViewController(tabs);
+                tabs->setSelectedIndex(0);
+                ground.window->layoutIfNeeded();
+                begun = true;
+            });
+        report(state, figures, "cache: home page opens on a " + std::to_string(bytes >> 20) + " MiB cache file");
+        server.stop();
+    }
+}
+BENCHMARK(BM_HomePageStartsFromTheLargestCacheFile)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A picture of width x height with a photograph's spread of colours (gradients and a fine pattern), as PNG.
 std::string photoPng(int width, int height) {

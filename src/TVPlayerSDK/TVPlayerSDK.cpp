@@ -176,7 +176,7 @@ bool TVPlayerSDK::startServer() {
     std::lock_guard lock(slotMutex);
     slot() = std::move(server);
     if (!started) {
-        OMBRA_LOG("Error starting HTTP Server: {}", error);
+        // Kept for the caller, who says it in one line with what could not be played for it.
         startError() = error;
         return false;
     }

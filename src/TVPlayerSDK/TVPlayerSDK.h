@@ -30,11 +30,12 @@ public:
     static bool timeForKey(std::string_view key, uint64_t* seconds, const Alg::Table& table);
 
     // Starts the local playlist server (replacing the one in the process-wide slot). Always "200"; whether it
-    // listens is told by the log, isServing() and lastStartError().
+    // listens is told by isServing() and lastStartError().
     std::string httpStart();
     // Stops the server in the slot; "200".
     std::string httpStop();
-    // The start itself: false, with the reason logged and kept, when the port cannot be bound.
+    // The start itself: false, with the reason kept for lastStartError() (the caller says it), when the port
+    // cannot be bound.
     bool startServer();
 
     static bool isServing();

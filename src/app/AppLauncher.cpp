@@ -29,10 +29,13 @@
 #include <functional>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
-// The longest the stop waits for work already under way off the main thread (it usually takes milliseconds).
-constexpr double kSettleSeconds = 2;
+// The longest the stop waits for work already under way off the main thread (it usually takes milliseconds); the
+// whole stop stays within a second.
+constexpr double kSettleSeconds = 0.5;
 
 // The desktop window, when the run is to have one (a display is announced, or --window); where none opens the
 // run goes on headless and says why.
@@ -198,9 +201,17 @@ int AppLauncher::run(const AppSettings& settings) {
     sound.reset();
     // Work handed to the global queue ends while everything it uses is still there: left to the exit, it would
     // run among the exit-time destructors. Then what the run keeps is on disk before the process goes.
-    rt::GlobalQueue::instance().waitIdle(kSettleSeconds);
+    const bool settled = rt::GlobalQueue::instance().waitIdle(kSettleSeconds);
     DBHelper::sharedDBManage().close();
     rt::MainLoop::instance().reset();
-    OMBRA_LOG("stopped");
-    return 0;
+    if (settled) {
+        OMBRA_LOG("stopped");
+        return 0;
+    }
+    // A decode or a parse of something large from outside can run for a while yet: the exit would wait for it in
+    // the queue's threads, or free what it uses under it. What the run keeps is on disk (the store is closed, the
+    // defaults and the keychain are written at every change), so the process ends here, as it is.
+    OMBRA_LOG("stopped, leaving the work still under way off the main thread");
+    std::fflush(nullptr);
+    ::_exit(0);
 }

@@ -15,11 +15,15 @@
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -39,7 +43,8 @@ protected:
             if (it == bodies.end())
                 out->respond(404);
             else
-                out->respond(200, {{"Content-Type", "image/png"}}, it->second);
+                out->respond(200, {{"Content-Type", req.path.ends_with(".html") ? "text/html" : "image/png"}},
+                             it->second);
         });
         ASSERT_TRUE(pictures.start());
         // The guide pages were seen by an earlier run, so the start goes on to the tabs and the home page.
@@ -63,14 +68,16 @@ protected:
         return hits[path];
     }
 
-    // Started headless; a screenshot after the given seconds when a file is named.
-    std::unique_ptr<OmbratvProcess> start(const std::string& console, const fs::path& shot = {}, double after = 0) {
+    // Started headless; a screenshot after the given seconds when a file is named, and the touches given.
+    std::unique_ptr<OmbratvProcess> start(const std::string& console, const fs::path& shot = {}, double after = 0,
+                                          const std::vector<std::string>& touches = {}) {
         const std::string home = dir.string(), cache = (dir / "cache").string();
         std::vector<std::string> args = {"--data-dir",      data().string(), "--app-server",
                                          "127.0.0.1:" + std::to_string(server.port()),
                                          "--stream-server", "127.0.0.1:9",   "--headless"};
         if (!shot.empty())
             args.insert(args.end(), {"--screenshot", shot.string(), "--after", std::to_string(after)});
+        args.insert(args.end(), touches.begin(), touches.end());
         return std::make_unique<OmbratvProcess>(
             args,
             std::vector<std::pair<std::string, const char*>>{{"HOME", home.c_str()},
@@ -92,10 +99,10 @@ protected:
 
 TEST_F(OmbratvHostileTest, BombBannerPicturesAndDeepRepliesAreRefusedInOneLineAndNothingOfThemIsKept) {
     using namespace picture_bytes;
-    // A PNG that declares 20000x20000, and a BMP of 4097x4097 that a decoder would even fill (64 MB of black).
+    // A PNG that declares 20000x20000, and a GIF of 4097x4097 that a decoder would even fill (64 MB of one colour).
     bodies["/bomb.png"] = pngDeclaring(20000, 20000);
-    bodies["/wide.bmp"] = bmpDeclaring(4097, 4097);
-    const std::string bomb = pictureUrl("/bomb.png"), wide = pictureUrl("/wide.bmp");
+    bodies["/wide.gif"] = gifOf(4097, 4097);
+    const std::string bomb = pictureUrl("/bomb.png"), wide = pictureUrl("/wide.gif");
     auto banner = [](const std::string& picture) {
         return rt::Json{{"slide_title", "周末体育大放送"}, {"slide_type", 1}, {"channel_id", 12}, {"slide_picture", picture}};
     };
@@ -127,7 +134,7 @@ TEST_F(OmbratvHostileTest, BombBannerPicturesAndDeepRepliesAreRefusedInOneLineAn
     fs::create_directories(kept.parent_path());
     fs::copy_file(shot, kept, fs::copy_options::overwrite_existing);
     EXPECT_EQ(hitsOn("/bomb.png"), 1) << "one fetch for every banner view of the address";
-    EXPECT_EQ(hitsOn("/wide.bmp"), 1);
+    EXPECT_EQ(hitsOn("/wide.gif"), 1);
     const fs::path pictureCache = caches() / ui::ImageCache::kFolderName;
     EXPECT_TRUE(!fs::exists(pictureCache) || fs::is_empty(pictureCache)) << "a refused picture was kept";
     EXPECT_FALSE(fs::exists(caches() / AdViewController::kConfigurationFile)) << "the deep configuration was kept";
@@ -137,7 +144,7 @@ TEST_F(OmbratvHostileTest, BombBannerPicturesAndDeepRepliesAreRefusedInOneLineAn
     // An earlier program kept the large picture as it came; the next start meets it in the picture cache, and the
     // home page's reply is now 600 levels deep.
     ui::ImageCache earlier(pictureCache);
-    ASSERT_TRUE(earlier.storeOnDisk(wide, bodies["/wide.bmp"]));
+    ASSERT_TRUE(earlier.storeOnDisk(wide, bodies["/wide.gif"]));
     server.setReplyText("index", "{\"code\":0,\"data\":{\"banner\":[],\"x\":" + nested(598) + "}}");
     const std::string deletedWide = "deleted the kept picture for " + wide + ": 4097x4097 pixels";
     const std::string deepIndex = "index: unreadable reply (status 200): The reply nests deeper than 512 levels.";
@@ -158,6 +165,63 @@ TEST_F(OmbratvHostileTest, BombBannerPicturesAndDeepRepliesAreRefusedInOneLineAn
     EXPECT_TRUE(fs::is_empty(pictureCache)) << "the kept picture that does not decode is gone";
     EXPECT_EQ(fileBytes(caches() / HomeViewController::kCacheFile), homeCache)
         << "the deep reply did not take the place of the last good one";
+}
+
+// The processor time the process has had so far, in seconds.
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which is in parentheses and may hold anything.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stoull(field);
+        if (i == 15)
+            stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(OmbratvHostileTest, AStopWhileALargePageIsLaidOutEndsTheRunCleanlyAndKeepsWhatItStored) {
+    // A banner that opens a web page of 100,000 paragraphs (8 MB): laying it out keeps a worker busy for longer than a
+    // stop may wait.
+    std::string page = "<html><body>";
+    for (int i = 0; i < 100000; ++i)
+        page += "<p>Paragraph " + std::to_string(i) + " of a long page, with words enough to wrap a line or two.</p>";
+    page += "</body></html>";
+    bodies["/page.html"] = page;
+    server.setReply("index", {{"code", 0},
+                              {"msg", ""},
+                              {"data",
+                               {{"slide",
+                                 {{{"slide_title", "长页面"},
+                                   {"slide_type", 3},
+                                   {"slide_link", pictureUrl("/page.html")},
+                                   {"slide_picture", ""}}}}}}});
+    {
+        auto first = start("first.txt", {}, 0, {"--tap", "187,150@2.5"});
+        ASSERT_TRUE(first->waitFor([&] { return hitsOn("/page.html") > 0; })) << first->console();
+        // Once the process has worked at the page for a while, the stop comes.
+        const double before = cpuSeconds(first->pid());
+        ASSERT_TRUE(first->waitFor([&] { return cpuSeconds(first->pid()) > before + 0.5; })) << first->console();
+        EXPECT_EQ(first->stop(), 0) << "(-1: still running, -2: ended by a signal)\n" << first->console();
+        const std::string said = first->console();
+        EXPECT_EQ(linesWith(said, "AppLauncher::run: stopped").size(), 1u) << said;
+        EXPECT_EQ(linesWith(said, "leaving the work still under way").size(), 1u) << said;
+    }
+    // What the run stored is there for the next one: the user id the server gave, sent with every request, and a
+    // store that opens as it was left.
+    server.clearRequests();
+    server.setReply("index", {{"code", 0}, {"msg", ""}, {"data", {{"slide", rt::Json::array()}}}});
+    auto second = start("second.txt");
+    ASSERT_TRUE(second->waitFor([&] { return server.requestCount("index") > 0; })) << second->console();
+    EXPECT_EQ(second->stop(), 0) << second->console();
+    auto asked = server.lastRequest("index");
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->params.value("user_id", rt::Json()), rt::Json(99)) << asked->params.dump();
+    EXPECT_TRUE(linesWith(second->console(), "unreadable").empty()) << second->console();
 }
 
 } // namespace

@@ -277,10 +277,13 @@ TEST_F(OmbratvWindowCommandTest, WithTheLocalPortHeldByAnotherProgramTheChannelP
         EXPECT_EQ(runUntil(ombratv, twoSeconds), 0) << readText(log);
         command = 0;
         const std::string said = readText(log);
-        auto refused = linesWith(said, "skipped");
+        // One line says it, whoever else noticed: every line that mentions the refused port counts.
+        auto refused = linesWith(said, "Address already in use");
         EXPECT_EQ(refused.size(), 1u) << said;
+        EXPECT_EQ(linesWith(said, "skipped").size(), 1u) << said;
         for (const auto& line : refused)
-            EXPECT_NE(line.find("the local playlist server could not listen (127.0.0.1:12345: Address already in use)"),
+            EXPECT_NE(line.find("skipped: the local playlist server could not listen (127.0.0.1:12345: Address already "
+                                "in use)"),
                       std::string::npos)
                 << line;
 

@@ -144,6 +144,11 @@ void WixLoopView::refreshScrollContent() {
     auto leftView = itemViewAtIndex(leftIndex(n), n);
     auto centerView = itemViewAtIndex(currentIndex_, n);
     auto rightView = itemViewAtIndex(rightIndex(n), n);
+    // Only the three pages in place are kept: every banner the ring has passed would otherwise hold its picture
+    // (a large one is tens of megabytes), however many a reply names.
+    std::erase_if(viewDictionary_, [&](const auto& entry) {
+        return entry.first != leftIndex(n) && entry.first != currentIndex_ && entry.first != rightIndex(n);
+    });
     for (auto& v : {leftView, centerView, rightView}) {
         scrollView_->addSubview(v);
         v->removeConstraints();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -157,6 +158,24 @@ size_t utf8Length(std::string_view text, size_t at) {
     return length;
 }
 
+// The code point of a well-formed UTF-8 sequence of the given length.
+uint32_t codePoint(std::string_view text, size_t at, size_t length) {
+    unsigned char c = text[at];
+    uint32_t cp = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+    for (size_t k = 1; k < length; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+    return cp;
+}
+
+// Characters that print nothing themselves but change how a terminal shows what follows: the 8-bit controls,
+// the text-direction marks, embeddings, overrides and isolates, the line and paragraph separators, and the
+// invisible format characters a forged line could hide behind.
+bool isInvisibleControl(uint32_t cp) {
+    return (cp >= 0x80 && cp <= 0x9F) || cp == 0x061C || (cp >= 0x200B && cp <= 0x200F) ||
+           (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF ||
+           (cp >= 0xFFF9 && cp <= 0xFFFB);
+}
+
 bool needsEscaping(std::string_view text) {
     for (char c : text) {
         unsigned char b = c;
@@ -187,12 +206,10 @@ std::string escapeControls(std::string_view text) {
             continue;
         }
         if (size_t length = c >= 0x80 ? utf8Length(text, i) : 0) {
-            unsigned char next = text[i + 1];
-            // U+0080..U+009F: the terminal's 8-bit controls (CSI among them).
-            if (c == 0xC2 && next < 0xA0) {
-                out += "\\u00";
-                out.push_back(kHex[next >> 4]);
-                out.push_back(kHex[next & 0xF]);
+            if (uint32_t cp = codePoint(text, i, length); isInvisibleControl(cp)) {
+                out += "\\u";
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    out.push_back(kHex[(cp >> shift) & 0xF]);
             } else {
                 out.append(text.substr(i, length));
             }

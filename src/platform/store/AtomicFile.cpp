@@ -3,8 +3,10 @@
 #include "platform/store/AppFolders.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +49,18 @@ bool AtomicFile::write(const fs::path& path, std::string_view bytes, unsigned mo
 }
 
 std::optional<std::string> AtomicFile::read(const fs::path& path) {
+    return read(path, std::numeric_limits<size_t>::max(), nullptr);
+}
+
+std::optional<std::string> AtomicFile::read(const fs::path& path, size_t maxBytes, bool* tooLong) {
+    if (tooLong)
+        *tooLong = false;
+    auto refuse = [tooLong](int fd) -> std::optional<std::string> {
+        ::close(fd);
+        if (tooLong)
+            *tooLong = true;
+        return std::nullopt;
+    };
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
@@ -55,6 +69,8 @@ std::optional<std::string> AtomicFile::read(const fs::path& path) {
         ::close(fd);
         return std::nullopt;
     }
+    if (uint64_t(st.st_size) > maxBytes)
+        return refuse(fd);
     std::string out;
     char buf[16384];
     for (;;) {
@@ -67,6 +83,9 @@ std::optional<std::string> AtomicFile::read(const fs::path& path) {
         }
         if (n == 0)
             break;
+        // A file that grows while it is read is held to the same bound.
+        if (out.size() + size_t(n) > maxBytes)
+            return refuse(fd);
         out.append(buf, size_t(n));
     }
     ::close(fd);

@@ -15,6 +15,8 @@ public:
     // mode is the new file's permission bits (owner-only unless asked); the parent folder is created when missing.
     static bool write(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600);
     static std::optional<std::string> read(const std::filesystem::path& path);
+    // As read(), for a file of at most maxBytes; a longer one is not read (*tooLong says so, when given).
+    static std::optional<std::string> read(const std::filesystem::path& path, size_t maxBytes, bool* tooLong);
 };
 
 } // namespace store

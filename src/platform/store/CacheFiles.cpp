@@ -1,5 +1,6 @@
 #include "platform/store/CacheFiles.h"
 
+#include "platform/rt/Log.h"
 #include "platform/store/AppFolders.h"
 #include "platform/store/AtomicFile.h"
 #include "platform/store/KeyedArchive.h"
@@ -25,14 +26,24 @@ bool CacheFiles::write(const std::string& name, const rt::Json& object) {
     // Kept only what a later read would take back (one nested deeper would count as missing anyway).
     if (!path || rt::jsonDepth(object) > rt::kMaxJsonDepth)
         return false;
-    return AtomicFile::write(*path, KeyedArchive::archive(kKey, object));
+    std::string bytes = KeyedArchive::archive(kKey, object);
+    if (bytes.size() > kMaxFileBytes) {
+        OMBRA_LOG("{} not kept: {} bytes is more than a cache file holds ({} MiB)", name, bytes.size(),
+                  kMaxFileBytes >> 20);
+        return false;
+    }
+    return AtomicFile::write(*path, bytes);
 }
 
 std::optional<rt::Json> CacheFiles::read(const std::string& name) {
     auto path = pathFor(name);
     if (!path)
         return std::nullopt;
-    auto bytes = AtomicFile::read(*path);
+    bool tooLong = false;
+    auto bytes = AtomicFile::read(*path, kMaxFileBytes, &tooLong);
+    if (tooLong)
+        OMBRA_LOG("{} read as missing: the file is larger than a cache file may be ({} MiB)", path->string(),
+                  kMaxFileBytes >> 20);
     if (!bytes)
         return std::nullopt;
     return KeyedArchive::unarchive(*bytes, kKey);

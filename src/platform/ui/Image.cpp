@@ -86,13 +86,145 @@ std::shared_ptr<Image> Image::fromRgba(const unsigned char* rgba, int width, int
 }
 
 bool Image::Measure::withinBounds() const {
-    return isPicture() && width <= kMaxPixelSide && height <= kMaxPixelSide &&
+    return isPicture() && excess.empty() && width <= kMaxPixelSide && height <= kMaxPixelSide &&
            int64_t(width) * int64_t(height) <= kMaxPixels;
 }
 
+namespace {
+
+// The formats a picture from a server may be in; the decoder reads more, but nothing else is given to it.
+bool isDecodedFormat(std::string_view bytes) {
+    auto startsWith = [&](std::string_view head) { return bytes.substr(0, head.size()) == head; };
+    return startsWith("\x89PNG\r\n\x1a\n") || startsWith("\xff\xd8\xff") || startsWith("GIF87a") ||
+           startsWith("GIF89a");
+}
+
+// Walks a JPEG's markers by their lengths, as the decoder finds them, and says what exceeds the bounds on scans,
+// tables and frames, or which scan codes with a table never defined; empty when nothing does.
+std::string jpegExcess(std::string_view bytes) {
+    int scans = 0, tables = 0, frames = 0;
+    size_t at = 2; // after the image start
+    const size_t n = bytes.size();
+    auto byteAt = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    // The Huffman tables defined so far, DC and AC by their slot: the decoder codes with a slot nobody filled as
+    // if it held a table, and reads out of bounds.
+    bool dcDefined[4] = {}, acDefined[4] = {};
+    auto defineHuffmanTables = [&](size_t from, size_t end) {
+        while (from + 17 <= end) {
+            const unsigned char classAndSlot = byteAt(from);
+            size_t codes = 0;
+            for (size_t k = 1; k <= 16; ++k)
+                codes += byteAt(from + k);
+            if (from + 17 + codes > end)
+                return;
+            if ((classAndSlot & 0x0F) < 4) {
+                if ((classAndSlot >> 4) == 0)
+                    dcDefined[classAndSlot & 0x0F] = true;
+                else if ((classAndSlot >> 4) == 1)
+                    acDefined[classAndSlot & 0x0F] = true;
+            }
+            from += 17 + codes;
+        }
+    };
+    auto scanTablesDefined = [&](size_t from, size_t end) {
+        if (from >= end)
+            return false;
+        const size_t components = byteAt(from);
+        const size_t spectral = from + 1 + 2 * components;
+        if (spectral + 3 > end)
+            return false;
+        const unsigned first = byteAt(spectral), last = byteAt(spectral + 1), high = byteAt(spectral + 2) >> 4;
+        for (size_t c = 0; c < components; ++c) {
+            const unsigned char slots = byteAt(from + 2 + 2 * c);
+            // A first pass over the DC values codes them with its DC table; any pass over AC values with its AC one.
+            if (first == 0 && high == 0 && ((slots >> 4) >= 4 || !dcDefined[slots >> 4]))
+                return false;
+            if (last > 0 && ((slots & 0x0F) >= 4 || !acDefined[slots & 0x0F]))
+                return false;
+        }
+        return true;
+    };
+    while (at + 1 < n) {
+        // The decoder passes over stray bytes between segments to the next marker, and so does the walk.
+        if (byteAt(at) != 0xFF) {
+            ++at;
+            continue;
+        }
+        while (at + 1 < n && byteAt(at + 1) == 0xFF) // fill bytes before a marker
+            ++at;
+        if (at + 1 >= n)
+            break;
+        const unsigned char marker = byteAt(at + 1);
+        at += 2;
+        if (marker == 0xD9)
+            break;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) // markers without a length
+            continue;
+        if (at + 2 > n)
+            break;
+        const size_t length = (size_t(byteAt(at)) << 8) | byteAt(at + 1);
+        if (length < 2)
+            break;
+        const size_t end = std::min(n, at + length);
+        if (marker == 0xDA) {
+            if (++scans > Image::kMaxJpegScans)
+                return "a JPEG of more than " + std::to_string(Image::kMaxJpegScans) + " scans";
+            if (!scanTablesDefined(at + 2, end))
+                return "a JPEG scan that codes with a table it never defined";
+        } else if (marker == 0xC4 || marker == 0xDB) {
+            if (++tables > Image::kMaxJpegTables)
+                return "a JPEG of more than " + std::to_string(Image::kMaxJpegTables) + " table segments";
+            if (marker == 0xC4)
+                defineHuffmanTables(at + 2, end);
+        } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC8 && marker != 0xCC) {
+            if (++frames > Image::kMaxJpegFrames)
+                return "a JPEG of more than " + std::to_string(Image::kMaxJpegFrames) + " frame";
+        }
+        at += length;
+        if (marker != 0xDA)
+            continue;
+        // The scan's coded data runs to the next marker that is neither a stuffed byte nor a restart.
+        while (at + 1 < n) {
+            if (byteAt(at) == 0xFF) {
+                const unsigned char next = byteAt(at + 1);
+                if (next != 0x00 && next != 0xFF && !(next >= 0xD0 && next <= 0xD7))
+                    break;
+                if (next == 0xFF) {
+                    ++at;
+                    continue;
+                }
+            }
+            ++at;
+        }
+    }
+    return {};
+}
+
+// Walks a PNG's chunks by their lengths and says when one runs past the end of the bytes: the decoder makes room
+// for a chunk's declared length before it reads it, so four bytes could ask it for gigabytes. Empty when every
+// chunk up to the image's end is whole.
+std::string pngExcess(std::string_view bytes) {
+    size_t at = 8; // after the signature
+    auto byteAt = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    while (at + 8 <= bytes.size()) {
+        const uint64_t length = (uint64_t(byteAt(at)) << 24) | (uint64_t(byteAt(at + 1)) << 16) |
+                                (uint64_t(byteAt(at + 2)) << 8) | byteAt(at + 3);
+        const std::string_view type = bytes.substr(at + 4, 4);
+        if (length + 12 > bytes.size() - at)
+            return "a PNG chunk declares more bytes than the picture has";
+        at += 12 + size_t(length);
+        if (type == "IEND")
+            break;
+    }
+    return {};
+}
+
+} // namespace
+
 Image::Measure Image::measure(std::string_view bytes) {
     Measure m;
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()) ||
+        !isDecodedFormat(bytes))
         return m;
     int w = 0, h = 0, n = 0;
     if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w, &h,
@@ -100,6 +232,10 @@ Image::Measure Image::measure(std::string_view bytes) {
         w > 0 && h > 0) {
         m.width = w;
         m.height = h;
+        if (bytes[0] == '\xff')
+            m.excess = jpegExcess(bytes);
+        else if (bytes[0] == '\x89')
+            m.excess = pngExcess(bytes);
     }
     return m;
 }
@@ -112,7 +248,9 @@ std::shared_ptr<Image> Image::fromData(std::string_view bytes, double scale, std
     };
     const Measure m = measure(bytes);
     if (!m.isPicture())
-        return fail("not a picture");
+        return fail("not a PNG, JPEG or GIF picture");
+    if (!m.excess.empty())
+        return fail(m.excess);
     if (!m.withinBounds())
         return fail(std::to_string(m.width) + "x" + std::to_string(m.height) + " pixels is larger than " +
                     std::to_string(kMaxPixelSide) + " a side or 16 million in all");

@@ -30,14 +30,22 @@ public:
     static constexpr int kMaxPixelSide = 4096;
     static constexpr int64_t kMaxPixels = 16'000'000;
 
+    // At most this many scans, tables and frames in a JPEG: a scan costs a walk over every block of the picture
+    // however few bytes it takes, so their count is bounded as the pixels are.
+    static constexpr int kMaxJpegScans = 32;
+    static constexpr int kMaxJpegTables = 64; // Huffman and quantization table segments together
+    static constexpr int kMaxJpegFrames = 1;
+
     // A picture's size in pixels as its bytes declare it, read without decoding.
     struct Measure {
         int width = 0;
         int height = 0;
+        std::string excess; // what in the picture's make-up is beyond the bounds, whatever its size
         bool isPicture() const { return width > 0 && height > 0; }
         bool withinBounds() const;
     };
-    // Any format stb reads; zero sizes for bytes that are not such a picture.
+    // PNG, JPEG and GIF, known by their first bytes; zero sizes for anything else. A JPEG's segments are walked
+    // (their lengths only, nothing decoded) to count its scans and tables.
     static Measure measure(std::string_view bytes);
 
     // Decodes bytes; nothing for bytes that are not a picture, for a picture larger than the bounds (never

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -248,6 +251,21 @@ TEST_F(LoopViewTest, FiveBannersWrapBothWaysAndALayoutPassStartsOver) {
     EXPECT_EQ(carousel->currentIndex(), 0);
     EXPECT_EQ(carousel->scrollView()->contentSize(), (ui::Size{3 * kWidth, 180}));
     EXPECT_EQ(carousel->timer()->fireDate(), rt::now() + 4.0) << "the timer starts over too";
+}
+
+TEST_F(LoopViewTest, OnlyThePagesInPlaceAreKeptWhateverTheRingHasPassed) {
+    make(40);
+    std::vector<std::weak_ptr<ui::View>> pagesSeen; // each page once
+    for (int step = 0; step < 45; ++step) {
+        for (auto& v : carousel->scrollView()->subviews())
+            if (std::none_of(pagesSeen.begin(), pagesSeen.end(), [&](auto& seen) { return seen.lock() == v; }))
+                pagesSeen.push_back(v);
+        loop.advance(4.5);
+    }
+    EXPECT_EQ(banners->made.size(), 40u) << "the ring went all the way round";
+    const auto held = std::count_if(pagesSeen.begin(), pagesSeen.end(), [](auto& seen) { return !seen.expired(); });
+    EXPECT_LE(held, 3) << "pages the ring passed are still held, with their pictures";
+    EXPECT_GT(banners->made[5], 1) << "coming back to a banner makes its page again";
 }
 
 TEST_F(LoopViewTest, AZeroWidthCarouselNeitherDividesByZeroNorAdvances) {

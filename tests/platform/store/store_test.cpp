@@ -1,3 +1,4 @@
+#include "platform/rt/Log.h"
 #include "platform/store/AppFolders.h"
 #include "platform/store/AtomicFile.h"
 #include "platform/store/CacheFiles.h"
@@ -207,6 +208,47 @@ TEST_F(StoreTest, CacheFilesKeepNoObjectDeeperThanJsonIsRead) {
         writeRaw(file, store::KeyedArchive::archive("dataSource", deepValue(depth)));
         EXPECT_FALSE(store::CacheFiles::read("ombra_cache_deep.do").has_value()) << depth;
     }
+}
+
+TEST_F(StoreTest, CacheFilesLongerThanTheBoundReadAsMissingInOneLineAndNoneIsWritten) {
+    const fs::path file = store::AppFolders::cachesDir() / "ombra_cache_long.do";
+    const rt::Json kept = {{"code", 0}, {"data", {{"slide", rt::Json::array({1, 2})}}}};
+    const std::string archive = store::KeyedArchive::archive("dataSource", kept);
+    struct Case {
+        const char* what;
+        size_t size; // the archive padded with blanks to this many bytes
+        bool reads;
+    };
+    const Case cases[] = {
+        {"as long as the bound", store::CacheFiles::kMaxFileBytes, true},
+        {"one byte longer", store::CacheFiles::kMaxFileBytes + 1, false},
+        {"three times longer", 3 * store::CacheFiles::kMaxFileBytes, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeRaw(file, archive + std::string(c.size - archive.size(), ' '));
+        ASSERT_EQ(fs::file_size(file), c.size);
+        const bool wasOn = rt::logEnabled();
+        rt::setLogEnabled(true);
+        ::testing::internal::CaptureStderr();
+        auto read = store::CacheFiles::read("ombra_cache_long.do");
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        rt::setLogEnabled(wasOn);
+        EXPECT_EQ(read.has_value(), c.reads);
+        if (c.reads) {
+            EXPECT_EQ(read, kept);
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(said, "CacheFiles::read: " + file.string() +
+                                " read as missing: the file is larger than a cache file may be (24 MiB)\n");
+        }
+    }
+    // What would make a longer file is never written, and the file before it stays.
+    ASSERT_TRUE(store::CacheFiles::write("ombra_cache_long.do", kept));
+    const std::string before = store::AtomicFile::read(file).value_or("");
+    EXPECT_FALSE(store::CacheFiles::write("ombra_cache_long.do",
+                                          rt::Json{{"text", std::string(store::CacheFiles::kMaxFileBytes, 'x')}}));
+    EXPECT_EQ(store::AtomicFile::read(file), before);
 }
 
 TEST_F(StoreTest, CacheFileNamesCannotLeaveTheCachesFolder) {

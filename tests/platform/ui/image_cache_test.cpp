@@ -213,7 +213,7 @@ TEST_F(ImageCacheTest, PicturesBeyondTheBoundsAreRefusedAndNeverKept) {
     using namespace picture_bytes;
     pictures.serve("/bomb.png", pngDeclaring(20000, 20000));
     pictures.serve("/wide.png", ui::Image::solid(ui::Color::gray(), {4097, 2})->pngData());
-    pictures.serve("/tall.bmp", bmpDeclaring(2, 4097)); // would decode: its missing rows read as black
+    pictures.serve("/tall.gif", gifOf(2, 4097)); // would decode: its rows beyond the one pixel are filled
     // A download past 16 MiB stops there, whatever it holds.
     pictures.serve("/long.png", ui::Image::solid(ui::Color::gray(), {4, 4})->pngData() + std::string(16 << 20, '\0'));
     auto placeholder = ui::Image::solid(ui::Color::gray(), {10, 10});
@@ -224,7 +224,7 @@ TEST_F(ImageCacheTest, PicturesBeyondTheBoundsAreRefusedAndNeverKept) {
     const Case cases[] = {
         {"/bomb.png", "20000x20000 pixels"},
         {"/wide.png", "4097x2 pixels"},
-        {"/tall.bmp", "2x4097 pixels"},
+        {"/tall.gif", "2x4097 pixels"},
         {"/long.png", "16 MiB"},
     };
     for (const auto& c : cases) {
@@ -303,7 +303,9 @@ TEST_F(ImageCacheTest, AKeptFileThatGivesNoPictureIsDeleted) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"a picture beyond the bounds", bmpDeclaring(4097, 4)},
+        {"a picture beyond the bounds", gifOf(4097, 4)},
+        {"a JPEG of more scans than allowed", progressiveJpeg(64, 48, 100)},
+        {"a format that is not taken", bmpDeclaring(2, 2)},
         {"a header declaring 20000x20000", pngDeclaring(20000, 20000)},
         {"bytes that are no picture", "garbage\x01\x02"},
         {"a file past 16 MiB", ui::Image::solid(ui::Color::red(), {4, 4})->pngData() + std::string(17 << 20, '\0')},

@@ -198,23 +198,64 @@ TEST(ImageTest, BadNamesAndBytesGiveNothing) {
 TEST(ImageTest, PicturesBeyondTheBoundsAreRefusedUnreadInEveryFormat) {
     using namespace picture_bytes;
     const std::string grey = ui::Image::solid(ui::Color::gray(), {4097, 2})->pngData();
+    const std::string notOurs = "not a PNG, JPEG or GIF picture";
     struct Case {
         std::string name;
         std::string bytes;
-        int width, height;
+        int width, height; // as measured: zero for a format that is not read at all
         bool decodes;
+        std::string says; // why it is refused, when not its size
     };
     const Case cases[] = {
-        {"a PNG 4097 wide", grey, 4097, 2, false},
-        {"a PNG as wide as allowed", ui::Image::solid(ui::Color::gray(), {4096, 2})->pngData(), 4096, 2, true},
-        {"a PNG header declaring 20000x20000", pngDeclaring(20000, 20000), 20000, 20000, false},
-        {"a BMP header 2x4097", bmpDeclaring(2, 4097), 2, 4097, false},
-        {"a BMP header of 4001x4000 pixels (over 16 million)", bmpDeclaring(4001, 4000), 4001, 4000, false},
-        {"a BMP header of exactly 16 million pixels", bmpDeclaring(4000, 4000), 4000, 4000, true},
-        {"a BMP header declaring 16384x16384", bmpDeclaring(16384, 16384), 16384, 16384, false},
-        {"a GIF header declaring 16384x16384", gifDeclaring(16384, 16384), 16384, 16384, false},
-        {"a JPEG header declaring 20000x20000", jpegDeclaring(20000, 20000), 20000, 20000, false},
-        {"a PNM header declaring 20000x20000", pnmDeclaring(20000, 20000), 20000, 20000, false},
+        {"a PNG 4097 wide", grey, 4097, 2, false, ""},
+        {"a PNG as wide as allowed", ui::Image::solid(ui::Color::gray(), {4096, 2})->pngData(), 4096, 2, true, ""},
+        {"a PNG header declaring 20000x20000", pngDeclaring(20000, 20000), 20000, 20000, false, ""},
+        {"a GIF header declaring 16384x16384", gifDeclaring(16384, 16384), 16384, 16384, false, ""},
+        {"a GIF of 4001x4000 pixels (over 16 million)", gifOf(4001, 4000), 4001, 4000, false, ""},
+        {"a GIF of exactly 16 million pixels", gifOf(4000, 4000), 4000, 4000, true, ""},
+        {"a JPEG header declaring 20000x20000", jpegDeclaring(20000, 20000), 20000, 20000, false, ""},
+        // Scans cost a walk over every block each, however few bytes they take.
+        {"a progressive JPEG of as many scans as allowed", progressiveJpeg(64, 48, ui::Image::kMaxJpegScans - 1), 64,
+         48, true, ""},
+        {"a progressive JPEG of one scan more", progressiveJpeg(64, 48, ui::Image::kMaxJpegScans), 64, 48, false,
+         "a JPEG of more than 32 scans"},
+        {"a 4000x4000 JPEG of 1000 empty scans", progressiveJpeg(4000, 4000, 1000), 4000, 4000, false,
+         "a JPEG of more than 32 scans"},
+        {"a JPEG of 2000 table segments", progressiveJpeg(4000, 4000, 2, 1000), 4000, 4000, false,
+         "a JPEG of more than 64 table segments"},
+        {"a JPEG of two frames", [] {
+             std::string two = progressiveJpeg(64, 48, 1);
+             return two.insert(2, jpegDeclaring(64, 48).substr(2, 19));
+         }(), 64, 48, false, "a JPEG of more than 1 frame"},
+        // The decoder codes with a table slot nobody filled as if it held one, and reads out of bounds.
+        {"a JPEG whose scans code with tables it never defined", [] {
+             std::string jpeg = progressiveJpeg(64, 48, 2);
+             for (size_t at; (at = jpeg.find("\xff\xc4")) != std::string::npos;)
+                 jpeg.erase(at, 22); // each of its two Huffman table segments
+             return jpeg;
+         }(), 64, 48, false, "a JPEG scan that codes with a table it never defined"},
+        {"the same behind stray bytes, which the decoder passes over", [] {
+             std::string jpeg = progressiveJpeg(64, 48, 2);
+             for (size_t at; (at = jpeg.find("\xff\xc4")) != std::string::npos;)
+                 jpeg.erase(at, 22);
+             return jpeg.insert(jpeg.find("\xff\xda"), "\x01\x9b\x01");
+         }(), 64, 48, false, "a JPEG scan that codes with a table it never defined"},
+        // A chunk's length is room the decoder makes before it reads: one longer than the file is refused.
+        {"a PNG chunk declaring 2 GB", [] {
+             std::string png = pngDeclaring(5, 1);
+             return png.insert(33, std::string("\x7f\xff\xff\xf0IDATx", 9));
+         }(), 5, 1, false, "a PNG chunk declares more bytes than the picture has"},
+        {"a PNG cut short in its data", ui::Image::solid(ui::Color::gray(), {8, 8})->pngData().substr(0, 50), 8, 8,
+         false, "a PNG chunk declares more bytes than the picture has"},
+        // What the decoder also reads is not taken from anywhere, whatever it declares.
+        {"a BMP header 2x4097", bmpDeclaring(2, 4097), 0, 0, false, notOurs},
+        {"a BMP of 2x2", bmpDeclaring(2, 2), 0, 0, false, notOurs},
+        {"a PNM header declaring 20000x20000", pnmDeclaring(20000, 20000), 0, 0, false, notOurs},
+        {"a PNM of 2x2", pnmDeclaring(2, 2) + std::string(12, '\x7f'), 0, 0, false, notOurs},
+        {"a Radiance header", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 2\n" + std::string(16, '\x01'), 0, 0,
+         false, notOurs},
+        {"a Photoshop header", std::string("8BPS\0\1\0\0\0\0\0\0\0\3\0\0\0\2\0\0\0\2\0\x08\0\3", 26), 0, 0, false,
+         notOurs},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,9 +271,9 @@ TEST(ImageTest, PicturesBeyondTheBoundsAreRefusedUnreadInEveryFormat) {
             EXPECT_EQ(image->pixelHeight(), c.height);
         } else {
             EXPECT_EQ(image, nullptr);
-            EXPECT_NE(why.find(std::to_string(c.width) + "x" + std::to_string(c.height) + " pixels"),
-                      std::string::npos)
-                << why;
+            const std::string says =
+                c.says.empty() ? std::to_string(c.width) + "x" + std::to_string(c.height) + " pixels" : c.says;
+            EXPECT_NE(why.find(says), std::string::npos) << why;
         }
     }
     const auto none = ui::Image::measure("not a picture");
