@@ -1,5 +1,6 @@
 #include "platform/ui/WebDocument.h"
 
+#include "platform/rt/Log.h"
 #include "platform/ui/WebDocumentContainer.h"
 
 #include <cairo.h>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <string_view>
+#include <tuple>
 
 namespace ui {
 
@@ -68,41 +71,166 @@ br { display: block; }
 
 // Deeper than this, start tags are dropped before parsing (their text stays): the parser checks the open
 // elements for every tag, so unbounded nesting would make a page's parse quadratic.
-constexpr int kMaxNesting = 256;
+constexpr size_t kMaxNesting = 256;
+// Formatting elements the parser keeps open for reopening: beyond this many, more are dropped, since the parser
+// reopens all of them after every block that closes them.
+constexpr size_t kMaxOpenFormatting = 12;
 
-bool isVoidOrSelfClosing(const std::string& name) {
-    static const char* names[] = {"area", "base", "br",    "col",    "embed", "hr",  "img",   "input",
-                                  "link", "meta", "param", "source", "track", "wbr", "frame", "keygen"};
-    return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
+bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Elements the parser closes by itself when the next of their kind comes: they never nest deep.
-bool closesItself(const std::string& name) {
-    static const char* names[] = {"p",     "li",    "dt",       "dd", "tr", "td", "th",   "option", "optgroup", "thead",
-                                  "tbody", "tfoot", "colgroup", "rb", "rt", "rp", "html", "head",   "body"};
-    return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
+bool isVoid(std::string_view name) {
+    return isOneOf(name, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
+                          "source", "track", "wbr", "frame", "keygen", "basefont", "bgsound", "image"});
 }
 
-// The page with start tags beyond kMaxNesting open elements left out. One pass; raw text (scripts, styles)
-// and comments are copied as they are.
-std::string boundedNesting(const std::string& html) {
+bool isFormatting(std::string_view name) {
+    return isOneOf(name, {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt",
+                          "u"});
+}
+
+// Start tags after which the parser does not reopen closed formatting elements (blocks, tables, the head's).
+bool keepsFormattingClosed(std::string_view name) {
+    return isOneOf(name, {"html",     "head",   "body",    "base",    "basefont", "bgsound", "link",    "meta",
+                          "noframes", "script", "style",   "template", "title",   "frameset", "frame",  "address",
+                          "article",  "aside",  "blockquote", "center", "details", "dialog", "dir",     "div",
+                          "dl",       "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "main",
+                          "menu",     "nav",    "ol",      "p",       "search",   "section", "summary", "ul",
+                          "h1",       "h2",     "h3",      "h4",      "h5",       "h6",      "pre",     "listing",
+                          "form",     "li",     "dd",      "dt",      "plaintext", "table",  "hr",      "textarea",
+                          "iframe",   "noembed", "noscript", "caption", "col",     "colgroup", "tbody", "td",
+                          "tfoot",    "th",     "thead",   "tr",      "param",    "source",  "track",   "rb",
+                          "rp",       "rt",     "rtc"});
+}
+
+// Start tags that close an open paragraph first.
+bool closesParagraph(std::string_view name) {
+    return isOneOf(name, {"address", "article", "aside",  "blockquote", "center",  "details", "dialog", "dir",
+                          "div",     "dl",      "fieldset", "figcaption", "figure", "footer", "header", "hgroup",
+                          "main",    "menu",    "nav",    "ol",         "p",       "search",  "section", "summary",
+                          "ul",      "h1",      "h2",     "h3",         "h4",      "h5",      "h6",      "pre",
+                          "listing", "form",    "plaintext", "hr",      "xmp",     "li",      "dd",      "dt"});
+}
+
+// End tags the parser takes only for an element in scope, closing whatever is open inside it.
+bool endsByScope(std::string_view name) {
+    return closesParagraph(name) ||
+           isOneOf(name, {"button", "applet", "marquee", "object", "table", "tbody", "thead", "tfoot", "tr", "td",
+                          "th", "caption", "template", "select", "body", "html", "colgroup", "option", "optgroup",
+                          "textarea", "title", "script", "style", "noscript", "iframe", "noembed", "noframes"});
+}
+
+// Elements the end tag of another ordinary one closes on its way: text-level ones.
+bool isPhrasing(std::string_view name) {
+    return isOneOf(name, {"span", "label", "abbr", "cite", "sub", "sup", "ins", "del", "q", "mark", "time", "var",
+                          "kbd", "samp", "dfn", "bdi", "bdo", "data", "output", "ruby", "acronym", "font"});
+}
+
+// Elements whose end clears the formatting elements opened inside them.
+bool isFormattingBoundary(std::string_view name) {
+    return isOneOf(name, {"td", "th", "caption", "applet", "object", "marquee", "template"});
+}
+
+// Elements an end tag does not reach past: the parser ignores the end tag of an element outside them.
+bool isScopeBoundary(std::string_view name, std::string_view closing) {
+    if (isOneOf(name, {"html", "table", "td", "th", "caption", "applet", "marquee", "object", "template",
+                       "foreignobject", "desc", "title", "mi", "mo", "mn", "ms", "mtext", "annotation-xml"}))
+        return true;
+    return (closing == "li" && isOneOf(name, {"ol", "ul"})) || (closing == "p" && name == "button");
+}
+
+// Elements a start tag of their own kind closes when it comes straight after them (or after formatting).
+bool closesItsKind(std::string_view name) {
+    return isOneOf(name, {"p", "li", "dt", "dd", "tr", "td", "th", "option", "optgroup", "thead", "tbody", "tfoot",
+                          "colgroup", "rb", "rt", "rp"});
+}
+
+bool isRawText(std::string_view name) {
+    return isOneOf(name, {"script", "style", "textarea", "title", "xmp", "noscript", "iframe", "noembed", "noframes"});
+}
+
+// The page with the tags the parser would nest too deep, reopen too often or that go beyond `maxTags` left out;
+// their text stays. One pass that follows the parser's open elements conservatively: an element counts as open
+// until its own end tag (or a like one right after it) closes it, so the parser never nests deeper than counted.
+// Raw text (scripts, styles) and comments are copied as they are. `dropped` counts the tags left out.
+std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropped) {
+    struct Open {
+        std::string name;
+        bool formatting = false;
+    };
+    struct Active {
+        std::string name; // empty for a boundary's mark
+        bool open = true; // still among the open elements; otherwise reopened at the next tag or text
+    };
     std::string out;
     out.reserve(html.size());
-    int depth = 0;
-    size_t i = 0;
+    std::vector<Open> open;
+    std::vector<Active> active;
+    size_t tags = 0;
+    dropped = 0;
     const size_t n = html.size();
     auto lowerAt = [&](size_t k) { return static_cast<char>(std::tolower(static_cast<unsigned char>(html[k]))); };
+    auto activeCount = [&] {
+        return static_cast<size_t>(std::count_if(active.begin(), active.end(), [](const Active& a) {
+            return !a.name.empty();
+        }));
+    };
+    // The parser reopens the formatting elements closed by another's end: they count again, as elements and depth.
+    auto reopen = [&] {
+        size_t from = active.size();
+        while (from > 0 && !active[from - 1].name.empty())
+            --from;
+        for (size_t k = from; k < active.size(); ++k) {
+            if (active[k].open)
+                continue;
+            active[k].open = true;
+            open.push_back({active[k].name, true});
+            ++tags;
+        }
+    };
+    // Closes open elements from the top down to `at`, and what they leave of the formatting ones.
+    auto closeTo = [&](size_t at) {
+        while (open.size() > at) {
+            Open gone = std::move(open.back());
+            open.pop_back();
+            if (gone.formatting) {
+                for (size_t k = active.size(); k-- > 0;)
+                    if (active[k].open && active[k].name == gone.name) {
+                        active[k].open = false;
+                        break;
+                    }
+            } else if (isFormattingBoundary(gone.name)) {
+                while (!active.empty() && !active.back().name.empty())
+                    active.pop_back();
+                if (!active.empty())
+                    active.pop_back();
+            }
+        }
+    };
+    size_t i = 0;
     while (i < n) {
         size_t lt = html.find('<', i);
         if (lt == std::string::npos || lt + 1 >= n) {
             out.append(html, i, std::string::npos);
             break;
         }
-        out.append(html, i, lt - i);
+        if (lt > i) {
+            out.append(html, i, lt - i);
+            reopen();
+        }
         i = lt;
         if (html.compare(i, 4, "<!--") == 0) {
-            size_t end = html.find("-->", i + 4);
-            end = end == std::string::npos ? n : end + 3;
+            // Ends at the first "-->" or "--!>"; "<!-->" and "<!--->" are whole comments.
+            size_t end;
+            if (html.compare(i + 4, 1, ">") == 0)
+                end = i + 5;
+            else if (html.compare(i + 4, 2, "->") == 0)
+                end = i + 6;
+            else {
+                size_t a = html.find("-->", i + 4), b = html.find("--!>", i + 4);
+                end = std::min(a == std::string::npos ? n : a + 3, b == std::string::npos ? n : b + 4);
+            }
             out.append(html, i, end - i);
             i = end;
             continue;
@@ -110,32 +238,132 @@ std::string boundedNesting(const std::string& html) {
         bool closing = html[i + 1] == '/';
         size_t k = i + (closing ? 2 : 1);
         if (k >= n || !std::isalpha(static_cast<unsigned char>(html[k]))) {
+            if (html[i + 1] == '!' || html[i + 1] == '?' || closing) {
+                // Doctypes and other markup up to the next ">", which holds no tag.
+                size_t gt = html.find('>', i);
+                size_t end = gt == std::string::npos ? n : gt + 1;
+                out.append(html, i, end - i);
+                i = end;
+                continue;
+            }
             out.push_back('<');
             ++i;
             continue;
         }
+        // The name runs as the parser reads it; a name too long to be a known one matches no other.
         std::string name;
-        while (k < n && (std::isalnum(static_cast<unsigned char>(html[k])) || html[k] == '-') && name.size() < 16)
-            name.push_back(lowerAt(k++));
-        size_t gt = html.find('>', k);
-        size_t end = gt == std::string::npos ? n : gt + 1;
-        bool selfClosing = gt != std::string::npos && gt > i && html[gt - 1] == '/';
-        if (closing) {
-            if (!closesItself(name) && !isVoidOrSelfClosing(name))
-                depth = std::max(0, depth - 1);
-            out.append(html, i, end - i);
+        bool longName = false;
+        while (k < n && !std::isspace(static_cast<unsigned char>(html[k])) && html[k] != '/' && html[k] != '>') {
+            if (name.size() < 32)
+                name.push_back(lowerAt(k));
+            else
+                longName = true;
+            ++k;
+        }
+        if (longName)
+            name = "\x01";
+        // The tag ends at the first ">" outside a quoted attribute value.
+        size_t end = k;
+        char quote = 0, last = 0;
+        for (; end < n; ++end) {
+            char c = html[end];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+                continue;
+            }
+            if ((c == '"' || c == '\'') && last == '=') {
+                quote = c;
+                continue;
+            }
+            if (c == '>')
+                break;
+            if (!std::isspace(static_cast<unsigned char>(c)))
+                last = c;
+        }
+        end = end < n ? end + 1 : n;
+        if (tags >= maxTags) {
+            ++dropped;
             i = end;
             continue;
         }
-        bool nests = !closesItself(name) && !isVoidOrSelfClosing(name) && !selfClosing;
-        if (nests && depth >= kMaxNesting) {
+        if (closing) {
+            ++tags;
+            out.append(html, i, end - i);
+            i = end;
+            if (isFormatting(name)) {
+                // Only that element closes, when in scope; what was opened inside it the parser keeps open or
+                // reopens.
+                size_t o = open.size();
+                while (o-- > 0 && open[o].name != name && !isScopeBoundary(open[o].name, name)) {
+                }
+                if (o < open.size() && open[o].name != name)
+                    continue;
+                if (o < open.size())
+                    open.erase(open.begin() + static_cast<std::ptrdiff_t>(o));
+                for (size_t a = active.size(); a-- > 0 && !active[a].name.empty();)
+                    if (active[a].name == name) {
+                        active.erase(active.begin() + static_cast<std::ptrdiff_t>(a));
+                        break;
+                    }
+                continue;
+            }
+            const bool byScope = endsByScope(name);
+            for (size_t o = open.size(); o-- > 0;) {
+                if (open[o].name == name) {
+                    closeTo(o);
+                    break;
+                }
+                if (byScope ? isScopeBoundary(open[o].name, name) : !open[o].formatting && !isPhrasing(open[o].name))
+                    break;
+            }
+            continue;
+        }
+        if (closesParagraph(name)) {
+            for (size_t o = open.size(); o-- > 0;) {
+                if (open[o].name == "p") {
+                    closeTo(o);
+                    break;
+                }
+                if (isScopeBoundary(open[o].name, "p"))
+                    break;
+            }
+        }
+        if (!keepsFormattingClosed(name))
+            reopen();
+        if (closesItsKind(name)) {
+            for (size_t o = open.size(); o-- > 0;) {
+                if (open[o].name == name) {
+                    closeTo(o);
+                    break;
+                }
+                if (!open[o].formatting && open[o].name != "p")
+                    break;
+            }
+        }
+        // A "/>" closes only a void element (and one of drawings and formulas, counted open all the same).
+        bool nests = !isVoid(name) && name != "html" && name != "head" && name != "body";
+        bool formatting = isFormatting(name);
+        if ((nests && open.size() >= kMaxNesting) || (formatting && activeCount() >= kMaxOpenFormatting)) {
+            ++dropped;
             i = end; // left out; what it holds stays in its parent
             continue;
         }
+        ++tags;
         out.append(html, i, end - i);
         i = end;
-        if (name == "script" || name == "style" || name == "textarea" || name == "title" || name == "xmp" ||
-            name == "noscript") {
+        if (!nests)
+            continue;
+        open.push_back({name, formatting});
+        if (formatting)
+            active.push_back({name, true});
+        else if (isFormattingBoundary(name))
+            active.push_back({std::string(), true});
+        if (name == "plaintext") {
+            out.append(html, i, std::string::npos);
+            break;
+        }
+        if (isRawText(name)) {
             // Raw text up to its own end tag: nothing in it is a tag.
             std::string close = "</" + name;
             size_t stop = i;
@@ -154,10 +382,7 @@ std::string boundedNesting(const std::string& html) {
             }
             out.append(html, i, stop - i);
             i = stop;
-            continue;
         }
-        if (nests)
-            ++depth;
     }
     return out;
 }
@@ -265,6 +490,22 @@ std::vector<litehtml::element::ptr> cullOutside(const litehtml::element::ptr& ro
     return culled;
 }
 
+// How many elements the parsed page holds, and how deep the deepest sits.
+std::pair<size_t, size_t> treeShape(const litehtml::element::ptr& root) {
+    size_t count = 0, deepest = 0;
+    std::vector<std::pair<litehtml::element::ptr, size_t>> open{{root, 1}};
+    while (!open.empty()) {
+        auto [el, depth] = std::move(open.back());
+        open.pop_back();
+        ++count;
+        deepest = std::max(deepest, depth);
+        size_t children = el->get_children_count();
+        for (size_t i = 0; i < children; ++i)
+            open.emplace_back(el->get_child(static_cast<int>(i)), depth + 1);
+    }
+    return {count, deepest};
+}
+
 std::string collapsed(const std::string& s) {
     std::string out;
     bool space = false;
@@ -292,6 +533,8 @@ struct WebDocument::Impl {
     std::string text;
     bool needsPictureSizes = false;
     bool cut = false;
+    size_t elements = 0;
+    size_t depth = 0;
     std::map<std::string, Size> frameSizes;
     std::shared_ptr<const std::atomic<bool>> cancelled;
 
@@ -313,25 +556,38 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
     d.cancelled = options.cancelled;
     d.container = std::make_unique<WebDocumentContainer>(options.baseURL, width, height, options.pictureSizes,
                                                          options.cancelled.get());
+    auto stopped = [&] { return d.cancelled && d.cancelled->load(); };
     try {
-        std::string bounded = boundedNesting(utf8);
-        if (bounded.size() > kMaxLaidOutBytes) {
-            // Cut before a tag where one is near, else between two characters.
-            size_t at = bounded.rfind('<', kMaxLaidOutBytes);
-            if (at == std::string::npos || kMaxLaidOutBytes - at > 4096) {
-                at = kMaxLaidOutBytes;
-                while (at > 0 && (static_cast<unsigned char>(bounded[at]) & 0xC0) == 0x80)
+        const size_t maxBytes = std::min(options.maxBytes, kMaxLaidOutBytes);
+        // A frame given part of its page's bytes takes tags in proportion, as dense as a full page of 1 MiB.
+        const size_t maxTags = std::clamp<size_t>(
+            static_cast<size_t>(double(kMaxTags) * double(maxBytes) / double(size_t(1) << 20)), 1000, kMaxTags);
+        // Only the page's start is laid out: cut before a tag where one is near, else between two characters.
+        size_t at = utf8.size();
+        if (at > maxBytes) {
+            at = utf8.rfind('<', maxBytes);
+            if (at == std::string::npos || maxBytes - at > 4096) {
+                at = maxBytes;
+                while (at > 0 && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80)
                     --at;
             }
-            bounded.resize(at);
             d.cut = true;
         }
-        d.document = litehtml::document::createFromUTF8(bounded.c_str(), d.container.get(), &pageContext());
-        if (!d.document || (d.cancelled && d.cancelled->load()))
+        size_t dropped = 0;
+        std::string bounded = boundedMarkup(d.cut ? utf8.substr(0, at) : utf8, maxTags, dropped);
+        if (dropped > 0)
+            OMBRA_LOG("page of {} bytes: {} tags left out, too deep, too many or reopened too often", at, dropped);
+        if (stopped())
             return nullptr;
+        d.document = litehtml::document::createFromUTF8(bounded.c_str(), d.container.get(), &pageContext());
+        if (!d.document || stopped())
+            return nullptr;
+        std::tie(d.elements, d.depth) = treeShape(d.document->root());
         d.container->setInterruptible(true);
         d.document->render(width);
         d.container->setInterruptible(false);
+        if (stopped())
+            return nullptr;
         d.layoutWidth = width;
         int laidOut = d.document->width();
         if (laidOut > width)
@@ -348,6 +604,8 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
                 break;
             }
         }
+        if (stopped())
+            return nullptr;
     } catch (const WebDocumentContainer::Cancelled&) {
         return nullptr;
     } catch (const std::exception&) {
@@ -398,6 +656,14 @@ const std::vector<std::string>& WebDocument::refusedURLs() const {
 
 bool WebDocument::isCut() const {
     return impl_->cut;
+}
+
+size_t WebDocument::elementCount() const {
+    return impl_->elements;
+}
+
+size_t WebDocument::depth() const {
+    return impl_->depth;
 }
 
 bool WebDocument::needsPictureSizes() const {

@@ -12,6 +12,7 @@
 #include "platform/ui/WebImageManager.h"
 #include "platform/ui/WebTextDecoder.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/WebDocument.h"
 #include "platform/ui/Window.h"
 
 #include <chrono>
@@ -532,6 +533,99 @@ TEST_F(WebViewTest, HostilePagesAreLaidOutWhole) {
         EXPECT_EQ(web->text().substr(0, c.textStart.size()), c.textStart);
         EXPECT_LE(web->text().size(), c.textAtMost);
     }
+}
+
+std::string repeated(const std::string& piece, size_t times) {
+    std::string s;
+    s.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
+// Markup made to make the parser nest deep, reopen formatting after every block or make an element of every
+// tag: the parsed page stays within the nesting bound (and what the parser adds above it) and the tag bound,
+// its text stays, and ordinary markup keeps its elements.
+TEST_F(WebViewTest, HostileMarkupIsParsedWithinItsBounds) {
+    constexpr size_t kDeepest = 256 + 12 + 8;
+    std::string reopened = "<p>";
+    for (int i = 0; i < 250; ++i)
+        reopened += "<b id=" + std::to_string(i) + ">";
+    reopened += "</p>" + repeated("<p>x</p>", 200);
+    struct Case {
+        const char* name;
+        std::string html;
+        size_t elementsAtMost;
+        size_t elementsAtLeast = 0;
+    } cases[] = {
+        {"end tags that close nothing", repeated("<div></x>", 1000) + "end", 5000},
+        {"self-closed blocks", repeated("<div/>", 1000) + "end", 5000},
+        {"names that only start like a paragraph", repeated("<p_>", 1000) + "end", 5000},
+        {"a comment closed at once", "<!-->" + repeated("<div>", 1000) + "end", 5000},
+        {"a comment closed the other way", "<!-- --!>" + repeated("<div>", 1000) + "end -->", 5000},
+        {"a quoted \">\" in a tag", repeated("<div title='>'>", 1000) + "end", 5000},
+        {"blocks left open past a phrase's end", repeated("<span><div></span>", 1000) + "end", 5000},
+        {"blocks closing formatting", repeated("<b><div></b>", 1000) + "end", 5000},
+        {"formatting reopened in every paragraph", reopened + "end", 20 * 200 + 1000},
+        {"more tags than a page takes", repeated("<br>", 150000) + "end", ui::WebDocument::kMaxTags + 10},
+        // Ordinary pages keep every element: bold in each cell, paragraphs left open, lists.
+        {"bold in every cell", "<table>" + repeated("<tr><td><b>x</b><td><i>y</i></td></tr>", 300) + "</table>end",
+         5000, 300 * 6},
+        {"paragraphs and items left open", repeated("<p><b>x</b> y<ul><li>a<li><em>b</em></ul>", 300) + "end",
+         10000, 300 * 8},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::WebDocument::Options options;
+        auto page = ui::WebDocument::make(c.html, options);
+        ASSERT_TRUE(page);
+        EXPECT_LE(page->depth(), kDeepest);
+        EXPECT_LE(page->elementCount(), c.elementsAtMost);
+        EXPECT_GE(page->elementCount(), c.elementsAtLeast);
+        EXPECT_NE(page->text().find("end"), std::string::npos);
+    }
+}
+
+// A page's pictures keep at most a budget of pixels between them, the rest showing as failed; its frames lay
+// out within one page's bytes between them, a frame past that failing.
+TEST_F(WebViewTest, APagesPicturesAndFramesStayWithinOneBudget) {
+    const std::string big = ui::Image::solid(ui::Color::rgb(0.2, 0.5, 0.8), {2000, 2000})->pngData();
+    const size_t each = size_t(2000) * 2000 * 4;
+    std::string pictures = "<title>pictures</title>";
+    for (int i = 0; i < 10; ++i) {
+        std::string path = "/big" + std::to_string(i) + ".png";
+        serve(path, "image/png", big);
+        pictures += "<img src='" + path + "' width=20 height=20>";
+    }
+    serve("/pictures", "text/html", pictures);
+    web->loadRequest(url("/pictures"));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(loop.runUntil([&] { return !ui::WebImageManager::shared().isRunning(); }, 60));
+    loop.runUntilIdle();
+    const ui::WebPictures& got = web->fetched();
+    EXPECT_EQ(got.images.size(), ui::WebView::kMaxPictureBytes / each);
+    EXPECT_EQ(got.images.size() + got.failed.size(), 10u);
+    EXPECT_LE(got.images.size() * each, ui::WebView::kMaxPictureBytes);
+
+    std::string frame = "<title>frame</title>";
+    while (frame.size() < 600'000)
+        frame += "<p>frame words and more words</p>";
+    std::string framed = "<title>framed</title>";
+    for (size_t i = 0; i < ui::WebView::kMaxFrames; ++i) {
+        std::string path = "/frame" + std::to_string(i);
+        serve(path, "text/html", frame);
+        framed += "<iframe src='" + path + "'></iframe>";
+    }
+    serve("/framed", "text/html", framed);
+    log->calls.clear();
+    web->loadRequest(url("/framed"));
+    ASSERT_TRUE(loop.runUntil([&] { return !log->calls.empty() && !web->isLoading(); }, 120));
+    size_t laidOut = 0;
+    for (const auto& [address, page] : web->fetched().frames)
+        laidOut += page->text().size();
+    EXPECT_LE(laidOut, ui::WebDocument::kMaxLaidOutBytes);
+    EXPECT_GE(laidOut, ui::WebDocument::kMaxLaidOutBytes / 2);
+    EXPECT_GE(std::count(log->calls.begin(), log->calls.end(), "fail"), 1);
 }
 
 TEST_F(WebViewTest, AViewFreedWhileItsPageIsLaidOutIsNeverTouched) {
