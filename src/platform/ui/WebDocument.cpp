@@ -150,6 +150,78 @@ bool isRawText(std::string_view name) {
     return isOneOf(name, {"script", "style", "textarea", "title", "xmp", "noscript", "iframe", "noembed", "noframes"});
 }
 
+// Where the tag whose attributes start at `k` ends (past its ">"), read as the parser reads it: a ">" inside a
+// quoted attribute value does not end it.
+size_t tagEnd(const std::string& html, size_t k) {
+    enum { BeforeName, Name, AfterName, BeforeValue, Quoted, AfterQuoted, Unquoted, SelfClosing } state = BeforeName;
+    char quote = 0;
+    const size_t n = html.size();
+    for (; k < n; ++k) {
+        const char c = html[k];
+        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+        switch (state) {
+        case Quoted:
+            if (c == quote)
+                state = AfterQuoted;
+            continue;
+        case Unquoted:
+            if (c == '>')
+                return k + 1;
+            if (space)
+                state = BeforeName;
+            continue;
+        case BeforeValue:
+            if (c == '"' || c == '\'') {
+                quote = c;
+                state = Quoted;
+            } else if (c == '>') {
+                return k + 1;
+            } else if (!space) {
+                state = Unquoted;
+            }
+            continue;
+        case SelfClosing:
+            if (c == '>')
+                return k + 1;
+            state = BeforeName;
+            --k; // read again as the start of an attribute
+            continue;
+        default:
+            break;
+        }
+        if (c == '>')
+            return k + 1;
+        if (c == '/') {
+            state = SelfClosing;
+            continue;
+        }
+        switch (state) {
+        case BeforeName:
+            if (!space)
+                state = Name; // a first "=" is part of the name
+            break;
+        case Name:
+            if (space)
+                state = AfterName;
+            else if (c == '=')
+                state = BeforeValue;
+            break;
+        case AfterName:
+            if (c == '=')
+                state = BeforeValue;
+            else if (!space)
+                state = Name;
+            break;
+        case AfterQuoted:
+            state = space ? BeforeName : Name;
+            break;
+        default:
+            break;
+        }
+    }
+    return n;
+}
+
 // The page with the tags the parser would nest too deep, reopen too often or that go beyond `maxTags` left out;
 // their text stays. One pass that follows the parser's open elements conservatively: an element counts as open
 // until its own end tag (or a like one right after it) closes it, so the parser never nests deeper than counted.
@@ -208,6 +280,22 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
             }
         }
     };
+    // A formatting element's end: only that element closes, when in scope; what was opened inside it the parser
+    // keeps open or reopens.
+    auto closeFormatting = [&](const std::string& name) {
+        size_t o = open.size();
+        while (o-- > 0 && open[o].name != name && !isScopeBoundary(open[o].name, name)) {
+        }
+        if (o < open.size() && open[o].name != name)
+            return;
+        if (o < open.size())
+            open.erase(open.begin() + static_cast<std::ptrdiff_t>(o));
+        for (size_t a = active.size(); a-- > 0 && !active[a].name.empty();)
+            if (active[a].name == name) {
+                active.erase(active.begin() + static_cast<std::ptrdiff_t>(a));
+                break;
+            }
+    };
     size_t i = 0;
     while (i < n) {
         size_t lt = html.find('<', i);
@@ -262,26 +350,7 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
         }
         if (longName)
             name = "\x01";
-        // The tag ends at the first ">" outside a quoted attribute value.
-        size_t end = k;
-        char quote = 0, last = 0;
-        for (; end < n; ++end) {
-            char c = html[end];
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-                continue;
-            }
-            if ((c == '"' || c == '\'') && last == '=') {
-                quote = c;
-                continue;
-            }
-            if (c == '>')
-                break;
-            if (!std::isspace(static_cast<unsigned char>(c)))
-                last = c;
-        }
-        end = end < n ? end + 1 : n;
+        const size_t end = tagEnd(html, k);
         if (tags >= maxTags) {
             ++dropped;
             i = end;
@@ -292,20 +361,7 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
             out.append(html, i, end - i);
             i = end;
             if (isFormatting(name)) {
-                // Only that element closes, when in scope; what was opened inside it the parser keeps open or
-                // reopens.
-                size_t o = open.size();
-                while (o-- > 0 && open[o].name != name && !isScopeBoundary(open[o].name, name)) {
-                }
-                if (o < open.size() && open[o].name != name)
-                    continue;
-                if (o < open.size())
-                    open.erase(open.begin() + static_cast<std::ptrdiff_t>(o));
-                for (size_t a = active.size(); a-- > 0 && !active[a].name.empty();)
-                    if (active[a].name == name) {
-                        active.erase(active.begin() + static_cast<std::ptrdiff_t>(a));
-                        break;
-                    }
+                closeFormatting(name);
                 continue;
             }
             const bool byScope = endsByScope(name);
@@ -331,6 +387,14 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
         }
         if (!keepsFormattingClosed(name))
             reopen();
+        if (name == "a") {
+            // A link starts by ending the one still open.
+            for (size_t a = active.size(); a-- > 0 && !active[a].name.empty();)
+                if (active[a].name == "a") {
+                    closeFormatting(name);
+                    break;
+                }
+        }
         if (closesItsKind(name)) {
             for (size_t o = open.size(); o-- > 0;) {
                 if (open[o].name == name) {

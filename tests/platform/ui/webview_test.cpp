@@ -564,6 +564,7 @@ TEST_F(WebViewTest, HostileMarkupIsParsedWithinItsBounds) {
         {"a comment closed at once", "<!-->" + repeated("<div>", 1000) + "end", 5000},
         {"a comment closed the other way", "<!-- --!>" + repeated("<div>", 1000) + "end -->", 5000},
         {"a quoted \">\" in a tag", repeated("<div title='>'>", 1000) + "end", 5000},
+        {"a quote that opens no value", "<a =\">" + repeated("<div>", 1000) + "\">end", 5000},
         {"blocks left open past a phrase's end", repeated("<span><div></span>", 1000) + "end", 5000},
         {"blocks closing formatting", repeated("<b><div></b>", 1000) + "end", 5000},
         {"formatting reopened in every paragraph", reopened + "end", 20 * 200 + 1000},
@@ -571,6 +572,7 @@ TEST_F(WebViewTest, HostileMarkupIsParsedWithinItsBounds) {
         // Ordinary pages keep every element: bold in each cell, paragraphs left open, lists.
         {"bold in every cell", "<table>" + repeated("<tr><td><b>x</b><td><i>y</i></td></tr>", 300) + "</table>end",
          5000, 300 * 6},
+        {"links left open", repeated("<a href='/x'>link ", 300) + "end", 5000, 300 * 5 / 2},
         {"paragraphs and items left open", repeated("<p><b>x</b> y<ul><li>a<li><em>b</em></ul>", 300) + "end",
          10000, 300 * 8},
     };
