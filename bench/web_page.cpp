@@ -189,7 +189,8 @@ void BM_WebPage(benchmark::State& state) {
         state.SkipWithError("no loopback server");
         return;
     }
-    const std::string base = kind == 2 ? "http://127.0.0.1:" + std::to_string(server.port()) + "/" : "http://127.0.0.1/";
+    const std::string base =
+        kind == 2 ? "http://127.0.0.1:" + std::to_string(server.port()) + "/" : "http://127.0.0.1/";
     ui::WebImageManager::shared().imageCache().clearMemory();
     const std::string page = pageFor(kind, bytes);
     double total = 0, stall = 0;

@@ -81,50 +81,52 @@ bool isOneOf(std::string_view name, std::initializer_list<std::string_view> name
 }
 
 bool isVoid(std::string_view name) {
-    return isOneOf(name, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
-                          "source", "track", "wbr", "frame", "keygen", "basefont", "bgsound", "image"});
+    return isOneOf(name, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source",
+                          "track", "wbr", "frame", "keygen", "basefont", "bgsound", "image"});
 }
 
 bool isFormatting(std::string_view name) {
-    return isOneOf(name, {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt",
-                          "u"});
+    return isOneOf(name,
+                   {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"});
 }
 
 // Start tags after which the parser does not reopen closed formatting elements (blocks, tables, the head's).
 bool keepsFormattingClosed(std::string_view name) {
-    return isOneOf(name, {"html",     "head",   "body",    "base",    "basefont", "bgsound", "link",    "meta",
-                          "noframes", "script", "style",   "template", "title",   "frameset", "frame",  "address",
-                          "article",  "aside",  "blockquote", "center", "details", "dialog", "dir",     "div",
-                          "dl",       "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "main",
-                          "menu",     "nav",    "ol",      "p",       "search",   "section", "summary", "ul",
-                          "h1",       "h2",     "h3",      "h4",      "h5",       "h6",      "pre",     "listing",
-                          "form",     "li",     "dd",      "dt",      "plaintext", "table",  "hr",      "textarea",
-                          "iframe",   "noembed", "noscript", "caption", "col",     "colgroup", "tbody", "td",
-                          "tfoot",    "th",     "thead",   "tr",      "param",    "source",  "track",   "rb",
-                          "rp",       "rt",     "rtc"});
+    return isOneOf(name,
+                   {"html",     "head",     "body",       "base",     "basefont",  "bgsound",  "link",    "meta",
+                    "noframes", "script",   "style",      "template", "title",     "frameset", "frame",   "address",
+                    "article",  "aside",    "blockquote", "center",   "details",   "dialog",   "dir",     "div",
+                    "dl",       "fieldset", "figcaption", "figure",   "footer",    "header",   "hgroup",  "main",
+                    "menu",     "nav",      "ol",         "p",        "search",    "section",  "summary", "ul",
+                    "h1",       "h2",       "h3",         "h4",       "h5",        "h6",       "pre",     "listing",
+                    "form",     "li",       "dd",         "dt",       "plaintext", "table",    "hr",      "textarea",
+                    "iframe",   "noembed",  "noscript",   "caption",  "col",       "colgroup", "tbody",   "td",
+                    "tfoot",    "th",       "thead",      "tr",       "param",     "source",   "track",   "rb",
+                    "rp",       "rt",       "rtc"});
 }
 
 // Start tags that close an open paragraph first.
 bool closesParagraph(std::string_view name) {
-    return isOneOf(name, {"address", "article", "aside",  "blockquote", "center",  "details", "dialog", "dir",
-                          "div",     "dl",      "fieldset", "figcaption", "figure", "footer", "header", "hgroup",
-                          "main",    "menu",    "nav",    "ol",         "p",       "search",  "section", "summary",
-                          "ul",      "h1",      "h2",     "h3",         "h4",      "h5",      "h6",      "pre",
-                          "listing", "form",    "plaintext", "hr",      "xmp",     "li",      "dd",      "dt"});
+    return isOneOf(name, {"address", "article", "aside",     "blockquote", "center", "details", "dialog",  "dir",
+                          "div",     "dl",      "fieldset",  "figcaption", "figure", "footer",  "header",  "hgroup",
+                          "main",    "menu",    "nav",       "ol",         "p",      "search",  "section", "summary",
+                          "ul",      "h1",      "h2",        "h3",         "h4",     "h5",      "h6",      "pre",
+                          "listing", "form",    "plaintext", "hr",         "xmp",    "li",      "dd",      "dt"});
 }
 
 // End tags the parser takes only for an element in scope, closing whatever is open inside it.
 bool endsByScope(std::string_view name) {
     return closesParagraph(name) ||
-           isOneOf(name, {"button", "applet", "marquee", "object", "table", "tbody", "thead", "tfoot", "tr", "td",
-                          "th", "caption", "template", "select", "body", "html", "colgroup", "option", "optgroup",
-                          "textarea", "title", "script", "style", "noscript", "iframe", "noembed", "noframes"});
+           isOneOf(name, {"button", "applet", "marquee",  "object", "table",    "tbody",    "thead",
+                          "tfoot",  "tr",     "td",       "th",     "caption",  "template", "select",
+                          "body",   "html",   "colgroup", "option", "optgroup", "textarea", "title",
+                          "script", "style",  "noscript", "iframe", "noembed",  "noframes"});
 }
 
 // Elements the end tag of another ordinary one closes on its way: text-level ones.
 bool isPhrasing(std::string_view name) {
-    return isOneOf(name, {"span", "label", "abbr", "cite", "sub", "sup", "ins", "del", "q", "mark", "time", "var",
-                          "kbd", "samp", "dfn", "bdi", "bdo", "data", "output", "ruby", "acronym", "font"});
+    return isOneOf(name, {"span", "label", "abbr", "cite", "sub", "sup", "ins",  "del",    "q",    "mark",    "time",
+                          "var",  "kbd",   "samp", "dfn",  "bdi", "bdo", "data", "output", "ruby", "acronym", "font"});
 }
 
 // Elements whose end clears the formatting elements opened inside them.
@@ -244,9 +246,8 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
     const size_t n = html.size();
     auto lowerAt = [&](size_t k) { return static_cast<char>(std::tolower(static_cast<unsigned char>(html[k]))); };
     auto activeCount = [&] {
-        return static_cast<size_t>(std::count_if(active.begin(), active.end(), [](const Active& a) {
-            return !a.name.empty();
-        }));
+        return static_cast<size_t>(
+            std::count_if(active.begin(), active.end(), [](const Active& a) { return !a.name.empty(); }));
     };
     // The parser reopens the formatting elements closed by another's end: they count again, as elements and depth.
     auto reopen = [&] {

@@ -344,8 +344,8 @@ void WebView::fetchFrames() {
                     return;
                 }
                 // The frames lay out within one page's share of bytes between them; a frame past it fails.
-                size_t share = WebDocument::kMaxLaidOutBytes - std::min(pictures->frameBytes,
-                                                                        WebDocument::kMaxLaidOutBytes);
+                size_t share =
+                    WebDocument::kMaxLaidOutBytes - std::min(pictures->frameBytes, WebDocument::kMaxLaidOutBytes);
                 if (share == 0) {
                     OMBRA_LOG("the frame at {} is not laid out: the page's frames have taken {} bytes", url,
                               WebDocument::kMaxLaidOutBytes);

@@ -9,10 +9,10 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/URLCache.h"
+#include "platform/ui/WebDocument.h"
 #include "platform/ui/WebImageManager.h"
 #include "platform/ui/WebTextDecoder.h"
 #include "platform/ui/WebView.h"
-#include "platform/ui/WebDocument.h"
 #include "platform/ui/Window.h"
 
 #include <chrono>
@@ -573,8 +573,8 @@ TEST_F(WebViewTest, HostileMarkupIsParsedWithinItsBounds) {
         {"bold in every cell", "<table>" + repeated("<tr><td><b>x</b><td><i>y</i></td></tr>", 300) + "</table>end",
          5000, 300 * 6},
         {"links left open", repeated("<a href='/x'>link ", 300) + "end", 5000, 300 * 5 / 2},
-        {"paragraphs and items left open", repeated("<p><b>x</b> y<ul><li>a<li><em>b</em></ul>", 300) + "end",
-         10000, 300 * 8},
+        {"paragraphs and items left open", repeated("<p><b>x</b> y<ul><li>a<li><em>b</em></ul>", 300) + "end", 10000,
+         300 * 8},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
