@@ -75,6 +75,9 @@ constexpr size_t kMaxNesting = 256;
 // Formatting elements the parser keeps open for reopening: beyond this many, more are dropped, since the parser
 // reopens all of them after every block that closes them.
 constexpr size_t kMaxOpenFormatting = 12;
+// Tables open at once: the engine lays out a table's cells again for each table around it, so nested tables
+// cost time exponential in their depth. Deeper tables lose their table, row and cell tags; their text stays.
+constexpr size_t kMaxOpenTables = 8;
 
 bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -146,6 +149,10 @@ bool isScopeBoundary(std::string_view name, std::string_view closing) {
 bool closesItsKind(std::string_view name) {
     return isOneOf(name, {"p", "li", "dt", "dd", "tr", "td", "th", "option", "optgroup", "thead", "tbody", "tfoot",
                           "colgroup", "rb", "rt", "rp"});
+}
+
+bool isTablePart(std::string_view name) {
+    return isOneOf(name, {"table", "caption", "colgroup", "col", "thead", "tbody", "tfoot", "tr", "td", "th"});
 }
 
 bool isRawText(std::string_view name) {
@@ -242,6 +249,7 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
     std::vector<Open> open;
     std::vector<Active> active;
     size_t tags = 0;
+    size_t tablesLeftOut = 0; // tables too deep, still open: their parts are left out as well
     dropped = 0;
     const size_t n = html.size();
     auto lowerAt = [&](size_t k) { return static_cast<char>(std::tolower(static_cast<unsigned char>(html[k]))); };
@@ -356,6 +364,21 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
             ++dropped;
             i = end;
             continue;
+        }
+        if (isTablePart(name)) {
+            bool leaveOut = tablesLeftOut > 0;
+            if (name == "table" && !closing) {
+                auto tables = std::count_if(open.begin(), open.end(), [](const Open& o) { return o.name == "table"; });
+                leaveOut = leaveOut || static_cast<size_t>(tables) >= kMaxOpenTables;
+                tablesLeftOut += leaveOut ? 1 : 0;
+            } else if (name == "table" && leaveOut) {
+                --tablesLeftOut;
+            }
+            if (leaveOut) {
+                ++dropped;
+                i = end;
+                continue;
+            }
         }
         if (closing) {
             ++tags;

@@ -557,6 +557,7 @@ TEST_F(WebViewTest, HostileMarkupIsParsedWithinItsBounds) {
         std::string html;
         size_t elementsAtMost;
         size_t elementsAtLeast = 0;
+        size_t depthAtMost = kDeepest;
     } cases[] = {
         {"end tags that close nothing", repeated("<div></x>", 1000) + "end", 5000},
         {"self-closed blocks", repeated("<div/>", 1000) + "end", 5000},
@@ -575,13 +576,19 @@ TEST_F(WebViewTest, HostileMarkupIsParsedWithinItsBounds) {
         {"links left open", repeated("<a href='/x'>link ", 300) + "end", 5000, 300 * 5 / 2},
         {"paragraphs and items left open", repeated("<p><b>x</b> y<ul><li>a<li><em>b</em></ul>", 300) + "end", 10000,
          300 * 8},
+        // The engine lays out nested tables in time exponential in their depth: at most 8 stay tables (of a
+        // table, a row group, a row and a cell each), the deeper ones keep only their text.
+        {"twenty nested tables", repeated("<table><tr><td>x", 20) + "end" + repeated("</td></tr></table>", 20), 5000,
+         0, 8 * 4 + 6},
+        {"tables nested in cells left open", repeated("<table border=1><tr><th>h<td>x<table>", 20) + "end", 5000, 0,
+         8 * 4 + 6},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         ui::WebDocument::Options options;
         auto page = ui::WebDocument::make(c.html, options);
         ASSERT_TRUE(page);
-        EXPECT_LE(page->depth(), kDeepest);
+        EXPECT_LE(page->depth(), c.depthAtMost);
         EXPECT_LE(page->elementCount(), c.elementsAtMost);
         EXPECT_GE(page->elementCount(), c.elementsAtLeast);
         EXPECT_NE(page->text().find("end"), std::string::npos);
