@@ -476,10 +476,11 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
 }
 
 std::once_flag stylesLoaded;
+// Never freed: a worker may still be laying out a page while the program exits.
 litehtml::context& pageContext() {
-    static litehtml::context context;
-    std::call_once(stylesLoaded, [] { context.load_master_stylesheet(kPageStyles); });
-    return context;
+    static auto* context = new litehtml::context;
+    std::call_once(stylesLoaded, [] { context->load_master_stylesheet(kPageStyles); });
+    return *context;
 }
 
 bool isBlock(litehtml::style_display d) {

@@ -193,10 +193,11 @@ UChar32 decodeAt(const std::string_view s, size_t i, size_t n) {
 
 } // namespace
 
-// One font map for every page; Pango objects are not thread-safe, so each use of it holds this lock.
+// One font map for every page; Pango objects are not thread-safe, so each use of it holds this lock. Never
+// freed: a worker may still be laying out a page while the program exits.
 static std::mutex& fontLock() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 void WebDocumentContainer::beginDrawing(cairo_t* cr, const WebPictures* fetched) {
