@@ -202,12 +202,17 @@ static std::mutex& fontLock() {
 
 void WebDocumentContainer::beginDrawing(cairo_t* cr, const WebPictures* fetched) {
     fetched_ = fetched;
+    drawingOn_ = cr;
+    clips_ = 0;
     std::lock_guard lock(fontLock());
     drawing_ = newContext();
     pango_cairo_update_context(cr, drawing_);
 }
 
 void WebDocumentContainer::endDrawing() {
+    for (; clips_ > 0 && drawingOn_; --clips_)
+        cairo_restore(drawingOn_);
+    drawingOn_ = nullptr;
     fetched_ = nullptr;
     std::lock_guard lock(fontLock());
     if (drawing_)
@@ -587,11 +592,25 @@ void WebDocumentContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::
     cairo_restore(cr);
 }
 
-void WebDocumentContainer::set_clip(const litehtml::position&, const litehtml::border_radiuses&, bool, bool) {
-    // Overflow clipping is left to the view: the page is one scrolled surface.
+// A box whose overflow is hidden: what its children draw stays within it, and within its rounded corners.
+void WebDocumentContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radius, bool,
+                                    bool) {
+    if (!drawingOn_)
+        return;
+    cairo_save(drawingOn_);
+    ++clips_;
+    cairo_new_path(drawingOn_);
+    roundedRect(drawingOn_, pos, radius);
+    cairo_clip(drawingOn_);
+    cairo_new_path(drawingOn_);
 }
 
-void WebDocumentContainer::del_clip() {}
+void WebDocumentContainer::del_clip() {
+    if (!drawingOn_ || clips_ == 0)
+        return;
+    --clips_;
+    cairo_restore(drawingOn_);
+}
 
 // The page.
 

@@ -114,6 +114,8 @@ private:
     std::vector<std::string> frames_;
     std::vector<std::pair<std::string, std::weak_ptr<litehtml::element>>> frameElements_;
     PangoContext* drawing_ = nullptr;
+    cairo_t* drawingOn_ = nullptr;
+    int clips_ = 0; // clips set and not yet taken off, each one a saved state of drawingOn_
     bool interruptible_ = false;
 };
 

@@ -434,6 +434,32 @@ TEST_F(WebPageOnScreenTest, PagesAreDrawnWithTheirStylesTablesListsAndPictures) 
     draw("web_gbk");
 }
 
+// A box with overflow hidden shows only what lies inside it, within its rounded corners.
+TEST_F(WebPageOnScreenTest, OverflowHiddenClipsToTheBoxAndItsRoundedCorners) {
+    serve("/clipped", "text/html", R"(<body style='margin:0'>
+<div style='width:50px;height:50px;overflow:hidden;background:#eee'>
+  <div style='width:300px;height:300px;background:#e74c3c'></div></div>
+<div style='margin-top:20px;width:100px;height:100px;border-radius:50px;overflow:hidden'>
+  <div style='width:100px;height:100px;background:#3498db'></div></div>
+<div style='width:50px;height:30px;background:#2ecc71'></div>
+</body>)");
+    web->loadRequest(url("/clipped"));
+    ASSERT_TRUE(settlePage());
+    auto shot = draw("web_overflow_hidden");
+    auto near = [](ui::Color a, ui::Color b) {
+        return std::abs(a.r - b.r) < 0.06 && std::abs(a.g - b.g) < 0.06 && std::abs(a.b - b.b) < 0.06;
+    };
+    const ui::Color red = ui::Color::rgb(0xe7 / 255.0, 0x4c / 255.0, 0x3c / 255.0);
+    const ui::Color blue = ui::Color::rgb(0x34 / 255.0, 0x98 / 255.0, 0xdb / 255.0);
+    EXPECT_TRUE(near(shot->pixelAt(25, 25), red)) << "the child shows inside its box";
+    EXPECT_TRUE(near(shot->pixelAt(150, 25), ui::Color::rgb(1, 1, 1))) << "but not to its right";
+    EXPECT_TRUE(near(shot->pixelAt(25, 60), ui::Color::rgb(1, 1, 1))) << "nor below it";
+    EXPECT_TRUE(near(shot->pixelAt(50, 120), blue)) << "the round box's middle";
+    EXPECT_TRUE(near(shot->pixelAt(3, 73), ui::Color::rgb(1, 1, 1))) << "its corner stays clear";
+    EXPECT_TRUE(near(shot->pixelAt(25, 185), ui::Color::rgb(0x2e / 255.0, 0xcc / 255.0, 0x71 / 255.0)))
+        << "what follows draws unclipped";
+}
+
 TEST_F(WebPageOnScreenTest, APageWiderThanTheViewIsScaledToFitAndItsLinksFollowTheScale) {
     serve("/wide", "text/html",
           "<body style='margin:0'><a href='/next' style='display:block;width:750px;height:200px;background:#e74c3c'>"
