@@ -80,6 +80,7 @@ public:
                   bool valid_y) override;
     void del_clip() override;
     void get_client_rect(litehtml::position& client) const override;
+    litehtml::tstring resolve_color(const litehtml::tstring& color) const override;
     std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t* tag_name,
                                                       const litehtml::string_map& attributes,
                                                       const std::shared_ptr<litehtml::document>& doc) override;

@@ -434,6 +434,41 @@ TEST_F(WebPageOnScreenTest, PagesAreDrawnWithTheirStylesTablesListsAndPictures) 
     draw("web_gbk");
 }
 
+// Colours the engine cannot read itself: hsl() and hsla() as their own colours, a gradient as its first
+// colour, a background with a picture and a colour as the colour; none of them black.
+TEST_F(WebPageOnScreenTest, GradientsAndHslColoursPaintTheirOwnColoursNeverBlack) {
+    serve("/colours", "text/html", R"(<body style='margin:0'>
+<div style='height:40px;background:linear-gradient(to right, #e74c3c, #3498db)'></div>
+<div style='height:40px;background:url(/missing.png) no-repeat left center,#ffe'></div>
+<div style='height:40px;background:hsl(120, 100%, 25%)'></div>
+<div style='height:40px;background-color:hsla(240, 100%, 50%, 0.5)'></div>
+<div style='height:40px;background:radial-gradient(circle, transparent, #000)'></div>
+<p style='margin:0;font-size:40px;line-height:40px;color:hsl(0, 100%, 50%)'>&#x2588;&#x2588;&#x2588;&#x2588;</p>
+</body>)");
+    web->loadRequest(url("/colours"));
+    ASSERT_TRUE(settlePage());
+    auto shot = draw("web_gradients_and_hsl");
+    struct Case {
+        const char* name;
+        int y;
+        ui::Color expected;
+    } cases[] = {
+        {"a gradient: its first stop", 20, ui::Color::rgb(0xe7 / 255.0, 0x4c / 255.0, 0x3c / 255.0)},
+        {"a picture and a colour: the colour", 60, ui::Color::rgb(1, 1, 0xee / 255.0)},
+        {"hsl()", 100, ui::Color::rgb(0, 0.5, 0)},
+        {"hsla() over white", 140, ui::Color::rgb(0.5, 0.5, 1)},
+        {"a gradient from transparent", 180, ui::Color::rgb(1, 1, 1)},
+        {"hsl() text", 220, ui::Color::rgb(1, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Color got = shot->pixelAt(12, c.y);
+        EXPECT_NEAR(got.r, c.expected.r, 0.06);
+        EXPECT_NEAR(got.g, c.expected.g, 0.06);
+        EXPECT_NEAR(got.b, c.expected.b, 0.06);
+    }
+}
+
 // A box with overflow hidden shows only what lies inside it, within its rounded corners.
 TEST_F(WebPageOnScreenTest, OverflowHiddenClipsToTheBoxAndItsRoundedCorners) {
     serve("/clipped", "text/html", R"(<body style='margin:0'>
