@@ -189,6 +189,17 @@ TEST(WebTextDecoderTest, ReadsTheRepliesCharsetThenTheMetaThenUtf8AndReplacesWha
          "ab\xEF\xBF\xBD\xEF\xBF\xBD"
          "cd 中文\xEF\xBF\xBD"},
         {"an undecodable GBK byte", "text/html; charset=gbk", gbk("中") + "\x81 " + gbk("文"), "中\xEF\xBF\xBD 文"},
+        {"a GBK byte no character starts", "text/html; charset=gb2312", gbk("中") + "\xFF" + gbk("文"),
+         "中\xEF\xBF\xBD文"},
+        // A page that came as bytes is not UTF-16, whatever its meta says.
+        {"a meta naming UTF-16", "text/html", "<meta charset=utf-16>中文", "<meta charset=utf-16>中文"},
+        {"a meta naming UTF-16LE", "", "<meta charset='UTF-16LE'>中文", "<meta charset='UTF-16LE'>中文"},
+        // A byte-order mark names the charset before anything else does, and is no part of the text.
+        {"a UTF-8 mark", "", "\xEF\xBB\xBF<p>中文", "<p>中文"},
+        {"a UTF-8 mark over the reply's charset", "text/html; charset=gbk", "\xEF\xBB\xBF中文", "中文"},
+        {"a UTF-16LE mark", "", std::string("\xFF\xFE<\0p\0>\0-N\x87\x65", 12), "<p>中文"},
+        {"a UTF-16BE mark", "text/html; charset=windows-1252", std::string("\xFE\xFF\0<\0p\0>N-e\x87", 12),
+         "<p>中文"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
