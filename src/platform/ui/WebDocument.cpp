@@ -777,6 +777,25 @@ std::string WebDocument::linkAt(Point point) const {
     return {};
 }
 
+double WebDocument::anchorTop(const std::string& fragment) const {
+    if (!impl_->document || fragment.empty())
+        return -1;
+    // Without recursion, the first in the page's order: a hostile page may nest as deep as the parser lets it.
+    std::vector<litehtml::element::ptr> open{impl_->document->root()};
+    while (!open.empty()) {
+        auto el = std::move(open.back());
+        open.pop_back();
+        const char* id = el->get_attr("id");
+        const char* tag = el->get_tagName();
+        const char* name = tag && std::string_view(tag) == "a" ? el->get_attr("name") : nullptr;
+        if ((id && fragment == id) || (name && fragment == name))
+            return el->get_placement().y * impl_->scale;
+        for (size_t i = el->get_children_count(); i-- > 0;)
+            open.push_back(el->get_child(static_cast<int>(i)));
+    }
+    return -1;
+}
+
 void WebDocument::draw(cairo_t* cr, const Rect& visible, const WebPictures& fetched) {
     if (!impl_->document)
         return;

@@ -81,6 +81,9 @@ public:
 
     // The absolute address of the link under a point of the drawn page, empty when none.
     std::string linkAt(Point point) const;
+    // Where the element a fragment names (by its id, or a link's name) starts down the drawn page; negative
+    // when none does.
+    double anchorTop(const std::string& fragment) const;
 
     // Draws the part of the page inside `visible` (points of the drawn page), with what was fetched for it.
     // Main thread.

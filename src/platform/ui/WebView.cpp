@@ -428,6 +428,21 @@ void WebView::tapped(Point point) {
     // Scripts, files and any other scheme behind a link load nothing; the page stays.
     if (link.empty() || !net::HttpTask::isSupportedUrl(link))
         return;
+    // A link to a place on this same page scrolls there, asked for as any link is, and loads nothing.
+    size_t hash = link.find('#');
+    if (hash != std::string::npos && link.compare(0, hash, url_, 0, url_.find('#')) == 0) {
+        if (auto d = delegate_.lock(); d && !d->shouldStartLoadWithRequest(*this, link, WebNavigationType::LinkClicked))
+            return;
+        if (!document_)
+            return; // the delegate replaced the page
+        double top = document_->anchorTop(link.substr(hash + 1));
+        if (top < 0)
+            return;
+        auto scroll = scrollView();
+        double most = std::max(0.0, scroll->contentSize().height - scroll->bounds().height());
+        scroll->setContentOffset({scroll->contentOffset().x, std::min(top, most)});
+        return;
+    }
     followLink(link);
 }
 

@@ -333,6 +333,46 @@ TEST_F(WebPageOnScreenTest, ATappedLinkAsksTheDelegateAsLinkClickedAndOnlyWebAdd
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "/refused"), 0);
 }
 
+// A link to a place on the page itself scrolls there, asked for as a link, and loads nothing again.
+TEST_F(WebPageOnScreenTest, ALinkToAPlaceOnThePageScrollsThereWithoutLoading) {
+    serve("/places", "text/html",
+          "<style>body{margin:0} a{display:block;height:60px}</style>"
+          "<a href='#rules'>rules</a><a href='#nowhere'>nowhere</a><a href='places#end'>end</a>"
+          "<div style='height:2000px'></div><h2 id='rules' style='margin:0'>Rules</h2>"
+          "<div style='height:3000px'></div><a name='end'>end</a>");
+    web->loadRequest(url("/places"));
+    ASSERT_TRUE(settlePage());
+    auto scroll = web->scrollView();
+    constexpr double kBottom = -2;
+    struct Case {
+        const char* name;
+        double y;
+        std::string link;
+        double offset;
+    } cases[] = {
+        {"an id", 30, url("/places#rules"), 2180},
+        {"no such place: the page stays", 90, url("/places#nowhere"), -1},
+        {"a link's name, by the page's own address: as far as the page goes", 150, url("/places#end"), kBottom},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scroll->setContentOffset({0, 0});
+        log->calls.clear();
+        tapAt(100, c.y);
+        loop.runUntil([&] { return !web->isLoading() && net::HttpTask::runningCount() == 0; }, 5);
+        EXPECT_EQ(log->calls, (std::vector<std::string>{"should link " + c.link}));
+        double bottom = scroll->contentSize().height - scroll->bounds().height();
+        EXPECT_GT(bottom, 4000) << "the named place lies below the last screenful";
+        EXPECT_NEAR(scroll->contentOffset().y, c.offset == kBottom ? bottom : std::max(0.0, c.offset), 1);
+    }
+    EXPECT_EQ(hitPaths(), (std::vector<std::string>{"/places"}));
+    // Refused by the delegate: no scroll.
+    log->refused = {url("/places#rules")};
+    scroll->setContentOffset({0, 0});
+    tapAt(100, 30);
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+}
+
 TEST_F(WebPageOnScreenTest, PicturesFramesAndScriptsThatAreNotWebAddressesLoadNothing) {
     serve("/pic.png", "image/png", ui::Image::solid(ui::Color::rgb(0.1, 0.6, 0.2), {40, 40})->pngData());
     serve(
