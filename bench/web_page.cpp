@@ -57,15 +57,24 @@ std::string pictures() {
     return page + "</body></html>";
 }
 
+// One paragraph of short words: a single block of millions of boxes.
+std::string oneParagraph(size_t bytes) {
+    std::string words;
+    words.reserve(bytes);
+    while (words.size() + 2 <= bytes)
+        words += "a ";
+    return "<html><body><p>" + words + "</p></body></html>";
+}
+
 std::string pageFor(int kind, size_t bytes) {
-    return kind == 0 ? paragraphs(bytes) : kind == 1 ? ampersands(bytes) : pictures();
+    return kind == 0 ? paragraphs(bytes) : kind == 1 ? ampersands(bytes) : kind == 3 ? oneParagraph(bytes) : pictures();
 }
 
 std::string caseName(int kind, size_t bytes) {
     if (kind == 2)
         return std::to_string(kPictures) + " pictures of 512x512";
     std::string size = bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
-    return size + (kind == 0 ? " of paragraphs" : " of \"&\"");
+    return size + (kind == 0 ? " of paragraphs" : kind == 3 ? " in one paragraph" : " of \"&\"");
 }
 
 constexpr double kGoalMs = 1000;
@@ -193,7 +202,7 @@ void BM_WebPage(benchmark::State& state) {
         kind == 2 ? "http://127.0.0.1:" + std::to_string(server.port()) + "/" : "http://127.0.0.1/";
     ui::WebImageManager::shared().imageCache().clearMemory();
     const std::string page = pageFor(kind, bytes);
-    double total = 0, stall = 0;
+    double total = 0, stall = 0, frame = 0;
     size_t shown = 0;
     for (auto _ : state) {
         auto window = std::make_shared<ui::Window>();
@@ -230,6 +239,7 @@ void BM_WebPage(benchmark::State& state) {
         longest = std::max({longest, drawn - last, drawn - drawStart});
         total = drawn - start;
         stall = longest;
+        frame = drawn - drawStart;
         if (!finish->done)
             state.SkipWithError("the page did not finish");
         beat.reset();
@@ -244,9 +254,10 @@ void BM_WebPage(benchmark::State& state) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024;
-    char more[160];
-    std::snprintf(more, sizeof more, "(drawn in %.0f ms, process peak RSS so far %.0f MB%s)", total * 1000,
-                  double(usage.ru_maxrss) / 1024,
+    state.counters["frame_s"] = frame;
+    char more[200];
+    std::snprintf(more, sizeof more, "(drawn in %.0f ms, a screenful in %.1f ms, process peak RSS so far %.0f MB%s)",
+                  total * 1000, frame * 1000, double(usage.ru_maxrss) / 1024,
                   kind == 2 ? (", " + std::to_string(shown) + " of " + std::to_string(kPictures) + " shown").c_str()
                             : "");
     printLine("web view, " + caseName(kind, bytes) + ":", stall * 1000, more);
@@ -287,7 +298,8 @@ void BM_TextOnlyPage(benchmark::State& state) {
 
 } // namespace
 
-// kind 0: paragraphs of text; kind 1: nothing but "&"; kind 2: 64 pictures (the size does not apply).
+// kind 0: paragraphs of text; kind 1: nothing but "&"; kind 2: 64 pictures (the size does not apply); kind 3:
+// one paragraph of short words.
 BENCHMARK(BM_WebPage)
     ->Args({0, 100})
     ->Args({0, 1024})
@@ -295,6 +307,7 @@ BENCHMARK(BM_WebPage)
     ->Args({1, 4096})
     ->Args({0, 16384})
     ->Args({2, 0})
+    ->Args({3, 4096})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

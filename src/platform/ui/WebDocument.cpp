@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string_view>
 #include <tuple>
+#include <unordered_set>
 
 namespace ui {
 
@@ -551,13 +552,15 @@ std::string readableText(const litehtml::element::ptr& root) {
 
 // Marks the block boxes that lie wholly outside `area` as skipped, so drawing does not walk down into them:
 // the engine visits every box of the page on each draw otherwise. Returns the boxes marked, to unmark after.
-std::vector<litehtml::element::ptr> cullOutside(const litehtml::element::ptr& root, const litehtml::position& area) {
+// The blocks in `words` hold nothing but words, so they are not looked into.
+std::vector<litehtml::element::ptr> cullOutside(const litehtml::element::ptr& root, const litehtml::position& area,
+                                                const std::unordered_set<const litehtml::element*>& words) {
     std::vector<litehtml::element::ptr> culled;
     std::vector<litehtml::element::ptr> open{root};
     while (!open.empty()) {
         auto el = std::move(open.back());
         open.pop_back();
-        size_t count = el->get_children_count();
+        size_t count = words.count(el.get()) ? 0 : el->get_children_count();
         for (size_t i = 0; i < count; ++i) {
             auto child = el->get_child(static_cast<int>(i));
             if (!child || child->skip())
@@ -577,6 +580,33 @@ std::vector<litehtml::element::ptr> cullOutside(const litehtml::element::ptr& ro
         }
     }
     return culled;
+}
+
+// A block holding this many words or more is handed to the engine a slice at a time when drawn.
+constexpr size_t kLongRun = 512;
+
+// The blocks that hold long runs of words and nothing else. Drawing, the engine walks every child of a block it
+// reaches, so one paragraph of millions of words would cost the same at any scroll; their words lie in line
+// order, so the ones near the visible part are found by halving.
+std::vector<std::shared_ptr<litehtml::html_tag>> longRuns(const litehtml::element::ptr& root) {
+    std::vector<std::shared_ptr<litehtml::html_tag>> runs;
+    std::vector<litehtml::element::ptr> open{root};
+    while (!open.empty()) {
+        auto el = std::move(open.back());
+        open.pop_back();
+        size_t count = el->get_children_count();
+        bool words = count >= kLongRun;
+        for (size_t i = 0; i < count; ++i) {
+            auto child = el->get_child(static_cast<int>(i));
+            if (child->get_display() != litehtml::display_inline_text)
+                words = false;
+            if (child->get_children_count() > 0)
+                open.push_back(std::move(child));
+        }
+        if (auto tag = std::dynamic_pointer_cast<litehtml::html_tag>(el); words && tag)
+            runs.push_back(std::move(tag));
+    }
+    return runs;
 }
 
 // How many elements the parsed page holds, and how deep the deepest sits.
@@ -626,9 +656,12 @@ struct WebDocument::Impl {
     size_t depth = 0;
     std::map<std::string, Size> frameSizes;
     std::shared_ptr<const std::atomic<bool>> cancelled;
+    std::vector<std::shared_ptr<litehtml::html_tag>> longRuns;
+    std::unordered_set<const litehtml::element*> longRunSet;
 
     ~Impl() {
-        // The document's fonts go back to the container, so it goes first.
+        // The document's fonts go back to the container, so it goes first, after what holds its elements.
+        longRuns.clear();
         document.reset();
     }
 };
@@ -682,6 +715,9 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
         if (laidOut > width)
             d.scale = std::max(0.25, double(width) / laidOut);
         d.frameSizes = d.container->frameSizes();
+        d.longRuns = longRuns(d.document->root());
+        for (const auto& run : d.longRuns)
+            d.longRunSet.insert(run.get());
         d.title = collapsed(d.container->caption());
         d.text = readableText(d.document->root());
         for (const auto& img : d.document->root()->select_all("img")) {
@@ -808,8 +844,25 @@ void WebDocument::draw(cairo_t* cr, const Rect& visible, const WebPictures& fetc
         static_cast<int>(std::ceil(visible.width() / s)) + 1, static_cast<int>(std::ceil(visible.height() / s)) + 1);
     // Boxes a little outside the visible part still draw, for what overflows its box (shadows, margins).
     litehtml::position near(clip.x, clip.y - 200, clip.width, clip.height + 400);
-    auto culled = cullOutside(impl_->document->root(), near);
+    auto culled = cullOutside(impl_->document->root(), near, impl_->longRunSet);
+    // Each long run of words gives the engine only its words near the visible part, for this draw.
+    std::vector<std::pair<litehtml::html_tag*, litehtml::elements_vector>> sliced;
+    for (const auto& run : impl_->longRuns) {
+        auto& words = run->children();
+        auto first = std::partition_point(words.begin(), words.end(), [&](const litehtml::element::ptr& w) {
+            return w->get_placement().bottom() < near.top();
+        });
+        auto last = std::partition_point(
+            first, words.end(), [&](const litehtml::element::ptr& w) { return w->get_placement().top() <= near.bottom(); });
+        if (first == words.begin() && last == words.end())
+            continue;
+        litehtml::elements_vector shown(first, last);
+        sliced.emplace_back(run.get(), std::move(shown));
+        words.swap(sliced.back().second);
+    }
     impl_->document->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, 0, &clip);
+    for (auto& [run, all] : sliced)
+        run->children().swap(all);
     for (auto& el : culled)
         el->skip(false);
     impl_->container->endDrawing();

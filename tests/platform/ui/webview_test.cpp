@@ -764,3 +764,29 @@ TEST_F(WebViewTest, AViewFreedWhileItsPageIsLaidOutIsNeverTouched) {
 }
 
 } // namespace
+
+// One paragraph of many thousand words: wherever it is scrolled to, the screen shows its lines from top to bottom.
+TEST_F(WebPageOnScreenTest, AParagraphOfManyWordsDrawsWhereverItIsScrolled) {
+    serve("/words", "text/html",
+          "<body style='margin:0'><p style='margin:0;font-size:20px;line-height:20px'>" + repeated("mm ", 60000) +
+              "</p><p>end</p></body>");
+    web->loadRequest(url("/words"));
+    ASSERT_TRUE(settlePage());
+    window->layoutIfNeeded();
+    auto scroll = web->scrollView();
+    ASSERT_GT(scroll->contentSize().height, 20000);
+    for (double offset : {0.0, 10000.0, scroll->contentSize().height - scroll->bounds().height()}) {
+        SCOPED_TRACE(offset);
+        scroll->setContentOffset({0, offset});
+        auto shot = draw("web_many_words");
+        // Every band of two lines holds ink, down to the last screenful's words above the closing line.
+        const int height = int(window->bounds().height()) - 60;
+        for (int top = 0; top < height; top += 40) {
+            bool ink = false;
+            for (int y = top; y < top + 40 && !ink; y += 2)
+                for (int x = 0; x < 200 && !ink; x += 2)
+                    ink = shot->pixelAt(x, y).r < 0.5;
+            EXPECT_TRUE(ink) << "no words drawn at " << top;
+        }
+    }
+}
