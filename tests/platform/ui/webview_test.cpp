@@ -15,6 +15,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -789,4 +790,25 @@ TEST_F(WebPageOnScreenTest, AParagraphOfManyWordsDrawsWhereverItIsScrolled) {
             EXPECT_TRUE(ink) << "no words drawn at " << top;
         }
     }
+}
+
+// The program may end while a worker is still parsing a page: what the engine shares between pages stays whole
+// to the end, so the worker touches nothing freed.
+TEST(WebDocumentTest, TheProgramEndsWhileAPageIsParsedWithoutTouchingFreedMemory) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto endWhileParsing = [] {
+        std::atomic<bool> started{false};
+        std::thread worker([&started] {
+            const std::string page = repeated("<h1>a</h1><p><b>x</b> <a href=/y>y</a></p><ul><li>z</ul>", 50);
+            for (;;) {
+                ui::WebDocument::make(page, {});
+                started = true;
+            }
+        });
+        worker.detach();
+        while (!started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::exit(0);
+    };
+    EXPECT_EXIT(endWhileParsing(), ::testing::ExitedWithCode(0), "");
 }
