@@ -1,14 +1,19 @@
-// A web page of 100 KB, 1 MB and 4 MB (text paragraphs), 4 MB of "&", and the largest page a reply may bring
-// (16 MiB): the time from the load to a drawn
-// screenful ("layout_draw_s") and the longest the main loop went without turning meanwhile ("stall_s"), against
-// the one-second goal ("goal_s"). "text_only_stall_s" is the same load through the view that drew a page as one
-// label of its text (its measuring path is copied below, only here): all of it ran on the main loop.
+// A web page of 100 KB, 1 MB and 4 MB (text paragraphs), 4 MB of "&", the largest page a reply may bring
+// (16 MiB), and a page of 64 pictures fetched over loopback (512x512 each, within a page's picture budget): the
+// time from the load to a drawn screenful with everything the page fetched, and the longest the main loop went
+// without turning meanwhile, printed one line a case against the one-second goal. The earlier view, which drew
+// a page as one label of its text (its measuring path is copied below, only here), is measured on the same pages
+// for comparison: all of its work ran on the main loop. Its lines say so; they are not the current view's.
+#include "platform/net/HttpServer.h"
 #include "platform/rt/Clock.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/Timer.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/WebDocument.h"
+#include "platform/ui/WebImageManager.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
@@ -19,6 +24,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -41,8 +47,42 @@ std::string ampersands(size_t bytes) {
     return "<html><body>" + std::string(bytes, '&') + "</body></html>";
 }
 
+constexpr int kPictures = 64;
+
+std::string pictures() {
+    std::string page = "<html><head><title>pictures</title></head><body>";
+    for (int i = 0; i < kPictures; ++i)
+        page += "<p>Picture " + std::to_string(i) + ":<br><img src='/picture" + std::to_string(i) +
+                ".png' width=256 height=256></p>\n";
+    return page + "</body></html>";
+}
+
+// One paragraph of short words: a single block of millions of boxes.
+std::string oneParagraph(size_t bytes) {
+    std::string words;
+    words.reserve(bytes);
+    while (words.size() + 2 <= bytes)
+        words += "a ";
+    return "<html><body><p>" + words + "</p></body></html>";
+}
+
 std::string pageFor(int kind, size_t bytes) {
-    return kind == 0 ? paragraphs(bytes) : ampersands(bytes);
+    return kind == 0 ? paragraphs(bytes) : kind == 1 ? ampersands(bytes) : kind == 3 ? oneParagraph(bytes) : pictures();
+}
+
+std::string caseName(int kind, size_t bytes) {
+    if (kind == 2)
+        return std::to_string(kPictures) + " pictures of 512x512";
+    std::string size = bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes >> 10) + " KB";
+    return size + (kind == 0 ? " of paragraphs" : kind == 3 ? " in one paragraph" : " of \"&\"");
+}
+
+constexpr double kGoalMs = 1000;
+
+void printLine(const std::string& what, double stallMs, const std::string& more) {
+    std::printf("%-46s longest stall %8.1f ms against the %4.0f ms goal: %-6s %s\n", what.c_str(), stallMs, kGoalMs,
+                stallMs < kGoalMs ? "within" : "OVER", more.c_str());
+    std::fflush(stdout);
 }
 
 // The text-only view's way, as it was: entities decoded by looking for ";" to the end, the whole text in one
@@ -148,8 +188,22 @@ void BM_WebPage(benchmark::State& state) {
     ui::Screen::reset();
     const int kind = int(state.range(0));
     const size_t bytes = size_t(state.range(1)) << 10;
+    // The pictures come from a loopback server, each at its own address, so none is had from a cache.
+    net::HttpServer server;
+    const std::string png = ui::Image::solid(ui::Color::rgb(0.2, 0.5, 0.8), {512, 512})->pngData();
+    server.setHandler([&png](const net::HttpRequest&, std::shared_ptr<net::HttpResponder> out) {
+        out->respond(200, {{"Content-Type", "image/png"}}, png);
+    });
+    if (kind == 2 && !server.start()) {
+        state.SkipWithError("no loopback server");
+        return;
+    }
+    const std::string base =
+        kind == 2 ? "http://127.0.0.1:" + std::to_string(server.port()) + "/" : "http://127.0.0.1/";
+    ui::WebImageManager::shared().imageCache().clearMemory();
     const std::string page = pageFor(kind, bytes);
-    double total = 0, stall = 0;
+    double total = 0, stall = 0, frame = 0;
+    size_t shown = 0;
     for (auto _ : state) {
         auto window = std::make_shared<ui::Window>();
         window->makeKeyAndVisible();
@@ -165,15 +219,27 @@ void BM_WebPage(benchmark::State& state) {
             last = t;
         });
         double start = now();
-        web->loadHTMLString(page, "http://127.0.0.1/");
+        web->loadHTMLString(page, base);
         auto limit = rt::Timer::create(600, false, [] { rt::MainLoop::instance().quit(); });
         rt::MainLoop::instance().run();
+        if (kind == 2) {
+            // Then every picture, and the page drawn with each as it comes.
+            auto check = rt::Timer::create(0.01, true, [&] {
+                if (!ui::WebImageManager::shared().isRunning() && !web->isLayingOut())
+                    rt::MainLoop::instance().quit();
+                else
+                    benchmark::DoNotOptimize(ui::renderImage(*window, 2));
+            });
+            rt::MainLoop::instance().run();
+            shown = web->fetched().images.size();
+        }
         double drawStart = now();
         auto shot = ui::renderImage(*window, 2);
         double drawn = now();
         longest = std::max({longest, drawn - last, drawn - drawStart});
         total = drawn - start;
         stall = longest;
+        frame = drawn - drawStart;
         if (!finish->done)
             state.SkipWithError("the page did not finish");
         beat.reset();
@@ -184,15 +250,22 @@ void BM_WebPage(benchmark::State& state) {
     }
     state.counters["layout_draw_s"] = total;
     state.counters["stall_s"] = stall;
-    state.counters["goal_s"] = 1.0;
     state.counters["bytes"] = double(page.size());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024;
+    state.counters["frame_s"] = frame;
+    char more[200];
+    std::snprintf(more, sizeof more, "(drawn in %.0f ms, a screenful in %.1f ms, process peak RSS so far %.0f MB%s)",
+                  total * 1000, frame * 1000, double(usage.ru_maxrss) / 1024,
+                  kind == 2 ? (", " + std::to_string(shown) + " of " + std::to_string(kPictures) + " shown").c_str()
+                            : "");
+    printLine("web view, " + caseName(kind, bytes) + ":", stall * 1000, more);
+    server.stop();
 }
 
-// The text-only view held the main loop for all of it; pages it took minutes over are left out (see the
-// arguments below), their figure is the review's.
+// The earlier text-only view, for comparison: it held the main loop for all of it. Pages it took minutes over
+// are left out (see the arguments below).
 void BM_TextOnlyPage(benchmark::State& state) {
     rt::MainLoop::instance().reset();
     ui::Screen::reset();
@@ -217,19 +290,24 @@ void BM_TextOnlyPage(benchmark::State& state) {
         window.reset();
         rt::MainLoop::instance().reset();
     }
-    state.counters["text_only_stall_s"] = stall;
-    state.counters["goal_s"] = 1.0;
+    state.counters["earlier_view_stall_s"] = stall;
+    std::printf("%-46s held the main loop %8.1f ms (the view this one replaced; for comparison only)\n",
+                ("earlier text-only view, " + caseName(kind, bytes) + ":").c_str(), stall * 1000);
+    std::fflush(stdout);
 }
 
 } // namespace
 
-// kind 0: paragraphs of text; kind 1: nothing but "&".
+// kind 0: paragraphs of text; kind 1: nothing but "&"; kind 2: 64 pictures (the size does not apply); kind 3:
+// one paragraph of short words.
 BENCHMARK(BM_WebPage)
     ->Args({0, 100})
     ->Args({0, 1024})
     ->Args({0, 4096})
     ->Args({1, 4096})
     ->Args({0, 16384})
+    ->Args({2, 0})
+    ->Args({3, 4096})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

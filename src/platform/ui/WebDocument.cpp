@@ -1,5 +1,6 @@
 #include "platform/ui/WebDocument.h"
 
+#include "platform/rt/Log.h"
 #include "platform/ui/WebDocumentContainer.h"
 
 #include <cairo.h>
@@ -7,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <string_view>
+#include <tuple>
+#include <unordered_set>
 
 namespace ui {
 
@@ -68,41 +72,263 @@ br { display: block; }
 
 // Deeper than this, start tags are dropped before parsing (their text stays): the parser checks the open
 // elements for every tag, so unbounded nesting would make a page's parse quadratic.
-constexpr int kMaxNesting = 256;
+constexpr size_t kMaxNesting = 256;
+// Formatting elements the parser keeps open for reopening: beyond this many, more are dropped, since the parser
+// reopens all of them after every block that closes them.
+constexpr size_t kMaxOpenFormatting = 12;
+// Tables open at once: the engine lays out a table's cells again for each table around it, so nested tables
+// cost time exponential in their depth. Deeper tables lose their table, row and cell tags; their text stays.
+constexpr size_t kMaxOpenTables = 8;
 
-bool isVoidOrSelfClosing(const std::string& name) {
-    static const char* names[] = {"area", "base", "br",    "col",    "embed", "hr",  "img",   "input",
-                                  "link", "meta", "param", "source", "track", "wbr", "frame", "keygen"};
-    return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
+bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Elements the parser closes by itself when the next of their kind comes: they never nest deep.
-bool closesItself(const std::string& name) {
-    static const char* names[] = {"p",     "li",    "dt",       "dd", "tr", "td", "th",   "option", "optgroup", "thead",
-                                  "tbody", "tfoot", "colgroup", "rb", "rt", "rp", "html", "head",   "body"};
-    return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
+bool isVoid(std::string_view name) {
+    return isOneOf(name, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source",
+                          "track", "wbr", "frame", "keygen", "basefont", "bgsound", "image"});
 }
 
-// The page with start tags beyond kMaxNesting open elements left out. One pass; raw text (scripts, styles)
-// and comments are copied as they are.
-std::string boundedNesting(const std::string& html) {
+bool isFormatting(std::string_view name) {
+    return isOneOf(name,
+                   {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"});
+}
+
+// Start tags after which the parser does not reopen closed formatting elements (blocks, tables, the head's).
+bool keepsFormattingClosed(std::string_view name) {
+    return isOneOf(name,
+                   {"html",     "head",     "body",       "base",     "basefont",  "bgsound",  "link",    "meta",
+                    "noframes", "script",   "style",      "template", "title",     "frameset", "frame",   "address",
+                    "article",  "aside",    "blockquote", "center",   "details",   "dialog",   "dir",     "div",
+                    "dl",       "fieldset", "figcaption", "figure",   "footer",    "header",   "hgroup",  "main",
+                    "menu",     "nav",      "ol",         "p",        "search",    "section",  "summary", "ul",
+                    "h1",       "h2",       "h3",         "h4",       "h5",        "h6",       "pre",     "listing",
+                    "form",     "li",       "dd",         "dt",       "plaintext", "table",    "hr",      "textarea",
+                    "iframe",   "noembed",  "noscript",   "caption",  "col",       "colgroup", "tbody",   "td",
+                    "tfoot",    "th",       "thead",      "tr",       "param",     "source",   "track",   "rb",
+                    "rp",       "rt",       "rtc"});
+}
+
+// Start tags that close an open paragraph first.
+bool closesParagraph(std::string_view name) {
+    return isOneOf(name, {"address", "article", "aside",     "blockquote", "center", "details", "dialog",  "dir",
+                          "div",     "dl",      "fieldset",  "figcaption", "figure", "footer",  "header",  "hgroup",
+                          "main",    "menu",    "nav",       "ol",         "p",      "search",  "section", "summary",
+                          "ul",      "h1",      "h2",        "h3",         "h4",     "h5",      "h6",      "pre",
+                          "listing", "form",    "plaintext", "hr",         "xmp",    "li",      "dd",      "dt"});
+}
+
+// End tags the parser takes only for an element in scope, closing whatever is open inside it.
+bool endsByScope(std::string_view name) {
+    return closesParagraph(name) ||
+           isOneOf(name, {"button", "applet", "marquee",  "object", "table",    "tbody",    "thead",
+                          "tfoot",  "tr",     "td",       "th",     "caption",  "template", "select",
+                          "body",   "html",   "colgroup", "option", "optgroup", "textarea", "title",
+                          "script", "style",  "noscript", "iframe", "noembed",  "noframes"});
+}
+
+// Elements the end tag of another ordinary one closes on its way: text-level ones.
+bool isPhrasing(std::string_view name) {
+    return isOneOf(name, {"span", "label", "abbr", "cite", "sub", "sup", "ins",  "del",    "q",    "mark",    "time",
+                          "var",  "kbd",   "samp", "dfn",  "bdi", "bdo", "data", "output", "ruby", "acronym", "font"});
+}
+
+// Elements whose end clears the formatting elements opened inside them.
+bool isFormattingBoundary(std::string_view name) {
+    return isOneOf(name, {"td", "th", "caption", "applet", "object", "marquee", "template"});
+}
+
+// Elements an end tag does not reach past: the parser ignores the end tag of an element outside them.
+bool isScopeBoundary(std::string_view name, std::string_view closing) {
+    if (isOneOf(name, {"html", "table", "td", "th", "caption", "applet", "marquee", "object", "template",
+                       "foreignobject", "desc", "title", "mi", "mo", "mn", "ms", "mtext", "annotation-xml"}))
+        return true;
+    return (closing == "li" && isOneOf(name, {"ol", "ul"})) || (closing == "p" && name == "button");
+}
+
+// Elements a start tag of their own kind closes when it comes straight after them (or after formatting).
+bool closesItsKind(std::string_view name) {
+    return isOneOf(name, {"p", "li", "dt", "dd", "tr", "td", "th", "option", "optgroup", "thead", "tbody", "tfoot",
+                          "colgroup", "rb", "rt", "rp"});
+}
+
+bool isTablePart(std::string_view name) {
+    return isOneOf(name, {"table", "caption", "colgroup", "col", "thead", "tbody", "tfoot", "tr", "td", "th"});
+}
+
+bool isRawText(std::string_view name) {
+    return isOneOf(name, {"script", "style", "textarea", "title", "xmp", "noscript", "iframe", "noembed", "noframes"});
+}
+
+// Where the tag whose attributes start at `k` ends (past its ">"), read as the parser reads it: a ">" inside a
+// quoted attribute value does not end it.
+size_t tagEnd(const std::string& html, size_t k) {
+    enum { BeforeName, Name, AfterName, BeforeValue, Quoted, AfterQuoted, Unquoted, SelfClosing } state = BeforeName;
+    char quote = 0;
+    const size_t n = html.size();
+    for (; k < n; ++k) {
+        const char c = html[k];
+        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+        switch (state) {
+        case Quoted:
+            if (c == quote)
+                state = AfterQuoted;
+            continue;
+        case Unquoted:
+            if (c == '>')
+                return k + 1;
+            if (space)
+                state = BeforeName;
+            continue;
+        case BeforeValue:
+            if (c == '"' || c == '\'') {
+                quote = c;
+                state = Quoted;
+            } else if (c == '>') {
+                return k + 1;
+            } else if (!space) {
+                state = Unquoted;
+            }
+            continue;
+        case SelfClosing:
+            if (c == '>')
+                return k + 1;
+            state = BeforeName;
+            --k; // read again as the start of an attribute
+            continue;
+        default:
+            break;
+        }
+        if (c == '>')
+            return k + 1;
+        if (c == '/') {
+            state = SelfClosing;
+            continue;
+        }
+        switch (state) {
+        case BeforeName:
+            if (!space)
+                state = Name; // a first "=" is part of the name
+            break;
+        case Name:
+            if (space)
+                state = AfterName;
+            else if (c == '=')
+                state = BeforeValue;
+            break;
+        case AfterName:
+            if (c == '=')
+                state = BeforeValue;
+            else if (!space)
+                state = Name;
+            break;
+        case AfterQuoted:
+            state = space ? BeforeName : Name;
+            break;
+        default:
+            break;
+        }
+    }
+    return n;
+}
+
+// The page with the tags the parser would nest too deep, reopen too often or that go beyond `maxTags` left out;
+// their text stays. One pass that follows the parser's open elements conservatively: an element counts as open
+// until its own end tag (or a like one right after it) closes it, so the parser never nests deeper than counted.
+// Raw text (scripts, styles) and comments are copied as they are. `dropped` counts the tags left out.
+std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropped) {
+    struct Open {
+        std::string name;
+        bool formatting = false;
+    };
+    struct Active {
+        std::string name; // empty for a boundary's mark
+        bool open = true; // still among the open elements; otherwise reopened at the next tag or text
+    };
     std::string out;
     out.reserve(html.size());
-    int depth = 0;
-    size_t i = 0;
+    std::vector<Open> open;
+    std::vector<Active> active;
+    size_t tags = 0;
+    size_t tablesLeftOut = 0; // tables too deep, still open: their parts are left out as well
+    dropped = 0;
     const size_t n = html.size();
     auto lowerAt = [&](size_t k) { return static_cast<char>(std::tolower(static_cast<unsigned char>(html[k]))); };
+    auto activeCount = [&] {
+        return static_cast<size_t>(
+            std::count_if(active.begin(), active.end(), [](const Active& a) { return !a.name.empty(); }));
+    };
+    // The parser reopens the formatting elements closed by another's end: they count again, as elements and depth.
+    auto reopen = [&] {
+        size_t from = active.size();
+        while (from > 0 && !active[from - 1].name.empty())
+            --from;
+        for (size_t k = from; k < active.size(); ++k) {
+            if (active[k].open)
+                continue;
+            active[k].open = true;
+            open.push_back({active[k].name, true});
+            ++tags;
+        }
+    };
+    // Closes open elements from the top down to `at`, and what they leave of the formatting ones.
+    auto closeTo = [&](size_t at) {
+        while (open.size() > at) {
+            Open gone = std::move(open.back());
+            open.pop_back();
+            if (gone.formatting) {
+                for (size_t k = active.size(); k-- > 0;)
+                    if (active[k].open && active[k].name == gone.name) {
+                        active[k].open = false;
+                        break;
+                    }
+            } else if (isFormattingBoundary(gone.name)) {
+                while (!active.empty() && !active.back().name.empty())
+                    active.pop_back();
+                if (!active.empty())
+                    active.pop_back();
+            }
+        }
+    };
+    // A formatting element's end: only that element closes, when in scope; what was opened inside it the parser
+    // keeps open or reopens.
+    auto closeFormatting = [&](const std::string& name) {
+        size_t o = open.size();
+        while (o-- > 0 && open[o].name != name && !isScopeBoundary(open[o].name, name)) {
+        }
+        if (o < open.size() && open[o].name != name)
+            return;
+        if (o < open.size())
+            open.erase(open.begin() + static_cast<std::ptrdiff_t>(o));
+        for (size_t a = active.size(); a-- > 0 && !active[a].name.empty();)
+            if (active[a].name == name) {
+                active.erase(active.begin() + static_cast<std::ptrdiff_t>(a));
+                break;
+            }
+    };
+    size_t i = 0;
     while (i < n) {
         size_t lt = html.find('<', i);
         if (lt == std::string::npos || lt + 1 >= n) {
             out.append(html, i, std::string::npos);
             break;
         }
-        out.append(html, i, lt - i);
+        if (lt > i) {
+            out.append(html, i, lt - i);
+            reopen();
+        }
         i = lt;
         if (html.compare(i, 4, "<!--") == 0) {
-            size_t end = html.find("-->", i + 4);
-            end = end == std::string::npos ? n : end + 3;
+            // Ends at the first "-->" or "--!>"; "<!-->" and "<!--->" are whole comments.
+            size_t end;
+            if (html.compare(i + 4, 1, ">") == 0)
+                end = i + 5;
+            else if (html.compare(i + 4, 2, "->") == 0)
+                end = i + 6;
+            else {
+                size_t a = html.find("-->", i + 4), b = html.find("--!>", i + 4);
+                end = std::min(a == std::string::npos ? n : a + 3, b == std::string::npos ? n : b + 4);
+            }
             out.append(html, i, end - i);
             i = end;
             continue;
@@ -110,32 +336,123 @@ std::string boundedNesting(const std::string& html) {
         bool closing = html[i + 1] == '/';
         size_t k = i + (closing ? 2 : 1);
         if (k >= n || !std::isalpha(static_cast<unsigned char>(html[k]))) {
+            if (html[i + 1] == '!' || html[i + 1] == '?' || closing) {
+                // Doctypes and other markup up to the next ">", which holds no tag.
+                size_t gt = html.find('>', i);
+                size_t end = gt == std::string::npos ? n : gt + 1;
+                out.append(html, i, end - i);
+                i = end;
+                continue;
+            }
             out.push_back('<');
             ++i;
             continue;
         }
+        // The name runs as the parser reads it; a name too long to be a known one matches no other.
         std::string name;
-        while (k < n && (std::isalnum(static_cast<unsigned char>(html[k])) || html[k] == '-') && name.size() < 16)
-            name.push_back(lowerAt(k++));
-        size_t gt = html.find('>', k);
-        size_t end = gt == std::string::npos ? n : gt + 1;
-        bool selfClosing = gt != std::string::npos && gt > i && html[gt - 1] == '/';
-        if (closing) {
-            if (!closesItself(name) && !isVoidOrSelfClosing(name))
-                depth = std::max(0, depth - 1);
-            out.append(html, i, end - i);
+        bool longName = false;
+        while (k < n && !std::isspace(static_cast<unsigned char>(html[k])) && html[k] != '/' && html[k] != '>') {
+            if (name.size() < 32)
+                name.push_back(lowerAt(k));
+            else
+                longName = true;
+            ++k;
+        }
+        if (longName)
+            name = "\x01";
+        const size_t end = tagEnd(html, k);
+        if (tags >= maxTags) {
+            ++dropped;
             i = end;
             continue;
         }
-        bool nests = !closesItself(name) && !isVoidOrSelfClosing(name) && !selfClosing;
-        if (nests && depth >= kMaxNesting) {
+        if (isTablePart(name)) {
+            bool leaveOut = tablesLeftOut > 0;
+            if (name == "table" && !closing) {
+                auto tables = std::count_if(open.begin(), open.end(), [](const Open& o) { return o.name == "table"; });
+                leaveOut = leaveOut || static_cast<size_t>(tables) >= kMaxOpenTables;
+                tablesLeftOut += leaveOut ? 1 : 0;
+            } else if (name == "table" && leaveOut) {
+                --tablesLeftOut;
+            }
+            if (leaveOut) {
+                ++dropped;
+                i = end;
+                continue;
+            }
+        }
+        if (closing) {
+            ++tags;
+            out.append(html, i, end - i);
+            i = end;
+            if (isFormatting(name)) {
+                closeFormatting(name);
+                continue;
+            }
+            const bool byScope = endsByScope(name);
+            for (size_t o = open.size(); o-- > 0;) {
+                if (open[o].name == name) {
+                    closeTo(o);
+                    break;
+                }
+                if (byScope ? isScopeBoundary(open[o].name, name) : !open[o].formatting && !isPhrasing(open[o].name))
+                    break;
+            }
+            continue;
+        }
+        if (closesParagraph(name)) {
+            for (size_t o = open.size(); o-- > 0;) {
+                if (open[o].name == "p") {
+                    closeTo(o);
+                    break;
+                }
+                if (isScopeBoundary(open[o].name, "p"))
+                    break;
+            }
+        }
+        if (!keepsFormattingClosed(name))
+            reopen();
+        if (name == "a") {
+            // A link starts by ending the one still open.
+            for (size_t a = active.size(); a-- > 0 && !active[a].name.empty();)
+                if (active[a].name == "a") {
+                    closeFormatting(name);
+                    break;
+                }
+        }
+        if (closesItsKind(name)) {
+            for (size_t o = open.size(); o-- > 0;) {
+                if (open[o].name == name) {
+                    closeTo(o);
+                    break;
+                }
+                if (!open[o].formatting && open[o].name != "p")
+                    break;
+            }
+        }
+        // A "/>" closes only a void element (and one of drawings and formulas, counted open all the same).
+        bool nests = !isVoid(name) && name != "html" && name != "head" && name != "body";
+        bool formatting = isFormatting(name);
+        if ((nests && open.size() >= kMaxNesting) || (formatting && activeCount() >= kMaxOpenFormatting)) {
+            ++dropped;
             i = end; // left out; what it holds stays in its parent
             continue;
         }
+        ++tags;
         out.append(html, i, end - i);
         i = end;
-        if (name == "script" || name == "style" || name == "textarea" || name == "title" || name == "xmp" ||
-            name == "noscript") {
+        if (!nests)
+            continue;
+        open.push_back({name, formatting});
+        if (formatting)
+            active.push_back({name, true});
+        else if (isFormattingBoundary(name))
+            active.push_back({std::string(), true});
+        if (name == "plaintext") {
+            out.append(html, i, std::string::npos);
+            break;
+        }
+        if (isRawText(name)) {
             // Raw text up to its own end tag: nothing in it is a tag.
             std::string close = "</" + name;
             size_t stop = i;
@@ -154,19 +471,17 @@ std::string boundedNesting(const std::string& html) {
             }
             out.append(html, i, stop - i);
             i = stop;
-            continue;
         }
-        if (nests)
-            ++depth;
     }
     return out;
 }
 
 std::once_flag stylesLoaded;
+// Never freed: a worker may still be laying out a page while the program exits.
 litehtml::context& pageContext() {
-    static litehtml::context context;
-    std::call_once(stylesLoaded, [] { context.load_master_stylesheet(kPageStyles); });
-    return context;
+    static auto* context = new litehtml::context;
+    std::call_once(stylesLoaded, [] { context->load_master_stylesheet(kPageStyles); });
+    return *context;
 }
 
 bool isBlock(litehtml::style_display d) {
@@ -237,13 +552,15 @@ std::string readableText(const litehtml::element::ptr& root) {
 
 // Marks the block boxes that lie wholly outside `area` as skipped, so drawing does not walk down into them:
 // the engine visits every box of the page on each draw otherwise. Returns the boxes marked, to unmark after.
-std::vector<litehtml::element::ptr> cullOutside(const litehtml::element::ptr& root, const litehtml::position& area) {
+// The blocks in `words` hold nothing but words, so they are not looked into.
+std::vector<litehtml::element::ptr> cullOutside(const litehtml::element::ptr& root, const litehtml::position& area,
+                                                const std::unordered_set<const litehtml::element*>& words) {
     std::vector<litehtml::element::ptr> culled;
     std::vector<litehtml::element::ptr> open{root};
     while (!open.empty()) {
         auto el = std::move(open.back());
         open.pop_back();
-        size_t count = el->get_children_count();
+        size_t count = words.count(el.get()) ? 0 : el->get_children_count();
         for (size_t i = 0; i < count; ++i) {
             auto child = el->get_child(static_cast<int>(i));
             if (!child || child->skip())
@@ -263,6 +580,49 @@ std::vector<litehtml::element::ptr> cullOutside(const litehtml::element::ptr& ro
         }
     }
     return culled;
+}
+
+// A block holding this many words or more is handed to the engine a slice at a time when drawn.
+constexpr size_t kLongRun = 512;
+
+// The blocks that hold long runs of words and nothing else. Drawing, the engine walks every child of a block it
+// reaches, so one paragraph of millions of words would cost the same at any scroll; their words lie in line
+// order, so the ones near the visible part are found by halving.
+std::vector<std::shared_ptr<litehtml::html_tag>> longRuns(const litehtml::element::ptr& root) {
+    std::vector<std::shared_ptr<litehtml::html_tag>> runs;
+    std::vector<litehtml::element::ptr> open{root};
+    while (!open.empty()) {
+        auto el = std::move(open.back());
+        open.pop_back();
+        size_t count = el->get_children_count();
+        bool words = count >= kLongRun;
+        for (size_t i = 0; i < count; ++i) {
+            auto child = el->get_child(static_cast<int>(i));
+            if (child->get_display() != litehtml::display_inline_text)
+                words = false;
+            if (child->get_children_count() > 0)
+                open.push_back(std::move(child));
+        }
+        if (auto tag = std::dynamic_pointer_cast<litehtml::html_tag>(el); words && tag)
+            runs.push_back(std::move(tag));
+    }
+    return runs;
+}
+
+// How many elements the parsed page holds, and how deep the deepest sits.
+std::pair<size_t, size_t> treeShape(const litehtml::element::ptr& root) {
+    size_t count = 0, deepest = 0;
+    std::vector<std::pair<litehtml::element::ptr, size_t>> open{{root, 1}};
+    while (!open.empty()) {
+        auto [el, depth] = std::move(open.back());
+        open.pop_back();
+        ++count;
+        deepest = std::max(deepest, depth);
+        size_t children = el->get_children_count();
+        for (size_t i = 0; i < children; ++i)
+            open.emplace_back(el->get_child(static_cast<int>(i)), depth + 1);
+    }
+    return {count, deepest};
 }
 
 std::string collapsed(const std::string& s) {
@@ -292,11 +652,16 @@ struct WebDocument::Impl {
     std::string text;
     bool needsPictureSizes = false;
     bool cut = false;
+    size_t elements = 0;
+    size_t depth = 0;
     std::map<std::string, Size> frameSizes;
     std::shared_ptr<const std::atomic<bool>> cancelled;
+    std::vector<std::shared_ptr<litehtml::html_tag>> longRuns;
+    std::unordered_set<const litehtml::element*> longRunSet;
 
     ~Impl() {
-        // The document's fonts go back to the container, so it goes first.
+        // The document's fonts go back to the container, so it goes first, after what holds its elements.
+        longRuns.clear();
         document.reset();
     }
 };
@@ -313,30 +678,46 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
     d.cancelled = options.cancelled;
     d.container = std::make_unique<WebDocumentContainer>(options.baseURL, width, height, options.pictureSizes,
                                                          options.cancelled.get());
+    auto stopped = [&] { return d.cancelled && d.cancelled->load(); };
     try {
-        std::string bounded = boundedNesting(utf8);
-        if (bounded.size() > kMaxLaidOutBytes) {
-            // Cut before a tag where one is near, else between two characters.
-            size_t at = bounded.rfind('<', kMaxLaidOutBytes);
-            if (at == std::string::npos || kMaxLaidOutBytes - at > 4096) {
-                at = kMaxLaidOutBytes;
-                while (at > 0 && (static_cast<unsigned char>(bounded[at]) & 0xC0) == 0x80)
+        const size_t maxBytes = std::min(options.maxBytes, kMaxLaidOutBytes);
+        // A frame given part of its page's bytes takes tags in proportion, as dense as a full page of 1 MiB.
+        const size_t maxTags = std::clamp<size_t>(
+            static_cast<size_t>(double(kMaxTags) * double(maxBytes) / double(size_t(1) << 20)), 1000, kMaxTags);
+        // Only the page's start is laid out: cut before a tag where one is near, else between two characters.
+        size_t at = utf8.size();
+        if (at > maxBytes) {
+            at = utf8.rfind('<', maxBytes);
+            if (at == std::string::npos || maxBytes - at > 4096) {
+                at = maxBytes;
+                while (at > 0 && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80)
                     --at;
             }
-            bounded.resize(at);
             d.cut = true;
         }
-        d.document = litehtml::document::createFromUTF8(bounded.c_str(), d.container.get(), &pageContext());
-        if (!d.document || (d.cancelled && d.cancelled->load()))
+        size_t dropped = 0;
+        std::string bounded = boundedMarkup(d.cut ? utf8.substr(0, at) : utf8, maxTags, dropped);
+        if (dropped > 0)
+            OMBRA_LOG("page of {} bytes: {} tags left out, too deep, too many or reopened too often", at, dropped);
+        if (stopped())
             return nullptr;
+        d.document = litehtml::document::createFromUTF8(bounded.c_str(), d.container.get(), &pageContext());
+        if (!d.document || stopped())
+            return nullptr;
+        std::tie(d.elements, d.depth) = treeShape(d.document->root());
         d.container->setInterruptible(true);
         d.document->render(width);
         d.container->setInterruptible(false);
+        if (stopped())
+            return nullptr;
         d.layoutWidth = width;
         int laidOut = d.document->width();
         if (laidOut > width)
             d.scale = std::max(0.25, double(width) / laidOut);
         d.frameSizes = d.container->frameSizes();
+        d.longRuns = longRuns(d.document->root());
+        for (const auto& run : d.longRuns)
+            d.longRunSet.insert(run.get());
         d.title = collapsed(d.container->caption());
         d.text = readableText(d.document->root());
         for (const auto& img : d.document->root()->select_all("img")) {
@@ -348,6 +729,8 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
                 break;
             }
         }
+        if (stopped())
+            return nullptr;
     } catch (const WebDocumentContainer::Cancelled&) {
         return nullptr;
     } catch (const std::exception&) {
@@ -400,6 +783,14 @@ bool WebDocument::isCut() const {
     return impl_->cut;
 }
 
+size_t WebDocument::elementCount() const {
+    return impl_->elements;
+}
+
+size_t WebDocument::depth() const {
+    return impl_->depth;
+}
+
 bool WebDocument::needsPictureSizes() const {
     return impl_->needsPictureSizes;
 }
@@ -422,6 +813,25 @@ std::string WebDocument::linkAt(Point point) const {
     return {};
 }
 
+double WebDocument::anchorTop(const std::string& fragment) const {
+    if (!impl_->document || fragment.empty())
+        return -1;
+    // Without recursion, the first in the page's order: a hostile page may nest as deep as the parser lets it.
+    std::vector<litehtml::element::ptr> open{impl_->document->root()};
+    while (!open.empty()) {
+        auto el = std::move(open.back());
+        open.pop_back();
+        const char* id = el->get_attr("id");
+        const char* tag = el->get_tagName();
+        const char* name = tag && std::string_view(tag) == "a" ? el->get_attr("name") : nullptr;
+        if ((id && fragment == id) || (name && fragment == name))
+            return el->get_placement().y * impl_->scale;
+        for (size_t i = el->get_children_count(); i-- > 0;)
+            open.push_back(el->get_child(static_cast<int>(i)));
+    }
+    return -1;
+}
+
 void WebDocument::draw(cairo_t* cr, const Rect& visible, const WebPictures& fetched) {
     if (!impl_->document)
         return;
@@ -434,8 +844,25 @@ void WebDocument::draw(cairo_t* cr, const Rect& visible, const WebPictures& fetc
         static_cast<int>(std::ceil(visible.width() / s)) + 1, static_cast<int>(std::ceil(visible.height() / s)) + 1);
     // Boxes a little outside the visible part still draw, for what overflows its box (shadows, margins).
     litehtml::position near(clip.x, clip.y - 200, clip.width, clip.height + 400);
-    auto culled = cullOutside(impl_->document->root(), near);
+    auto culled = cullOutside(impl_->document->root(), near, impl_->longRunSet);
+    // Each long run of words gives the engine only its words near the visible part, for this draw.
+    std::vector<std::pair<litehtml::html_tag*, litehtml::elements_vector>> sliced;
+    for (const auto& run : impl_->longRuns) {
+        auto& words = run->children();
+        auto first = std::partition_point(words.begin(), words.end(), [&](const litehtml::element::ptr& w) {
+            return w->get_placement().bottom() < near.top();
+        });
+        auto last = std::partition_point(
+            first, words.end(), [&](const litehtml::element::ptr& w) { return w->get_placement().top() <= near.bottom(); });
+        if (first == words.begin() && last == words.end())
+            continue;
+        litehtml::elements_vector shown(first, last);
+        sliced.emplace_back(run.get(), std::move(shown));
+        words.swap(sliced.back().second);
+    }
     impl_->document->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, 0, &clip);
+    for (auto& [run, all] : sliced)
+        run->children().swap(all);
     for (auto& el : culled)
         el->skip(false);
     impl_->container->endDrawing();

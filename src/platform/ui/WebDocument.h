@@ -24,6 +24,8 @@ struct WebPictures {
     std::set<std::string> failed;
     std::set<std::string> asked;
     std::map<std::string, std::shared_ptr<WebDocument>> frames;
+    size_t pictureBytes = 0; // pixels of the pictures kept
+    size_t frameBytes = 0;   // of the frames' pages, the bytes given to their layouts
 };
 
 // One web page parsed and laid out at a width, ready to draw. Made on a worker thread (the work grows with the
@@ -34,12 +36,17 @@ public:
     // Of a longer page only this much is laid out: every box of the engine costs far more memory than the
     // bytes it came from (a 4 MiB page takes about 800 MB to lay out).
     static constexpr size_t kMaxLaidOutBytes = size_t(4) << 20;
+    // Tags of a page beyond this many are left out (their text stays): the parser may make an element of each.
+    static constexpr size_t kMaxTags = 100'000;
 
     struct Options {
         std::string baseURL;
         double width = 320; // the viewport, in points
         double height = 480;
         std::map<std::string, Size> pictureSizes; // pictures already had, by address
+        // Bytes laid out at most (a frame's share of its page's), no more than kMaxLaidOutBytes; a share under
+        // 1 MiB takes fewer tags in proportion.
+        size_t maxBytes = kMaxLaidOutBytes;
         // Set from any thread: the layout stops at its next step and make() gives nothing.
         std::shared_ptr<const std::atomic<bool>> cancelled;
     };
@@ -66,11 +73,17 @@ public:
     Size frameSize(const std::string& url) const;
     // True when a picture without a width and height of its own shows: its arrival changes the layout.
     bool needsPictureSizes() const;
-    // True when the page was longer than kMaxLaidOutBytes and its end was left out.
+    // True when the page was longer than its bound and its end was left out.
     bool isCut() const;
+    // The elements the page was parsed into, and how deep the deepest of them is nested.
+    size_t elementCount() const;
+    size_t depth() const;
 
     // The absolute address of the link under a point of the drawn page, empty when none.
     std::string linkAt(Point point) const;
+    // Where the element a fragment names (by its id, or a link's name) starts down the drawn page; negative
+    // when none does.
+    double anchorTop(const std::string& fragment) const;
 
     // Draws the part of the page inside `visible` (points of the drawn page), with what was fetched for it.
     // Main thread.

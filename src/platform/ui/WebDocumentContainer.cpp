@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <sstream>
+#include <cstring>
+#include <strings.h>
 
 namespace ui {
 
@@ -191,22 +194,117 @@ UChar32 decodeAt(const std::string_view s, size_t i, size_t n) {
     return c;
 }
 
+// A colour written as hue, saturation and lightness, as "rgba(r, g, b, a)"; empty if it does not read as one.
+std::string fromHsl(std::string_view s) {
+    size_t open = s.find('(');
+    if (open == std::string_view::npos)
+        return {};
+    std::vector<double> values;
+    std::string args(s.substr(open + 1));
+    for (char& c : args)
+        if (c == ',' || c == '/' || c == ')')
+            c = ' ';
+    std::istringstream in(args);
+    std::string word;
+    while (in >> word && values.size() < 4) {
+        char* end = nullptr;
+        double v = std::strtod(word.c_str(), &end);
+        if (end == word.c_str() || !std::isfinite(v))
+            return {};
+        if (std::string_view(end) == "%")
+            v /= values.size() == 3 ? 100 : 1;
+        else if (std::string_view(end) == "turn")
+            v *= 360;
+        else if (std::string_view(end) == "rad")
+            v *= 180 / M_PI;
+        values.push_back(v);
+    }
+    if (values.size() < 3)
+        return {};
+    double h = std::fmod(std::fmod(values[0], 360) + 360, 360) / 360;
+    double sat = std::clamp(values[1] / 100, 0.0, 1.0), light = std::clamp(values[2] / 100, 0.0, 1.0);
+    double alpha = values.size() > 3 ? std::clamp(values[3], 0.0, 1.0) : 1.0;
+    double q = light < 0.5 ? light * (1 + sat) : light + sat - light * sat, p = 2 * light - q;
+    auto channel = [&](double t) {
+        t = t < 0 ? t + 1 : t > 1 ? t - 1 : t;
+        double v = t < 1.0 / 6 ? p + (q - p) * 6 * t : t < 0.5 ? q : t < 2.0 / 3 ? p + (q - p) * (2.0 / 3 - t) * 6 : p;
+        return static_cast<int>(std::lround(v * 255));
+    };
+    return "rgba(" + std::to_string(channel(h + 1.0 / 3)) + ", " + std::to_string(channel(h)) + ", " +
+           std::to_string(channel(h - 1.0 / 3)) + ", " + std::to_string(alpha) + ")";
+}
+
+bool isColorName(std::string_view word) {
+    for (const litehtml::def_color* d = litehtml::g_def_colors; d->name; ++d)
+        if (word.size() == std::strlen(d->name) && strncasecmp(word.data(), d->name, word.size()) == 0)
+            return true;
+    return false;
+}
+
+// A colour the engine does not read itself: hsl() as its own colour, a gradient as its first colour stop (or
+// nothing drawn); anything else as the engine would have it.
+std::string readableColor(const std::string& color) {
+    std::string s;
+    for (char c : color)
+        s.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    auto asColor = [](const std::string& word) -> std::string {
+        if (word.rfind("hsl", 0) == 0)
+            return fromHsl(word);
+        if ((word.size() > 1 && word[0] == '#') || word.rfind("rgb", 0) == 0 || isColorName(word))
+            return word;
+        return {};
+    };
+    if (s.rfind("hsl", 0) == 0)
+        return fromHsl(s);
+    // The last of a background's layers, read as a word of its own: "center,#ffe".
+    if (size_t comma = s.rfind(','); comma != std::string::npos && s.find('(') == std::string::npos)
+        return asColor(s.substr(comma + 1));
+    if (s.find("gradient") == std::string::npos)
+        return {};
+    // The stops follow the first "(": the first that starts with a colour gives it.
+    size_t at = s.find('(');
+    while (at != std::string::npos && at < s.size()) {
+        size_t from = s.find_first_not_of(" \t\n(,", at);
+        if (from == std::string::npos)
+            break;
+        size_t to = from;
+        for (int depth = 0; to < s.size(); ++to) {
+            if (s[to] == '(')
+                ++depth;
+            else if (s[to] == ')' && depth-- == 0)
+                break;
+            else if ((s[to] == ',' || s[to] == ' ') && depth == 0)
+                break;
+        }
+        if (std::string word = asColor(s.substr(from, to - from)); !word.empty())
+            return word;
+        at = s.find(',', to);
+    }
+    return "transparent";
+}
+
 } // namespace
 
-// One font map for every page; Pango objects are not thread-safe, so each use of it holds this lock.
+// One font map for every page; Pango objects are not thread-safe, so each use of it holds this lock. Never
+// freed: a worker may still be laying out a page while the program exits.
 static std::mutex& fontLock() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 void WebDocumentContainer::beginDrawing(cairo_t* cr, const WebPictures* fetched) {
     fetched_ = fetched;
+    drawingOn_ = cr;
+    clips_ = 0;
     std::lock_guard lock(fontLock());
     drawing_ = newContext();
     pango_cairo_update_context(cr, drawing_);
 }
 
 void WebDocumentContainer::endDrawing() {
+    for (; clips_ > 0 && drawingOn_; --clips_)
+        cairo_restore(drawingOn_);
+    drawingOn_ = nullptr;
     fetched_ = nullptr;
     std::lock_guard lock(fontLock());
     if (drawing_)
@@ -586,11 +684,29 @@ void WebDocumentContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::
     cairo_restore(cr);
 }
 
-void WebDocumentContainer::set_clip(const litehtml::position&, const litehtml::border_radiuses&, bool, bool) {
-    // Overflow clipping is left to the view: the page is one scrolled surface.
+// A box whose overflow is hidden: what its children draw stays within it, and within its rounded corners.
+void WebDocumentContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses& radius, bool,
+                                    bool) {
+    if (!drawingOn_)
+        return;
+    cairo_save(drawingOn_);
+    ++clips_;
+    cairo_new_path(drawingOn_);
+    roundedRect(drawingOn_, pos, radius);
+    cairo_clip(drawingOn_);
+    cairo_new_path(drawingOn_);
 }
 
-void WebDocumentContainer::del_clip() {}
+void WebDocumentContainer::del_clip() {
+    if (!drawingOn_ || clips_ == 0)
+        return;
+    --clips_;
+    cairo_restore(drawingOn_);
+}
+
+litehtml::tstring WebDocumentContainer::resolve_color(const litehtml::tstring& color) const {
+    return readableColor(color);
+}
 
 // The page.
 

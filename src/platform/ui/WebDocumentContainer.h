@@ -80,6 +80,7 @@ public:
                   bool valid_y) override;
     void del_clip() override;
     void get_client_rect(litehtml::position& client) const override;
+    litehtml::tstring resolve_color(const litehtml::tstring& color) const override;
     std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t* tag_name,
                                                       const litehtml::string_map& attributes,
                                                       const std::shared_ptr<litehtml::document>& doc) override;
@@ -114,6 +115,8 @@ private:
     std::vector<std::string> frames_;
     std::vector<std::pair<std::string, std::weak_ptr<litehtml::element>>> frameElements_;
     PangoContext* drawing_ = nullptr;
+    cairo_t* drawingOn_ = nullptr;
+    int clips_ = 0; // clips set and not yet taken off, each one a saved state of drawingOn_
     bool interruptible_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -48,11 +49,12 @@ std::string charsetParameter(std::string_view low) {
     return std::string(low.substr(i, end - i));
 }
 
-// Labels as browsers read them: the Chinese GB labels all mean GBK, the Latin ones windows-1252.
+// Labels as browsers read them: the Chinese GB labels all mean GBK, read as GB18030 (of which it is part, and
+// whose converter leaves the bytes GBK never used undecoded), the Latin ones windows-1252.
 std::string converterName(const std::string& label) {
     if (label == "gb2312" || label == "gbk" || label == "x-gbk" || label == "gb_2312-80" || label == "chinese" ||
-        label == "csgb2312" || label == "iso-ir-58")
-        return "GBK";
+        label == "csgb2312" || label == "iso-ir-58" || label == "gb18030")
+        return "GB18030";
     if (label == "iso-8859-1" || label == "latin1" || label == "us-ascii" || label == "ascii" || label == "l1")
         return "windows-1252";
     if (label == "utf8" || label == "unicode-1-1-utf-8")
@@ -83,6 +85,17 @@ void replaceWithFffd(const void*, UConverterToUnicodeArgs* args, const char*, in
     ucnv_cbToUWriteUChars(args, &replacement, 1, 0, error);
 }
 
+// The charset a byte-order mark at the start names, and the mark's length; none gives an empty name.
+std::pair<std::string, size_t> byteOrderMark(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        return {"UTF-8", 3};
+    if (bytes.substr(0, 2) == "\xFE\xFF")
+        return {"UTF-16BE", 2};
+    if (bytes.substr(0, 2) == "\xFF\xFE")
+        return {"UTF-16LE", 2};
+    return {};
+}
+
 } // namespace
 
 std::string WebTextDecoder::charsetOfContentType(std::string_view contentType) {
@@ -101,9 +114,15 @@ std::string WebTextDecoder::charsetOfMeta(std::string_view bytes) {
 }
 
 std::string WebTextDecoder::charsetFor(std::string_view bytes, std::string_view contentType) {
-    for (const std::string& label : {charsetOfContentType(contentType), charsetOfMeta(bytes)}) {
+    if (auto [marked, length] = byteOrderMark(bytes); !marked.empty())
+        return marked;
+    const std::string labels[] = {charsetOfContentType(contentType), charsetOfMeta(bytes)};
+    for (const std::string& label : labels) {
         if (label.empty())
             continue;
+        // A meta read from the bytes themselves cannot be right to name UTF-16: those bytes read as ASCII.
+        if (&label == &labels[1] && label.rfind("utf-16", 0) == 0)
+            return "UTF-8";
         std::string name = converterName(label);
         if (openConverter(name))
             return name;
@@ -113,6 +132,8 @@ std::string WebTextDecoder::charsetFor(std::string_view bytes, std::string_view 
 
 std::string WebTextDecoder::decode(std::string_view bytes, std::string_view contentType) {
     Converter converter = openConverter(charsetFor(bytes, contentType));
+    // The mark is not part of the text: left in, it would start the page with an empty line.
+    bytes.remove_prefix(byteOrderMark(bytes).second);
     if (!converter)
         converter = openConverter("UTF-8");
     UErrorCode error = U_ZERO_ERROR;

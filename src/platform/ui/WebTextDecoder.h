@@ -5,8 +5,8 @@
 
 namespace ui {
 
-// Turns a page's bytes into UTF-8 text: by the charset its reply's Content-Type names, else the one its <meta>
-// names, else UTF-8. Bytes that do not decode become U+FFFD and decoding goes on after them. Any thread; the
+// Turns a page's bytes into UTF-8 text: by the byte-order mark it starts with (left out of the text), else the
+// charset its reply's Content-Type names, else the one its <meta> names (a UTF-16 one read as UTF-8), else UTF-8. Bytes that do not decode become U+FFFD and decoding goes on after them. Any thread; the
 // work is linear in the bytes.
 class WebTextDecoder {
 public:

@@ -52,6 +52,10 @@ const std::string& WebView::html() const {
     return source_ ? *source_ : none;
 }
 
+const WebPictures& WebView::fetched() const {
+    return *pictures_;
+}
+
 std::vector<std::string> WebView::refusedURLs() const {
     return document_ ? document_->refusedURLs() : std::vector<std::string>{};
 }
@@ -288,7 +292,7 @@ void WebView::fetchPictures() {
     for (const auto& url : document_->pictureURLs()) {
         if (pictures_->asked.count(url))
             continue;
-        if (pictures_->asked.size() >= kMaxPictures) {
+        if (pictures_->asked.size() >= kMaxPictures || pictures_->pictureBytes >= kMaxPictureBytes) {
             pictures_->failed.insert(url);
             continue;
         }
@@ -339,7 +343,19 @@ void WebView::fetchFrames() {
                     self->frameEnded(url, nullptr, r.errorText);
                     return;
                 }
+                // The frames lay out within one page's share of bytes between them; a frame past it fails.
+                size_t share =
+                    WebDocument::kMaxLaidOutBytes - std::min(pictures->frameBytes, WebDocument::kMaxLaidOutBytes);
+                if (share == 0) {
+                    OMBRA_LOG("the frame at {} is not laid out: the page's frames have taken {} bytes", url,
+                              WebDocument::kMaxLaidOutBytes);
+                    self->frameEnded(url, nullptr, "the page's frames are too large");
+                    return;
+                }
+                share = std::min(share, r.body.size());
+                pictures->frameBytes += share;
                 WebDocument::Options options;
+                options.maxBytes = share;
                 options.baseURL = r.url;
                 options.width = std::max(1.0, box.width);
                 options.height = std::max(1.0, box.height);
@@ -382,6 +398,20 @@ void WebView::frameEnded(const std::string& url, std::shared_ptr<WebDocument> pa
 
 void WebView::pictureArrived(const std::string& url, std::shared_ptr<Image> image) {
     bool came = image != nullptr;
+    if (came) {
+        size_t bytes = size_t(image->pixelWidth()) * size_t(image->pixelHeight()) * 4;
+        if (pictures_->pictureBytes + bytes > kMaxPictureBytes) {
+            if (pictures_->pictureBytes < kMaxPictureBytes)
+                OMBRA_LOG("the pictures of {} take more than {} bytes of pixels: the rest show as failed", url_,
+                          kMaxPictureBytes);
+            // Spent, so no later picture is asked for and this line is said once.
+            pictures_->pictureBytes = kMaxPictureBytes;
+            image.reset();
+            came = false;
+        } else {
+            pictures_->pictureBytes += bytes;
+        }
+    }
     if (came)
         pictures_->images[url] = std::move(image);
     else
@@ -398,6 +428,21 @@ void WebView::tapped(Point point) {
     // Scripts, files and any other scheme behind a link load nothing; the page stays.
     if (link.empty() || !net::HttpTask::isSupportedUrl(link))
         return;
+    // A link to a place on this same page scrolls there, asked for as any link is, and loads nothing.
+    size_t hash = link.find('#');
+    if (hash != std::string::npos && link.compare(0, hash, url_, 0, url_.find('#')) == 0) {
+        if (auto d = delegate_.lock(); d && !d->shouldStartLoadWithRequest(*this, link, WebNavigationType::LinkClicked))
+            return;
+        if (!document_)
+            return; // the delegate replaced the page
+        double top = document_->anchorTop(link.substr(hash + 1));
+        if (top < 0)
+            return;
+        auto scroll = scrollView();
+        double most = std::max(0.0, scroll->contentSize().height - scroll->bounds().height());
+        scroll->setContentOffset({scroll->contentOffset().x, std::min(top, most)});
+        return;
+    }
     followLink(link);
 }
 

@@ -53,6 +53,9 @@ public:
     // and pictures are not fetched).
     static constexpr size_t kMaxPictures = 64;
     static constexpr size_t kMaxFrames = 8;
+    // Pixels kept for one page's pictures, in bytes; a picture that would go beyond shows as failed. The frames
+    // of a page share one page's laid-out bytes (WebDocument::kMaxLaidOutBytes) between them.
+    static constexpr size_t kMaxPictureBytes = size_t(96) << 20;
 
     WebView();
     explicit WebView(const Rect& frame);
@@ -78,6 +81,8 @@ public:
     const std::string& html() const;
     // Addresses of the shown page's pictures and frames that were not loaded for their scheme.
     std::vector<std::string> refusedURLs() const;
+    // What the shown page fetched: its pictures, those that failed, its frames' pages.
+    const WebPictures& fetched() const;
     // True while the shown page is laid out again (a new width, pictures that came).
     bool isLayingOut() const { return layingOut_; }
 

@@ -9,11 +9,13 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/URLCache.h"
+#include "platform/ui/WebDocument.h"
 #include "platform/ui/WebImageManager.h"
 #include "platform/ui/WebTextDecoder.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -188,6 +190,17 @@ TEST(WebTextDecoderTest, ReadsTheRepliesCharsetThenTheMetaThenUtf8AndReplacesWha
          "ab\xEF\xBF\xBD\xEF\xBF\xBD"
          "cd 中文\xEF\xBF\xBD"},
         {"an undecodable GBK byte", "text/html; charset=gbk", gbk("中") + "\x81 " + gbk("文"), "中\xEF\xBF\xBD 文"},
+        {"a GBK byte no character starts", "text/html; charset=gb2312", gbk("中") + "\xFF" + gbk("文"),
+         "中\xEF\xBF\xBD文"},
+        // A page that came as bytes is not UTF-16, whatever its meta says.
+        {"a meta naming UTF-16", "text/html", "<meta charset=utf-16>中文", "<meta charset=utf-16>中文"},
+        {"a meta naming UTF-16LE", "", "<meta charset='UTF-16LE'>中文", "<meta charset='UTF-16LE'>中文"},
+        // A byte-order mark names the charset before anything else does, and is no part of the text.
+        {"a UTF-8 mark", "", "\xEF\xBB\xBF<p>中文", "<p>中文"},
+        {"a UTF-8 mark over the reply's charset", "text/html; charset=gbk", "\xEF\xBB\xBF中文", "中文"},
+        {"a UTF-16LE mark", "", std::string("\xFF\xFE<\0p\0>\0-N\x87\x65", 12), "<p>中文"},
+        {"a UTF-16BE mark", "text/html; charset=windows-1252", std::string("\xFE\xFF\0<\0p\0>N-e\x87", 12),
+         "<p>中文"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,6 +334,46 @@ TEST_F(WebPageOnScreenTest, ATappedLinkAsksTheDelegateAsLinkClickedAndOnlyWebAdd
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "/refused"), 0);
 }
 
+// A link to a place on the page itself scrolls there, asked for as a link, and loads nothing again.
+TEST_F(WebPageOnScreenTest, ALinkToAPlaceOnThePageScrollsThereWithoutLoading) {
+    serve("/places", "text/html",
+          "<style>body{margin:0} a{display:block;height:60px}</style>"
+          "<a href='#rules'>rules</a><a href='#nowhere'>nowhere</a><a href='places#end'>end</a>"
+          "<div style='height:2000px'></div><h2 id='rules' style='margin:0'>Rules</h2>"
+          "<div style='height:3000px'></div><a name='end'>end</a>");
+    web->loadRequest(url("/places"));
+    ASSERT_TRUE(settlePage());
+    auto scroll = web->scrollView();
+    constexpr double kBottom = -2;
+    struct Case {
+        const char* name;
+        double y;
+        std::string link;
+        double offset;
+    } cases[] = {
+        {"an id", 30, url("/places#rules"), 2180},
+        {"no such place: the page stays", 90, url("/places#nowhere"), -1},
+        {"a link's name, by the page's own address: as far as the page goes", 150, url("/places#end"), kBottom},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scroll->setContentOffset({0, 0});
+        log->calls.clear();
+        tapAt(100, c.y);
+        loop.runUntil([&] { return !web->isLoading() && net::HttpTask::runningCount() == 0; }, 5);
+        EXPECT_EQ(log->calls, (std::vector<std::string>{"should link " + c.link}));
+        double bottom = scroll->contentSize().height - scroll->bounds().height();
+        EXPECT_GT(bottom, 4000) << "the named place lies below the last screenful";
+        EXPECT_NEAR(scroll->contentOffset().y, c.offset == kBottom ? bottom : std::max(0.0, c.offset), 1);
+    }
+    EXPECT_EQ(hitPaths(), (std::vector<std::string>{"/places"}));
+    // Refused by the delegate: no scroll.
+    log->refused = {url("/places#rules")};
+    scroll->setContentOffset({0, 0});
+    tapAt(100, 30);
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+}
+
 TEST_F(WebPageOnScreenTest, PicturesFramesAndScriptsThatAreNotWebAddressesLoadNothing) {
     serve("/pic.png", "image/png", ui::Image::solid(ui::Color::rgb(0.1, 0.6, 0.2), {40, 40})->pngData());
     serve(
@@ -433,6 +486,67 @@ TEST_F(WebPageOnScreenTest, PagesAreDrawnWithTheirStylesTablesListsAndPictures) 
     draw("web_gbk");
 }
 
+// Colours the engine cannot read itself: hsl() and hsla() as their own colours, a gradient as its first
+// colour, a background with a picture and a colour as the colour; none of them black.
+TEST_F(WebPageOnScreenTest, GradientsAndHslColoursPaintTheirOwnColoursNeverBlack) {
+    serve("/colours", "text/html", R"(<body style='margin:0'>
+<div style='height:40px;background:linear-gradient(to right, #e74c3c, #3498db)'></div>
+<div style='height:40px;background:url(/missing.png) no-repeat left center,#ffe'></div>
+<div style='height:40px;background:hsl(120, 100%, 25%)'></div>
+<div style='height:40px;background-color:hsla(240, 100%, 50%, 0.5)'></div>
+<div style='height:40px;background:radial-gradient(circle, transparent, #000)'></div>
+<p style='margin:0;font-size:40px;line-height:40px;color:hsl(0, 100%, 50%)'>&#x2588;&#x2588;&#x2588;&#x2588;</p>
+</body>)");
+    web->loadRequest(url("/colours"));
+    ASSERT_TRUE(settlePage());
+    auto shot = draw("web_gradients_and_hsl");
+    struct Case {
+        const char* name;
+        int y;
+        ui::Color expected;
+    } cases[] = {
+        {"a gradient: its first stop", 20, ui::Color::rgb(0xe7 / 255.0, 0x4c / 255.0, 0x3c / 255.0)},
+        {"a picture and a colour: the colour", 60, ui::Color::rgb(1, 1, 0xee / 255.0)},
+        {"hsl()", 100, ui::Color::rgb(0, 0.5, 0)},
+        {"hsla() over white", 140, ui::Color::rgb(0.5, 0.5, 1)},
+        {"a gradient from transparent", 180, ui::Color::rgb(1, 1, 1)},
+        {"hsl() text", 220, ui::Color::rgb(1, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Color got = shot->pixelAt(12, c.y);
+        EXPECT_NEAR(got.r, c.expected.r, 0.06);
+        EXPECT_NEAR(got.g, c.expected.g, 0.06);
+        EXPECT_NEAR(got.b, c.expected.b, 0.06);
+    }
+}
+
+// A box with overflow hidden shows only what lies inside it, within its rounded corners.
+TEST_F(WebPageOnScreenTest, OverflowHiddenClipsToTheBoxAndItsRoundedCorners) {
+    serve("/clipped", "text/html", R"(<body style='margin:0'>
+<div style='width:50px;height:50px;overflow:hidden;background:#eee'>
+  <div style='width:300px;height:300px;background:#e74c3c'></div></div>
+<div style='margin-top:20px;width:100px;height:100px;border-radius:50px;overflow:hidden'>
+  <div style='width:100px;height:100px;background:#3498db'></div></div>
+<div style='width:50px;height:30px;background:#2ecc71'></div>
+</body>)");
+    web->loadRequest(url("/clipped"));
+    ASSERT_TRUE(settlePage());
+    auto shot = draw("web_overflow_hidden");
+    auto near = [](ui::Color a, ui::Color b) {
+        return std::abs(a.r - b.r) < 0.06 && std::abs(a.g - b.g) < 0.06 && std::abs(a.b - b.b) < 0.06;
+    };
+    const ui::Color red = ui::Color::rgb(0xe7 / 255.0, 0x4c / 255.0, 0x3c / 255.0);
+    const ui::Color blue = ui::Color::rgb(0x34 / 255.0, 0x98 / 255.0, 0xdb / 255.0);
+    EXPECT_TRUE(near(shot->pixelAt(25, 25), red)) << "the child shows inside its box";
+    EXPECT_TRUE(near(shot->pixelAt(150, 25), ui::Color::rgb(1, 1, 1))) << "but not to its right";
+    EXPECT_TRUE(near(shot->pixelAt(25, 60), ui::Color::rgb(1, 1, 1))) << "nor below it";
+    EXPECT_TRUE(near(shot->pixelAt(50, 120), blue)) << "the round box's middle";
+    EXPECT_TRUE(near(shot->pixelAt(3, 73), ui::Color::rgb(1, 1, 1))) << "its corner stays clear";
+    EXPECT_TRUE(near(shot->pixelAt(25, 185), ui::Color::rgb(0x2e / 255.0, 0xcc / 255.0, 0x71 / 255.0)))
+        << "what follows draws unclipped";
+}
+
 TEST_F(WebPageOnScreenTest, APageWiderThanTheViewIsScaledToFitAndItsLinksFollowTheScale) {
     serve("/wide", "text/html",
           "<body style='margin:0'><a href='/next' style='display:block;width:750px;height:200px;background:#e74c3c'>"
@@ -534,6 +648,108 @@ TEST_F(WebViewTest, HostilePagesAreLaidOutWhole) {
     }
 }
 
+std::string repeated(const std::string& piece, size_t times) {
+    std::string s;
+    s.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
+// Markup made to make the parser nest deep, reopen formatting after every block or make an element of every
+// tag: the parsed page stays within the nesting bound (and what the parser adds above it) and the tag bound,
+// its text stays, and ordinary markup keeps its elements.
+TEST_F(WebViewTest, HostileMarkupIsParsedWithinItsBounds) {
+    constexpr size_t kDeepest = 256 + 12 + 8;
+    std::string reopened = "<p>";
+    for (int i = 0; i < 250; ++i)
+        reopened += "<b id=" + std::to_string(i) + ">";
+    reopened += "</p>" + repeated("<p>x</p>", 200);
+    struct Case {
+        const char* name;
+        std::string html;
+        size_t elementsAtMost;
+        size_t elementsAtLeast = 0;
+        size_t depthAtMost = kDeepest;
+    } cases[] = {
+        {"end tags that close nothing", repeated("<div></x>", 1000) + "end", 5000},
+        {"self-closed blocks", repeated("<div/>", 1000) + "end", 5000},
+        {"names that only start like a paragraph", repeated("<p_>", 1000) + "end", 5000},
+        {"a comment closed at once", "<!-->" + repeated("<div>", 1000) + "end", 5000},
+        {"a comment closed the other way", "<!-- --!>" + repeated("<div>", 1000) + "end -->", 5000},
+        {"a quoted \">\" in a tag", repeated("<div title='>'>", 1000) + "end", 5000},
+        {"a quote that opens no value", "<a =\">" + repeated("<div>", 1000) + "\">end", 5000},
+        {"blocks left open past a phrase's end", repeated("<span><div></span>", 1000) + "end", 5000},
+        {"blocks closing formatting", repeated("<b><div></b>", 1000) + "end", 5000},
+        {"formatting reopened in every paragraph", reopened + "end", 20 * 200 + 1000},
+        {"more tags than a page takes", repeated("<br>", 150000) + "end", ui::WebDocument::kMaxTags + 10},
+        // Ordinary pages keep every element: bold in each cell, paragraphs left open, lists.
+        {"bold in every cell", "<table>" + repeated("<tr><td><b>x</b><td><i>y</i></td></tr>", 300) + "</table>end",
+         5000, 300 * 6},
+        {"links left open", repeated("<a href='/x'>link ", 300) + "end", 5000, 300 * 5 / 2},
+        {"paragraphs and items left open", repeated("<p><b>x</b> y<ul><li>a<li><em>b</em></ul>", 300) + "end", 10000,
+         300 * 8},
+        // The engine lays out nested tables in time exponential in their depth: at most 8 stay tables (of a
+        // table, a row group, a row and a cell each), the deeper ones keep only their text.
+        {"twenty nested tables", repeated("<table><tr><td>x", 20) + "end" + repeated("</td></tr></table>", 20), 5000,
+         0, 8 * 4 + 6},
+        {"tables nested in cells left open", repeated("<table border=1><tr><th>h<td>x<table>", 20) + "end", 5000, 0,
+         8 * 4 + 6},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::WebDocument::Options options;
+        auto page = ui::WebDocument::make(c.html, options);
+        ASSERT_TRUE(page);
+        EXPECT_LE(page->depth(), c.depthAtMost);
+        EXPECT_LE(page->elementCount(), c.elementsAtMost);
+        EXPECT_GE(page->elementCount(), c.elementsAtLeast);
+        EXPECT_NE(page->text().find("end"), std::string::npos);
+    }
+}
+
+// A page's pictures keep at most a budget of pixels between them, the rest showing as failed; its frames lay
+// out within one page's bytes between them, a frame past that failing.
+TEST_F(WebViewTest, APagesPicturesAndFramesStayWithinOneBudget) {
+    const std::string big = ui::Image::solid(ui::Color::rgb(0.2, 0.5, 0.8), {2000, 2000})->pngData();
+    const size_t each = size_t(2000) * 2000 * 4;
+    std::string pictures = "<title>pictures</title>";
+    for (int i = 0; i < 10; ++i) {
+        std::string path = "/big" + std::to_string(i) + ".png";
+        serve(path, "image/png", big);
+        pictures += "<img src='" + path + "' width=20 height=20>";
+    }
+    serve("/pictures", "text/html", pictures);
+    web->loadRequest(url("/pictures"));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(loop.runUntil([&] { return !ui::WebImageManager::shared().isRunning(); }, 60));
+    loop.runUntilIdle();
+    const ui::WebPictures& got = web->fetched();
+    EXPECT_EQ(got.images.size(), ui::WebView::kMaxPictureBytes / each);
+    EXPECT_EQ(got.images.size() + got.failed.size(), 10u);
+    EXPECT_LE(got.images.size() * each, ui::WebView::kMaxPictureBytes);
+
+    std::string frame = "<title>frame</title>";
+    while (frame.size() < 600'000)
+        frame += "<p>frame words and more words</p>";
+    std::string framed = "<title>framed</title>";
+    for (size_t i = 0; i < ui::WebView::kMaxFrames; ++i) {
+        std::string path = "/frame" + std::to_string(i);
+        serve(path, "text/html", frame);
+        framed += "<iframe src='" + path + "'></iframe>";
+    }
+    serve("/framed", "text/html", framed);
+    log->calls.clear();
+    web->loadRequest(url("/framed"));
+    ASSERT_TRUE(loop.runUntil([&] { return !log->calls.empty() && !web->isLoading(); }, 120));
+    size_t laidOut = 0;
+    for (const auto& [address, page] : web->fetched().frames)
+        laidOut += page->text().size();
+    EXPECT_LE(laidOut, ui::WebDocument::kMaxLaidOutBytes);
+    EXPECT_GE(laidOut, ui::WebDocument::kMaxLaidOutBytes / 2);
+    EXPECT_GE(std::count(log->calls.begin(), log->calls.end(), "fail"), 1);
+}
+
 TEST_F(WebViewTest, AViewFreedWhileItsPageIsLaidOutIsNeverTouched) {
     std::string body;
     while (body.size() < (1u << 20))
@@ -549,3 +765,50 @@ TEST_F(WebViewTest, AViewFreedWhileItsPageIsLaidOutIsNeverTouched) {
 }
 
 } // namespace
+
+// One paragraph of many thousand words: wherever it is scrolled to, the screen shows its lines from top to bottom.
+TEST_F(WebPageOnScreenTest, AParagraphOfManyWordsDrawsWhereverItIsScrolled) {
+    serve("/words", "text/html",
+          "<body style='margin:0'><p style='margin:0;font-size:20px;line-height:20px'>" + repeated("mm ", 60000) +
+              "</p><p>end</p></body>");
+    web->loadRequest(url("/words"));
+    ASSERT_TRUE(settlePage());
+    window->layoutIfNeeded();
+    auto scroll = web->scrollView();
+    ASSERT_GT(scroll->contentSize().height, 20000);
+    for (double offset : {0.0, 10000.0, scroll->contentSize().height - scroll->bounds().height()}) {
+        SCOPED_TRACE(offset);
+        scroll->setContentOffset({0, offset});
+        auto shot = draw("web_many_words");
+        // Every band of two lines holds ink, down to the last screenful's words above the closing line.
+        const int height = int(window->bounds().height()) - 60;
+        for (int top = 0; top < height; top += 40) {
+            bool ink = false;
+            for (int y = top; y < top + 40 && !ink; y += 2)
+                for (int x = 0; x < 200 && !ink; x += 2)
+                    ink = shot->pixelAt(x, y).r < 0.5;
+            EXPECT_TRUE(ink) << "no words drawn at " << top;
+        }
+    }
+}
+
+// The program may end while a worker is still parsing a page: what the engine shares between pages stays whole
+// to the end, so the worker touches nothing freed.
+TEST(WebDocumentTest, TheProgramEndsWhileAPageIsParsedWithoutTouchingFreedMemory) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto endWhileParsing = [] {
+        std::atomic<bool> started{false};
+        std::thread worker([&started] {
+            const std::string page = repeated("<h1>a</h1><p><b>x</b> <a href=/y>y</a></p><ul><li>z</ul>", 50);
+            for (;;) {
+                ui::WebDocument::make(page, {});
+                started = true;
+            }
+        });
+        worker.detach();
+        while (!started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::exit(0);
+    };
+    EXPECT_EXIT(endWhileParsing(), ::testing::ExitedWithCode(0), "");
+}
