@@ -1,5 +1,7 @@
 #include "platform/ui/TextLayout.h"
 
+#include "platform/ui/PangoContexts.h"
+
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -22,19 +24,7 @@ PangoFontMap* fontMap() {
     return map;
 }
 
-PangoContext* newContext() {
-    PangoContext* ctx = pango_font_map_create_context(fontMap());
-    // Unhinted metrics, so sizes do not depend on a pixel grid (the phone lays out in points).
-    cairo_font_options_t* fo = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(ctx, fo);
-    cairo_font_options_destroy(fo);
-    pango_context_set_language(ctx, pango_language_from_string("zh-cn"));
-    pango_context_set_round_glyph_positions(ctx, FALSE);
-    return ctx;
-}
+PangoContext* newContext() { return newUnhintedContext(fontMap()); }
 
 // Measuring always uses this one, untouched by any drawing transform.
 PangoContext* measuringContext() {

@@ -2,6 +2,7 @@
 
 #include "platform/net/HttpTask.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PangoContexts.h"
 #include "platform/ui/WebDocument.h"
 #include "platform/ui/WebFrameElement.h"
 
@@ -31,19 +32,7 @@ PangoFontMap* fontMap() {
     return map;
 }
 
-// Unhinted metrics, as the rest of the platform measures, so widths do not depend on a pixel grid.
-PangoContext* newContext() {
-    PangoContext* c = pango_font_map_create_context(fontMap());
-    cairo_font_options_t* fo = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(c, fo);
-    cairo_font_options_destroy(fo);
-    pango_context_set_language(c, pango_language_from_string("zh-cn"));
-    pango_context_set_round_glyph_positions(c, FALSE);
-    return c;
-}
+PangoContext* newContext() { return newUnhintedContext(fontMap()); }
 
 PangoContext* measuringContext() {
     static PangoContext* ctx = newContext();
