@@ -12,9 +12,9 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/WebDocument.h"
+#include "platform/web/WebDocument.h"
 #include "platform/ui/WebImageManager.h"
-#include "platform/ui/WebView.h"
+#include "platform/web/WebView.h"
 #include "platform/ui/Window.h"
 
 #include <benchmark/benchmark.h>
@@ -170,14 +170,14 @@ std::string extractText(const std::string& html) {
 }
 } // namespace textonly
 
-class Finish : public ui::WebViewDelegate {
+class Finish : public web::WebViewDelegate {
 public:
     bool done = false;
-    void webViewDidFinishLoad(ui::WebView&) override {
+    void webViewDidFinishLoad(web::WebView&) override {
         done = true;
         rt::MainLoop::instance().quit();
     }
-    void didFailLoadWithError(ui::WebView&, const std::string&) override {
+    void didFailLoadWithError(web::WebView&, const std::string&) override {
         done = true;
         rt::MainLoop::instance().quit();
     }
@@ -207,7 +207,7 @@ void BM_WebPage(benchmark::State& state) {
     for (auto _ : state) {
         auto window = std::make_shared<ui::Window>();
         window->makeKeyAndVisible();
-        auto web = std::make_shared<ui::WebView>(window->bounds());
+        auto web = std::make_shared<web::WebView>(window->bounds());
         window->addSubview(web);
         auto finish = std::make_shared<Finish>();
         web->setDelegate(finish);

@@ -13,7 +13,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/WebImageManager.h"
-#include "platform/ui/WebView.h"
+#include "platform/web/WebView.h"
 #include "platform/ui/Window.h"
 #include "support/AppTestEnvironment.h"
 #include "support/LoopbackClient.h"
@@ -387,7 +387,7 @@ TEST_F(DemoServerTest, ItsWebPagesAreDrawnAsPagesWithPicturesHeadingsAndColours)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        auto web = std::make_shared<ui::WebView>(window->bounds());
+        auto web = std::make_shared<web::WebView>(window->bounds());
         window->addSubview(web);
         web->loadRequest(fmt::format("http://127.0.0.1:{}{}", servers.appPort(), c.path));
         ASSERT_TRUE(loop.runUntil(

@@ -47,7 +47,7 @@
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WebImageManager.h"
-#include "platform/ui/WebView.h"
+#include "platform/web/WebView.h"
 #include "platform/ui/Window.h"
 #include "player/OrvPlayerBillLayer.h"
 #include "player/OrvPlayerBottomLayer.h"

@@ -31,10 +31,10 @@ WebViewController::~WebViewController() {
     ui::URLCache::shared().removeAllCachedResponses();
 }
 
-const std::shared_ptr<ui::WebView>& WebViewController::webView() {
+const std::shared_ptr<web::WebView>& WebViewController::webView() {
     if (!webView_) {
         ui::Rect frame = view()->frame();
-        webView_ = std::make_shared<ui::WebView>(ui::Rect(0, 0, frame.width(), frame.height()));
+        webView_ = std::make_shared<web::WebView>(ui::Rect(0, 0, frame.width(), frame.height()));
         webView_->setAutoresizingMask(ui::FlexibleWidth | ui::FlexibleHeight);
         webView_->scrollView()->setBounces(false);
         webView_->scalesPageToFit = true;
@@ -77,7 +77,7 @@ void WebViewController::loadBannerLink() {
     webView()->loadRequest(banner->slide_link);
 }
 
-void WebViewController::webViewDidStartLoad(ui::WebView&) {
+void WebViewController::webViewDidStartLoad(web::WebView&) {
     showProgressHud();
     std::weak_ptr<WebViewController> weak = std::static_pointer_cast<WebViewController>(sharedController());
     rt::DelayedCalls::perform(weak, kErrorAction, kLoadTimeout, [weak] {
@@ -86,7 +86,7 @@ void WebViewController::webViewDidStartLoad(ui::WebView&) {
     });
 }
 
-void WebViewController::webViewDidFinishLoad(ui::WebView& page) {
+void WebViewController::webViewDidFinishLoad(web::WebView& page) {
     hideProgressHud();
     shownURL_ = page.currentURL();
     dataStatusView_->setState(0);
@@ -97,7 +97,7 @@ void WebViewController::webViewDidFinishLoad(ui::WebView& page) {
     rt::DelayedCalls::cancel(this, kErrorAction);
 }
 
-void WebViewController::didFailLoadWithError(ui::WebView&, const std::string& error) {
+void WebViewController::didFailLoadWithError(web::WebView&, const std::string& error) {
     OMBRA_LOG("load failed: {}", error);
     // The time-out armed by the start stays: unless a later load finishes, it reports once more.
     webviewError();

@@ -2,7 +2,7 @@
 
 #include "core/ui/BaseViewController.h"
 #include "core/ui/PelDataStatusView.h"
-#include "platform/ui/WebView.h"
+#include "platform/web/WebView.h"
 
 #include <memory>
 #include <string>
@@ -13,7 +13,7 @@ struct BannerModel;
 // under the banner's title. Openers push it on their navigation stack. A load that takes longer than 30 s or
 // fails ends the progress notice with "网络连接失败" over a page already shown, or with the status view's
 // network error (tap to load the address again) when nothing could be shown.
-class WebViewController : public BaseViewController, public ui::WebViewDelegate {
+class WebViewController : public BaseViewController, public web::WebViewDelegate {
 public:
     static constexpr double kLoadTimeout = 30.0;
     static constexpr const char* kNetworkFailedText = "网络连接失败";
@@ -29,14 +29,14 @@ public:
     std::shared_ptr<BannerModel> banner;
 
     // Made on first use, the size of the screen's view.
-    const std::shared_ptr<ui::WebView>& webView();
+    const std::shared_ptr<web::WebView>& webView();
     const std::shared_ptr<PelDataStatusView>& dataStatusView() const { return dataStatusView_; }
 
     void viewDidLoad() override;
 
-    void webViewDidStartLoad(ui::WebView& webView) override;
-    void webViewDidFinishLoad(ui::WebView& webView) override;
-    void didFailLoadWithError(ui::WebView& webView, const std::string& error) override;
+    void webViewDidStartLoad(web::WebView& webView) override;
+    void webViewDidFinishLoad(web::WebView& webView) override;
+    void didFailLoadWithError(web::WebView& webView, const std::string& error) override;
     // The failure and time-out report.
     void webviewError();
 
@@ -44,7 +44,7 @@ private:
     // Loads the banner's address; an address that is not http or https is reported as a failed load.
     void loadBannerLink();
 
-    std::shared_ptr<ui::WebView> webView_;
+    std::shared_ptr<web::WebView> webView_;
     std::shared_ptr<PelDataStatusView> dataStatusView_;
     // The address of the page on screen, once one has loaded.
     std::string shownURL_;

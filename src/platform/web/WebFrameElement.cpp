@@ -1,6 +1,6 @@
-#include "platform/ui/WebFrameElement.h"
+#include "platform/web/WebFrameElement.h"
 
-namespace ui {
+namespace web {
 
 WebFrameElement::WebFrameElement(const std::shared_ptr<litehtml::document>& doc, Drawer drawer)
     : litehtml::el_image(doc), drawer_(std::move(drawer)) {}
@@ -22,4 +22,4 @@ void WebFrameElement::draw(litehtml::uint_ptr hdc, int x, int y, const litehtml:
         drawer_(hdc, box);
 }
 
-} // namespace ui
+} // namespace web

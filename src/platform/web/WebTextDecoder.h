@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
-namespace ui {
+namespace web {
 
 // Turns a page's bytes into UTF-8 text: by the byte-order mark it starts with (left out of the text), else the
-// charset its reply's Content-Type names, else the one its <meta> names (a UTF-16 one read as UTF-8), else UTF-8. Bytes that do not decode become U+FFFD and decoding goes on after them. Any thread; the
-// work is linear in the bytes.
+// charset its reply's Content-Type names, else the one its <meta> names (a UTF-16 one read as UTF-8), else UTF-8. Bytes
+// that do not decode become U+FFFD and decoding goes on after them. Any thread; the work is linear in the bytes.
 class WebTextDecoder {
 public:
     static std::string decode(std::string_view bytes, std::string_view contentType);
@@ -20,4 +20,4 @@ public:
     static std::string charsetOfMeta(std::string_view bytes);
 };
 
-} // namespace ui
+} // namespace web

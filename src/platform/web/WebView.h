@@ -13,10 +13,13 @@ class HttpTask;
 }
 
 namespace ui {
-
 class ImageOperation;
 class Image;
 class ScrollView;
+} // namespace ui
+
+namespace web {
+
 class WebDocument;
 class WebPageLayer;
 class WebView;
@@ -44,7 +47,7 @@ public:
 // same way, asked for and reported on its own. Only http and https pages, frames, pictures and links load; any
 // other page address fails, and any other picture, frame or link loads nothing.
 // stopLoading(), a new load and the view going away end a running load without a failure report.
-class WebView : public View {
+class WebView : public ui::View {
 public:
     static constexpr double kTimeout = 60;
     // A page's own reply bound, whatever the application server's is.
@@ -58,7 +61,7 @@ public:
     static constexpr size_t kMaxPictureBytes = size_t(96) << 20;
 
     WebView();
-    explicit WebView(const Rect& frame);
+    explicit WebView(const ui::Rect& frame);
     ~WebView() override;
 
     void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -87,9 +90,9 @@ public:
     bool isLayingOut() const { return layingOut_; }
 
     bool scalesPageToFit = false;
-    std::shared_ptr<ScrollView> scrollView();
+    std::shared_ptr<ui::ScrollView> scrollView();
     // The view the page is drawn in, the size of the whole page (inside the scroll view).
-    std::shared_ptr<View> pageView();
+    std::shared_ptr<ui::View> pageView();
 
     void layoutSubviews() override;
 
@@ -101,8 +104,8 @@ private:
     void fetchFrames();
     void frameEnded(const std::string& url, std::shared_ptr<WebDocument> page, const std::string& error);
     void cancelFrames();
-    void pictureArrived(const std::string& url, std::shared_ptr<Image> image);
-    void tapped(Point point);
+    void pictureArrived(const std::string& url, std::shared_ptr<ui::Image> image);
+    void tapped(ui::Point point);
     void fail(const std::string& error);
     void cancelLayout();
     void cancelPictures();
@@ -110,12 +113,12 @@ private:
 
     std::weak_ptr<WebViewDelegate> delegate_;
     std::shared_ptr<net::HttpTask> task_;
-    std::shared_ptr<ScrollView> scroll_;
-    std::shared_ptr<View> canvas_;
+    std::shared_ptr<ui::ScrollView> scroll_;
+    std::shared_ptr<ui::View> canvas_;
     std::shared_ptr<WebPageLayer> pageLayer_;
     std::shared_ptr<WebDocument> document_;
     std::shared_ptr<WebPictures> pictures_;
-    std::vector<std::shared_ptr<ImageOperation>> pictureLoads_;
+    std::vector<std::shared_ptr<ui::ImageOperation>> pictureLoads_;
     std::map<std::string, std::shared_ptr<net::HttpTask>> frameLoads_;
     std::shared_ptr<std::atomic<bool>> framesCancelled_;
     std::shared_ptr<std::atomic<bool>> layoutCancelled_;
@@ -132,4 +135,4 @@ private:
     unsigned generation_ = 0;
 };
 
-} // namespace ui
+} // namespace web

@@ -13,14 +13,17 @@
 typedef struct _cairo cairo_t;
 
 namespace ui {
-
 class Image;
+}
+
+namespace web {
+
 class WebDocument;
 
 // What a shown page fetched, by address: the pictures that came, those that failed or were refused, and the
 // pages of its frames. Main thread.
 struct WebPictures {
-    std::map<std::string, std::shared_ptr<Image>> images;
+    std::map<std::string, std::shared_ptr<ui::Image>> images;
     std::set<std::string> failed;
     std::set<std::string> asked;
     std::map<std::string, std::shared_ptr<WebDocument>> frames;
@@ -43,7 +46,7 @@ public:
         std::string baseURL;
         double width = 320; // the viewport, in points
         double height = 480;
-        std::map<std::string, Size> pictureSizes; // pictures already had, by address
+        std::map<std::string, ui::Size> pictureSizes; // pictures already had, by address
         // Bytes laid out at most (a frame's share of its page's), no more than kMaxLaidOutBytes; a share under
         // 1 MiB takes fewer tags in proportion.
         size_t maxBytes = kMaxLaidOutBytes;
@@ -58,7 +61,7 @@ public:
 
     double layoutWidth() const;
     // Drawn size in points: a page laid out wider than the viewport is scaled down to fit it.
-    Size contentSize() const;
+    ui::Size contentSize() const;
     double scale() const;
 
     const std::string& title() const;
@@ -70,7 +73,7 @@ public:
     const std::vector<std::string>& refusedURLs() const;
     // Addresses of the page's frames to load (http and https only), and each frame's box once laid out.
     const std::vector<std::string>& frameURLs() const;
-    Size frameSize(const std::string& url) const;
+    ui::Size frameSize(const std::string& url) const;
     // True when a picture without a width and height of its own shows: its arrival changes the layout.
     bool needsPictureSizes() const;
     // True when the page was longer than its bound and its end was left out.
@@ -80,14 +83,14 @@ public:
     size_t depth() const;
 
     // The absolute address of the link under a point of the drawn page, empty when none.
-    std::string linkAt(Point point) const;
+    std::string linkAt(ui::Point point) const;
     // Where the element a fragment names (by its id, or a link's name) starts down the drawn page; negative
     // when none does.
     double anchorTop(const std::string& fragment) const;
 
     // Draws the part of the page inside `visible` (points of the drawn page), with what was fetched for it.
     // Main thread.
-    void draw(cairo_t* cr, const Rect& visible, const WebPictures& fetched);
+    void draw(cairo_t* cr, const ui::Rect& visible, const WebPictures& fetched);
 
 private:
     struct Impl;
@@ -95,4 +98,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-} // namespace ui
+} // namespace web

@@ -1,10 +1,12 @@
-#include "platform/ui/WebPageLayer.h"
+#include "platform/web/WebPageLayer.h"
 
 #include "platform/ui/DisplayRevision.h"
 
 #include <cairo.h>
 
-namespace ui {
+namespace web {
+
+using namespace ui;
 
 void WebPageLayer::setDocument(std::shared_ptr<WebDocument> document, std::shared_ptr<const WebPictures> pictures) {
     document_ = std::move(document);
@@ -29,4 +31,4 @@ void WebPageLayer::drawContents(cairo_t* cr) const {
     document_->draw(cr, visible, pictures_ ? *pictures_ : none);
 }
 
-} // namespace ui
+} // namespace web

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "platform/ui/Layer.h"
-#include "platform/ui/WebDocument.h"
+#include "platform/web/WebDocument.h"
 
 #include <memory>
 
-namespace ui {
+namespace web {
 
 // A layer that draws a laid-out web page, only the part of it that shows through the clip it is drawn in
 // (the scroll view's bounds), so a long page costs a screenful per frame.
-class WebPageLayer : public Layer {
+class WebPageLayer : public ui::Layer {
 public:
     void setDocument(std::shared_ptr<WebDocument> document, std::shared_ptr<const WebPictures> pictures);
     const std::shared_ptr<WebDocument>& document() const { return document_; }
@@ -23,4 +23,4 @@ private:
     std::shared_ptr<const WebPictures> pictures_;
 };
 
-} // namespace ui
+} // namespace web

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace ui {
+namespace web {
 
 // A frame in a page (<iframe>, <frame>): a box of its own size (300 by 150 unless the page says otherwise) in
 // which the frame's page, once loaded, is drawn.
@@ -26,4 +26,4 @@ private:
     Drawer drawer_;
 };
 
-} // namespace ui
+} // namespace web

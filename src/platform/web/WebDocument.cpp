@@ -1,7 +1,7 @@
-#include "platform/ui/WebDocument.h"
+#include "platform/web/WebDocument.h"
 
 #include "platform/rt/Log.h"
-#include "platform/ui/WebDocumentContainer.h"
+#include "platform/web/WebDocumentContainer.h"
 
 #include <cairo.h>
 
@@ -12,7 +12,9 @@
 #include <tuple>
 #include <unordered_set>
 
-namespace ui {
+namespace web {
+
+using namespace ui;
 
 namespace {
 
@@ -852,8 +854,9 @@ void WebDocument::draw(cairo_t* cr, const Rect& visible, const WebPictures& fetc
         auto first = std::partition_point(words.begin(), words.end(), [&](const litehtml::element::ptr& w) {
             return w->get_placement().bottom() < near.top();
         });
-        auto last = std::partition_point(
-            first, words.end(), [&](const litehtml::element::ptr& w) { return w->get_placement().top() <= near.bottom(); });
+        auto last = std::partition_point(first, words.end(), [&](const litehtml::element::ptr& w) {
+            return w->get_placement().top() <= near.bottom();
+        });
         if (first == words.begin() && last == words.end())
             continue;
         litehtml::elements_vector shown(first, last);
@@ -869,4 +872,4 @@ void WebDocument::draw(cairo_t* cr, const Rect& visible, const WebPictures& fetc
     cairo_restore(cr);
 }
 
-} // namespace ui
+} // namespace web

@@ -1,10 +1,10 @@
-#include "platform/ui/WebDocumentContainer.h"
+#include "platform/web/WebDocumentContainer.h"
 
 #include "platform/net/HttpTask.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PangoContexts.h"
-#include "platform/ui/WebDocument.h"
-#include "platform/ui/WebFrameElement.h"
+#include "platform/web/WebDocument.h"
+#include "platform/web/WebFrameElement.h"
 
 #include <pango/pangocairo.h>
 #include <unicode/uchar.h>
@@ -13,12 +13,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <sstream>
-#include <cstring>
 #include <strings.h>
 
-namespace ui {
+namespace web {
+
+using namespace ui;
 
 namespace {
 
@@ -32,7 +34,9 @@ PangoFontMap* fontMap() {
     return map;
 }
 
-PangoContext* newContext() { return newUnhintedContext(fontMap()); }
+PangoContext* newContext() {
+    return newUnhintedContext(fontMap());
+}
 
 PangoContext* measuringContext() {
     static PangoContext* ctx = newContext();
@@ -793,4 +797,4 @@ void WebDocumentContainer::get_language(litehtml::tstring& language, litehtml::t
     culture = "zh-CN";
 }
 
-} // namespace ui
+} // namespace web

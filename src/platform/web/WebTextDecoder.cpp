@@ -1,4 +1,4 @@
-#include "platform/ui/WebTextDecoder.h"
+#include "platform/web/WebTextDecoder.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace ui {
+namespace web {
 
 namespace {
 
@@ -167,4 +167,4 @@ std::string WebTextDecoder::decode(std::string_view bytes, std::string_view cont
     return out;
 }
 
-} // namespace ui
+} // namespace web

@@ -9,11 +9,11 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TouchSimulator.h"
 #include "platform/ui/URLCache.h"
-#include "platform/ui/WebDocument.h"
 #include "platform/ui/WebImageManager.h"
-#include "platform/ui/WebTextDecoder.h"
-#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebDocument.h"
+#include "platform/web/WebTextDecoder.h"
+#include "platform/web/WebView.h"
 
 #include <atomic>
 #include <chrono>
@@ -25,17 +25,17 @@
 
 namespace {
 
-class PageLog : public ui::WebViewDelegate {
+class PageLog : public web::WebViewDelegate {
 public:
     std::vector<std::string> calls;
     std::vector<std::string> refused;
-    bool shouldStartLoadWithRequest(ui::WebView&, const std::string& url, ui::WebNavigationType type) override {
-        calls.push_back(std::string("should ") + (type == ui::WebNavigationType::LinkClicked ? "link " : "") + url);
+    bool shouldStartLoadWithRequest(web::WebView&, const std::string& url, web::WebNavigationType type) override {
+        calls.push_back(std::string("should ") + (type == web::WebNavigationType::LinkClicked ? "link " : "") + url);
         return std::find(refused.begin(), refused.end(), url) == refused.end();
     }
-    void webViewDidStartLoad(ui::WebView&) override { calls.push_back("start"); }
-    void webViewDidFinishLoad(ui::WebView&) override { calls.push_back("finish"); }
-    void didFailLoadWithError(ui::WebView&, const std::string&) override { calls.push_back("fail"); }
+    void webViewDidStartLoad(web::WebView&) override { calls.push_back("start"); }
+    void webViewDidFinishLoad(web::WebView&) override { calls.push_back("finish"); }
+    void didFailLoadWithError(web::WebView&, const std::string&) override { calls.push_back("fail"); }
 };
 
 class WebViewTest : public AppTestEnvironment {
@@ -64,7 +64,7 @@ protected:
                 out->respond(404);
         });
         ASSERT_TRUE(server.start());
-        web = std::make_shared<ui::WebView>();
+        web = std::make_shared<web::WebView>();
         log = std::make_shared<PageLog>();
         web->setDelegate(log);
         ui::URLCache::shared().removeAllCachedResponses();
@@ -91,7 +91,7 @@ protected:
     }
 
     net::HttpServer server;
-    std::shared_ptr<ui::WebView> web;
+    std::shared_ptr<web::WebView> web;
     std::shared_ptr<PageLog> log;
     std::mutex mutex;
     std::map<std::string, std::pair<std::string, std::string>> pages;
@@ -199,16 +199,15 @@ TEST(WebTextDecoderTest, ReadsTheRepliesCharsetThenTheMetaThenUtf8AndReplacesWha
         {"a UTF-8 mark", "", "\xEF\xBB\xBF<p>中文", "<p>中文"},
         {"a UTF-8 mark over the reply's charset", "text/html; charset=gbk", "\xEF\xBB\xBF中文", "中文"},
         {"a UTF-16LE mark", "", std::string("\xFF\xFE<\0p\0>\0-N\x87\x65", 12), "<p>中文"},
-        {"a UTF-16BE mark", "text/html; charset=windows-1252", std::string("\xFE\xFF\0<\0p\0>N-e\x87", 12),
-         "<p>中文"},
+        {"a UTF-16BE mark", "text/html; charset=windows-1252", std::string("\xFE\xFF\0<\0p\0>N-e\x87", 12), "<p>中文"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ui::WebTextDecoder::decode(c.bytes, c.contentType), c.text);
+        EXPECT_EQ(web::WebTextDecoder::decode(c.bytes, c.contentType), c.text);
     }
     // Decoding is one pass: a large page of bytes that never decode still comes back whole.
     std::string junk(1 << 20, '\xFF');
-    EXPECT_EQ(ui::WebTextDecoder::decode(junk, "").size(), junk.size() * 3);
+    EXPECT_EQ(web::WebTextDecoder::decode(junk, "").size(), junk.size() * 3);
 }
 
 TEST_F(WebViewTest, GbkAndBrokenUtf8PagesShowTheirWholeText) {
@@ -682,7 +681,7 @@ TEST_F(WebViewTest, HostileMarkupIsParsedWithinItsBounds) {
         {"blocks left open past a phrase's end", repeated("<span><div></span>", 1000) + "end", 5000},
         {"blocks closing formatting", repeated("<b><div></b>", 1000) + "end", 5000},
         {"formatting reopened in every paragraph", reopened + "end", 20 * 200 + 1000},
-        {"more tags than a page takes", repeated("<br>", 150000) + "end", ui::WebDocument::kMaxTags + 10},
+        {"more tags than a page takes", repeated("<br>", 150000) + "end", web::WebDocument::kMaxTags + 10},
         // Ordinary pages keep every element: bold in each cell, paragraphs left open, lists.
         {"bold in every cell", "<table>" + repeated("<tr><td><b>x</b><td><i>y</i></td></tr>", 300) + "</table>end",
          5000, 300 * 6},
@@ -691,15 +690,15 @@ TEST_F(WebViewTest, HostileMarkupIsParsedWithinItsBounds) {
          300 * 8},
         // The engine lays out nested tables in time exponential in their depth: at most 8 stay tables (of a
         // table, a row group, a row and a cell each), the deeper ones keep only their text.
-        {"twenty nested tables", repeated("<table><tr><td>x", 20) + "end" + repeated("</td></tr></table>", 20), 5000,
-         0, 8 * 4 + 6},
+        {"twenty nested tables", repeated("<table><tr><td>x", 20) + "end" + repeated("</td></tr></table>", 20), 5000, 0,
+         8 * 4 + 6},
         {"tables nested in cells left open", repeated("<table border=1><tr><th>h<td>x<table>", 20) + "end", 5000, 0,
          8 * 4 + 6},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ui::WebDocument::Options options;
-        auto page = ui::WebDocument::make(c.html, options);
+        web::WebDocument::Options options;
+        auto page = web::WebDocument::make(c.html, options);
         ASSERT_TRUE(page);
         EXPECT_LE(page->depth(), c.depthAtMost);
         EXPECT_LE(page->elementCount(), c.elementsAtMost);
@@ -724,16 +723,16 @@ TEST_F(WebViewTest, APagesPicturesAndFramesStayWithinOneBudget) {
     ASSERT_TRUE(settle());
     ASSERT_TRUE(loop.runUntil([&] { return !ui::WebImageManager::shared().isRunning(); }, 60));
     loop.runUntilIdle();
-    const ui::WebPictures& got = web->fetched();
-    EXPECT_EQ(got.images.size(), ui::WebView::kMaxPictureBytes / each);
+    const web::WebPictures& got = web->fetched();
+    EXPECT_EQ(got.images.size(), web::WebView::kMaxPictureBytes / each);
     EXPECT_EQ(got.images.size() + got.failed.size(), 10u);
-    EXPECT_LE(got.images.size() * each, ui::WebView::kMaxPictureBytes);
+    EXPECT_LE(got.images.size() * each, web::WebView::kMaxPictureBytes);
 
     std::string frame = "<title>frame</title>";
     while (frame.size() < 600'000)
         frame += "<p>frame words and more words</p>";
     std::string framed = "<title>framed</title>";
-    for (size_t i = 0; i < ui::WebView::kMaxFrames; ++i) {
+    for (size_t i = 0; i < web::WebView::kMaxFrames; ++i) {
         std::string path = "/frame" + std::to_string(i);
         serve(path, "text/html", frame);
         framed += "<iframe src='" + path + "'></iframe>";
@@ -745,8 +744,8 @@ TEST_F(WebViewTest, APagesPicturesAndFramesStayWithinOneBudget) {
     size_t laidOut = 0;
     for (const auto& [address, page] : web->fetched().frames)
         laidOut += page->text().size();
-    EXPECT_LE(laidOut, ui::WebDocument::kMaxLaidOutBytes);
-    EXPECT_GE(laidOut, ui::WebDocument::kMaxLaidOutBytes / 2);
+    EXPECT_LE(laidOut, web::WebDocument::kMaxLaidOutBytes);
+    EXPECT_GE(laidOut, web::WebDocument::kMaxLaidOutBytes / 2);
     EXPECT_GE(std::count(log->calls.begin(), log->calls.end(), "fail"), 1);
 }
 
@@ -757,7 +756,7 @@ TEST_F(WebViewTest, AViewFreedWhileItsPageIsLaidOutIsNeverTouched) {
     serve("/big", "text/html", body);
     web->loadRequest(url("/big"));
     ASSERT_TRUE(loop.runUntil([&] { return web->isLayingOut(); }, 30));
-    std::weak_ptr<ui::WebView> gone = web;
+    std::weak_ptr<web::WebView> gone = web;
     web.reset();
     EXPECT_TRUE(gone.expired());
     loop.runUntilIdle(); // waits for the layout's end and runs what it posts back
@@ -801,7 +800,7 @@ TEST(WebDocumentTest, TheProgramEndsWhileAPageIsParsedWithoutTouchingFreedMemory
         std::thread worker([&started] {
             const std::string page = repeated("<h1>a</h1><p><b>x</b> <a href=/y>y</a></p><ul><li>z</ul>", 50);
             for (;;) {
-                ui::WebDocument::make(page, {});
+                web::WebDocument::make(page, {});
                 started = true;
             }
         });

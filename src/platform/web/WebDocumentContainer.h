@@ -21,8 +21,11 @@ typedef struct _PangoLayout PangoLayout;
 typedef struct _PangoContext PangoContext;
 
 namespace ui {
-
 class Image;
+}
+
+namespace web {
+
 struct WebPictures;
 
 // What the layout engine asks of the platform: fonts and text measured and drawn with Pango, backgrounds,
@@ -36,7 +39,7 @@ public:
     void setInterruptible(bool on) { interruptible_ = on; }
 
     WebDocumentContainer(std::string baseURL, int viewportWidth, int viewportHeight,
-                         std::map<std::string, Size> pictureSizes, const std::atomic<bool>* cancelled);
+                         std::map<std::string, ui::Size> pictureSizes, const std::atomic<bool>* cancelled);
     virtual ~WebDocumentContainer();
 
     // The page's title, addresses of pictures to fetch (http and https only) and addresses that were refused.
@@ -48,7 +51,7 @@ public:
 
     const std::vector<std::string>& frames() const { return frames_; }
     // The frames' boxes as laid out, by address.
-    std::map<std::string, Size> frameSizes() const;
+    std::map<std::string, ui::Size> frameSizes() const;
 
     // Drawing happens between these two, on the surface the page is drawn on, with what was fetched for it.
     void beginDrawing(cairo_t* cr, const WebPictures* fetched);
@@ -103,7 +106,7 @@ private:
     std::string baseURL_;
     int viewportWidth_;
     int viewportHeight_;
-    std::map<std::string, Size> pictureSizes_;
+    std::map<std::string, ui::Size> pictureSizes_;
     const std::atomic<bool>* cancelled_;
     std::string caption_;
     std::vector<std::string> pictures_;
@@ -120,4 +123,4 @@ private:
     bool interruptible_ = false;
 };
 
-} // namespace ui
+} // namespace web

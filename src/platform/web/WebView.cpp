@@ -1,4 +1,4 @@
-#include "platform/ui/WebView.h"
+#include "platform/web/WebView.h"
 
 #include "platform/net/HttpTask.h"
 #include "platform/rt/Log.h"
@@ -7,14 +7,16 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/URLCache.h"
-#include "platform/ui/WebDocument.h"
 #include "platform/ui/WebImageManager.h"
-#include "platform/ui/WebPageLayer.h"
-#include "platform/ui/WebTextDecoder.h"
+#include "platform/web/WebDocument.h"
+#include "platform/web/WebPageLayer.h"
+#include "platform/web/WebTextDecoder.h"
 
 #include <algorithm>
 
-namespace ui {
+namespace web {
+
+using namespace ui;
 
 WebView::WebView() : WebView(Rect{0, 0, 320, 480}) {}
 
@@ -452,4 +454,4 @@ void WebView::fail(const std::string& error) {
         d->didFailLoadWithError(*this, error);
 }
 
-} // namespace ui
+} // namespace web
