@@ -17,4 +17,6 @@ PangoContext* newUnhintedContext(PangoFontMap* map) {
     return ctx;
 }
 
+PangoFonts::PangoFonts() : map(pango_cairo_font_map_new()), measuring(newUnhintedContext(map)) {}
+
 } // namespace ui

@@ -13,23 +13,10 @@ namespace ui {
 
 namespace {
 
-// One font map for the process; Pango objects are not thread-safe, so every use holds the lock.
-std::mutex& pangoLock() {
-    static std::mutex m;
-    return m;
-}
-
-PangoFontMap* fontMap() {
-    static PangoFontMap* map = pango_cairo_font_map_new();
-    return map;
-}
-
-PangoContext* newContext() { return newUnhintedContext(fontMap()); }
-
-// Measuring always uses this one, untouched by any drawing transform.
-PangoContext* measuringContext() {
-    static PangoContext* ctx = newContext();
-    return ctx;
+// One font map for the process's texts, apart from the web pages' own.
+PangoFonts& fonts() {
+    static auto* f = new PangoFonts;
+    return *f;
 }
 
 std::string lower(std::string s) {
@@ -44,7 +31,9 @@ PangoFontDescription* describe(const Font& font) {
     return d;
 }
 
-guint16 channel(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
+guint16 channel(double v) {
+    return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
+}
 
 PangoLayout* makeLayout(PangoContext* ctx, const AttributedString& text, const TextLayout::Options& o) {
     PangoLayout* layout = pango_layout_new(ctx);
@@ -106,7 +95,8 @@ PangoLayout* makeLayout(PangoContext* ctx, const AttributedString& text, const T
 
     if (o.maxWidth > 0) {
         pango_layout_set_width(layout, static_cast<int>(o.maxWidth * PANGO_SCALE));
-        pango_layout_set_wrap(layout, o.lineBreakMode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_wrap(layout,
+                              o.lineBreakMode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
         PangoEllipsizeMode e = PANGO_ELLIPSIZE_NONE;
         if (o.lineBreakMode == LineBreakMode::TruncateTail)
             e = PANGO_ELLIPSIZE_END;
@@ -171,8 +161,8 @@ std::string TextLayout::familiesFor(const Font& font) {
 Size TextLayout::measure(const AttributedString& text, const Options& options) {
     if (text.empty())
         return {0, 0};
-    std::lock_guard lock(pangoLock());
-    PangoLayout* layout = makeLayout(measuringContext(), text, options);
+    std::lock_guard lock(fonts().lock);
+    PangoLayout* layout = makeLayout(fonts().measuring, text, options);
     Size s = layoutSize(layout, options.numberOfLines);
     g_object_unref(layout);
     s.width = std::ceil(s.width - 1e-6);
@@ -192,8 +182,8 @@ Size TextLayout::measure(const std::string& text, const Font& font, double maxWi
 }
 
 Rect TextLayout::caretRect(const AttributedString& text, const Options& options, size_t index) {
-    std::lock_guard lock(pangoLock());
-    PangoLayout* layout = makeLayout(measuringContext(), text, options);
+    std::lock_guard lock(fonts().lock);
+    PangoLayout* layout = makeLayout(fonts().measuring, text, options);
     PangoRectangle strong;
     pango_layout_get_cursor_pos(layout, static_cast<int>(std::min(index, text.string().size())), &strong, nullptr);
     g_object_unref(layout);
@@ -206,8 +196,8 @@ void TextLayout::draw(cairo_t* cr, const AttributedString& text, const Rect& rec
         return;
     Options o = options;
     o.maxWidth = rect.width();
-    std::lock_guard lock(pangoLock());
-    PangoContext* ctx = newContext();
+    std::lock_guard lock(fonts().lock);
+    PangoContext* ctx = fonts().newContext();
     pango_cairo_update_context(cr, ctx);
     PangoLayout* layout = makeLayout(ctx, text, o);
     if (o.numberOfLines == 0) {
