@@ -2,11 +2,14 @@
 
 #include "platform/rt/Log.h"
 #include "platform/web/WebDocumentContainer.h"
+#include "platform/web/WebJoinedWord.h"
 
 #include <cairo.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <string_view>
 #include <tuple>
@@ -18,11 +21,15 @@ using namespace ui;
 
 namespace {
 
-// The styles every page starts from, as a browser's own: blocks, headings, lists, tables, links.
+// The styles every page starts from, as a browser's own: blocks, headings, lists, tables, links. Where the
+// engine's own default sheet (litehtml 0.6, include/master.css) has a rule its layout depends on, that rule is
+// kept as it wrote it: table row groups are all row groups (0.6 lays out no header or footer group), a
+// `table[border]` borders its cells, and hidden form parts are not drawn.
 constexpr const char* kPageStyles = R"css(
 html { display: block; }
-head, script, style, title, meta, link, template, noscript, param, base, datalist, dialog, applet
+head, script, style, title, meta, link, template, noscript, param, base, datalist, dialog, applet, area, map
 { display: none; }
+[hidden], option, optgroup, input[type="hidden"] { display: none; }
 iframe, frame { display: inline-block; border: 2px inset #d0d0d0; }
 body { display: block; margin: 8px; line-height: 1.4; color: #222; }
 address, article, aside, blockquote, center, dd, details, dir, div, dl, dt, fieldset, figcaption, figure,
@@ -30,6 +37,7 @@ footer, form, h1, h2, h3, h4, h5, h6, header, hgroup, hr, main, menu, nav, ol, p
 { display: block; }
 p, dl, blockquote, figure, pre { margin-top: 1em; margin-bottom: 1em; }
 blockquote, figure { margin-left: 40px; margin-right: 40px; }
+form { margin-top: 0; }
 h1 { font-size: 2em; margin-top: 0.67em; margin-bottom: 0.67em; font-weight: bold; }
 h2 { font-size: 1.5em; margin-top: 0.83em; margin-bottom: 0.83em; font-weight: bold; }
 h3 { font-size: 1.17em; margin-top: 1em; margin-bottom: 1em; font-weight: bold; }
@@ -44,39 +52,57 @@ small { font-size: 0.83em; }
 big { font-size: 1.17em; }
 sub { vertical-align: sub; font-size: 0.83em; }
 sup { vertical-align: super; font-size: 0.83em; }
-code, kbd, samp, tt, pre { font-family: monospace; }
-pre { white-space: pre; }
+code, kbd, samp, tt, pre, xmp, plaintext, listing { font-family: monospace; }
+pre, xmp, plaintext, listing { display: block; white-space: pre; margin-top: 1em; margin-bottom: 1em; }
+nobr { white-space: nowrap; }
 center { text-align: center; }
 a { color: #0645ad; text-decoration: underline; }
 a:visited { color: #0645ad; }
-hr { border-style: inset; border-width: 1px; border-color: #c0c0c0; margin-top: 0.5em; margin-bottom: 0.5em; }
+hr { border-style: inset; border-width: 1px; border-color: #c0c0c0; margin: 0.5em auto; }
+br { display: block; }
+br[clear="all"] { clear: both; }
+br[clear="left"] { clear: left; }
+br[clear="right"] { clear: right; }
+img { display: inline-block; }
+img[align="right"] { float: right; }
+img[align="left"] { float: left; }
 ul, ol, menu, dir { margin-top: 1em; margin-bottom: 1em; padding-left: 40px; }
 ul, menu, dir { list-style-type: disc; }
 ol { list-style-type: decimal; }
 ul ul, ol ul { list-style-type: circle; margin-top: 0; margin-bottom: 0; }
+ol ol ul, ol ul ul, ul ol ul, ul ul ul { list-style-type: square; }
 ol ol, ul ol { margin-top: 0; margin-bottom: 0; }
 li { display: list-item; }
 dd { margin-left: 40px; }
-img { display: inline-block; }
-table { display: table; border-collapse: separate; border-spacing: 2px; }
-thead { display: table-header-group; vertical-align: middle; }
-tbody { display: table-row-group; vertical-align: middle; }
-tfoot { display: table-footer-group; vertical-align: middle; }
+table { display: table; border-collapse: separate; border-spacing: 2px;
+  border-top-color: gray; border-left-color: gray; border-bottom-color: black; border-right-color: black; }
+thead, tbody, tfoot { display: table-row-group; vertical-align: middle; }
 col { display: table-column; }
 colgroup { display: table-column-group; }
-tr { display: table-row; vertical-align: inherit; }
-td, th { display: table-cell; vertical-align: inherit; padding: 1px; }
+tr { display: table-row; vertical-align: inherit; border-color: inherit; }
+td, th { display: table-cell; vertical-align: inherit; border-width: 1px; padding: 1px; }
 th { text-align: center; }
+td[nowrap], th[nowrap] { white-space: nowrap; }
+table[border] { border-style: solid; }
+table[border|=0] { border-style: none; }
+table[border] td, table[border] th { border-style: solid;
+  border-top-color: black; border-left-color: black; border-bottom-color: gray; border-right-color: gray; }
+table[border|=0] td, table[border|=0] th { border-style: none; }
 caption { display: table-caption; text-align: center; }
-input, select, textarea, button { display: inline-block; border: 1px solid #999; padding: 2px 4px; }
-br { display: block; }
+input, select, textarea, button { display: inline-block; border: 1px solid #999; padding: 2px 4px; margin: 0;
+  line-height: normal; text-indent: 0; text-transform: none; }
 )css";
+
+// The tables and the pass below mirror how the parser bundled with litehtml 0.6 (its copy of gumbo, written to
+// the HTML standard's tree construction) opens, closes and reopens elements, as far as bounding its tree needs.
+// Each names the step of the HTML standard it follows; when the engine is upgraded, check them against its parser.
 
 // Deeper than this, start tags are dropped before parsing (their text stays): the parser checks the open
 // elements for every tag, so unbounded nesting would make a page's parse quadratic.
 constexpr size_t kMaxNesting = 256;
-// Formatting elements the parser keeps open for reopening: beyond this many, more are dropped, since the parser
-// reopens all of them after every block that closes them.
+// Formatting elements the parser keeps open for reopening (the list of active formatting elements, which only
+// the "Noah's Ark" clause bounds, at three alike): beyond this many, more are dropped, since the parser reopens
+// all of them after every block that closes them.
 constexpr size_t kMaxOpenFormatting = 12;
 // Tables open at once: the engine lays out a table's cells again for each table around it, so nested tables
 // cost time exponential in their depth. Deeper tables lose their table, row and cell tags; their text stays.
@@ -86,17 +112,21 @@ bool isOneOf(std::string_view name, std::initializer_list<std::string_view> name
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// The void elements (the standard's "Elements" section), and those the in-body insertion mode closes at once
+// (frame and the obsolete ones; "image" is read as img).
 bool isVoid(std::string_view name) {
     return isOneOf(name, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source",
                           "track", "wbr", "frame", "keygen", "basefont", "bgsound", "image"});
 }
 
+// The in-body insertion mode's start tags that "push onto the list of active formatting elements".
 bool isFormatting(std::string_view name) {
     return isOneOf(name,
                    {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"});
 }
 
-// Start tags after which the parser does not reopen closed formatting elements (blocks, tables, the head's).
+// Start tags whose steps do not "reconstruct the active formatting elements": in the in-body insertion mode,
+// those of the head, the blocks and the list items; the table parts (the "in table" modes); ruby.
 bool keepsFormattingClosed(std::string_view name) {
     return isOneOf(name,
                    {"html",     "head",     "body",       "base",     "basefont",  "bgsound",  "link",    "meta",
@@ -111,7 +141,9 @@ bool keepsFormattingClosed(std::string_view name) {
                     "rp",       "rt",       "rtc"});
 }
 
-// Start tags that close an open paragraph first.
+// The in-body insertion mode, a start tag whose name is one of: address, article, aside, … (and the headings,
+// pre, listing, form, plaintext, hr, xmp and the list items): "if the stack of open elements has a p element in
+// button scope, then close a p element".
 bool closesParagraph(std::string_view name) {
     return isOneOf(name, {"address", "article", "aside",     "blockquote", "center", "details", "dialog",  "dir",
                           "div",     "dl",      "fieldset",  "figcaption", "figure", "footer",  "header",  "hgroup",
@@ -120,7 +152,8 @@ bool closesParagraph(std::string_view name) {
                           "listing", "form",    "plaintext", "hr",         "xmp",    "li",      "dd",      "dt"});
 }
 
-// End tags the parser takes only for an element in scope, closing whatever is open inside it.
+// End tags of the in-body insertion mode (and the table modes) that are ignored unless "the stack of open
+// elements has an element in scope" with that name, and otherwise pop everything up to it.
 bool endsByScope(std::string_view name) {
     return closesParagraph(name) ||
            isOneOf(name, {"button", "applet", "marquee",  "object", "table",    "tbody",    "thead",
@@ -129,18 +162,21 @@ bool endsByScope(std::string_view name) {
                           "script", "style",  "noscript", "iframe", "noembed",  "noframes"});
 }
 
-// Elements the end tag of another ordinary one closes on its way: text-level ones.
+// The in-body insertion mode, "any other end tag": it pops the elements above its own, but stops at one in the
+// "special" category; these are the ordinary (not special) elements it closes on its way.
 bool isPhrasing(std::string_view name) {
     return isOneOf(name, {"span", "label", "abbr", "cite", "sub", "sup", "ins",  "del",    "q",    "mark",    "time",
                           "var",  "kbd",   "samp", "dfn",  "bdi", "bdo", "data", "output", "ruby", "acronym", "font"});
 }
 
-// Elements whose end clears the formatting elements opened inside them.
+// Elements that "insert a marker at the end of the list of active formatting elements" (applet, marquee, object in
+// body; caption in table; td and th in row; template); their end clears "up to the last marker".
 bool isFormattingBoundary(std::string_view name) {
     return isOneOf(name, {"td", "th", "caption", "applet", "object", "marquee", "template"});
 }
 
-// Elements an end tag does not reach past: the parser ignores the end tag of an element outside them.
+// The element types of "has an element in scope" (html, table, cells, caption, applet, marquee, object, template,
+// and the MathML and SVG integration points); "in list item scope" adds ol and ul, "in button scope" button.
 bool isScopeBoundary(std::string_view name, std::string_view closing) {
     if (isOneOf(name, {"html", "table", "td", "th", "caption", "applet", "marquee", "object", "template",
                        "foreignobject", "desc", "title", "mi", "mo", "mn", "ms", "mtext", "annotation-xml"}))
@@ -148,22 +184,29 @@ bool isScopeBoundary(std::string_view name, std::string_view closing) {
     return (closing == "li" && isOneOf(name, {"ol", "ul"})) || (closing == "p" && name == "button");
 }
 
-// Elements a start tag of their own kind closes when it comes straight after them (or after formatting).
+// Start tags that close an open one of their kind first: in body, "li" and "dd, dt" (their loop over the stack),
+// "p" (close a p element), "option", "optgroup", "rb", "rtc", "rp", "rt" (generate implied end tags); in table
+// body, "tr"; in row, "td, th"; in table, the row groups and "colgroup" (clear the stack back to a table context).
 bool closesItsKind(std::string_view name) {
     return isOneOf(name, {"p", "li", "dt", "dd", "tr", "td", "th", "option", "optgroup", "thead", "tbody", "tfoot",
                           "colgroup", "rb", "rt", "rp"});
 }
 
+// The tags the "in table", "in caption", "in column group", "in table body" and "in row" insertion modes handle.
 bool isTablePart(std::string_view name) {
     return isOneOf(name, {"table", "caption", "colgroup", "col", "thead", "tbody", "tfoot", "tr", "td", "th"});
 }
 
+// Start tags after which the tokenizer reads no tags up to their own end tag: the "generic raw text element
+// parsing algorithm" (style, xmp, iframe, noembed, noframes, noscript), "generic RCDATA element parsing algorithm"
+// (textarea, title) and the script data state.
 bool isRawText(std::string_view name) {
     return isOneOf(name, {"script", "style", "textarea", "title", "xmp", "noscript", "iframe", "noembed", "noframes"});
 }
 
 // Where the tag whose attributes start at `k` ends (past its ">"), read as the parser reads it: a ">" inside a
-// quoted attribute value does not end it.
+// quoted attribute value does not end it. The tokenizer's states from "before attribute name" to "self-closing
+// start tag".
 size_t tagEnd(const std::string& html, size_t k) {
     enum { BeforeName, Name, AfterName, BeforeValue, Quoted, AfterQuoted, Unquoted, SelfClosing } state = BeforeName;
     char quote = 0;
@@ -260,7 +303,8 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
         return static_cast<size_t>(
             std::count_if(active.begin(), active.end(), [](const Active& a) { return !a.name.empty(); }));
     };
-    // The parser reopens the formatting elements closed by another's end: they count again, as elements and depth.
+    // "Reconstruct the active formatting elements": the parser reopens the formatting elements closed by another's
+    // end, which count again, as elements and depth.
     auto reopen = [&] {
         size_t from = active.size();
         while (from > 0 && !active[from - 1].name.empty())
@@ -292,8 +336,8 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
             }
         }
     };
-    // A formatting element's end: only that element closes, when in scope; what was opened inside it the parser
-    // keeps open or reopens.
+    // A formatting element's end ("the adoption agency algorithm"): only that element closes, when in scope; what
+    // was opened inside it the parser keeps open or reopens.
     auto closeFormatting = [&](const std::string& name) {
         size_t o = open.size();
         while (o-- > 0 && open[o].name != name && !isScopeBoundary(open[o].name, name)) {
@@ -321,7 +365,8 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
         }
         i = lt;
         if (html.compare(i, 4, "<!--") == 0) {
-            // Ends at the first "-->" or "--!>"; "<!-->" and "<!--->" are whole comments.
+            // The comment states: it ends at the first "-->" or "--!>" (comment end bang state); "<!-->" and
+            // "<!--->" are whole comments (an abrupt closing of an empty comment).
             size_t end;
             if (html.compare(i + 4, 1, ">") == 0)
                 end = i + 5;
@@ -339,7 +384,8 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
         size_t k = i + (closing ? 2 : 1);
         if (k >= n || !std::isalpha(static_cast<unsigned char>(html[k]))) {
             if (html[i + 1] == '!' || html[i + 1] == '?' || closing) {
-                // Doctypes and other markup up to the next ">", which holds no tag.
+                // The markup declaration open state (doctypes) and the bogus comment state: up to the next ">",
+                // which holds no tag.
                 size_t gt = html.find('>', i);
                 size_t end = gt == std::string::npos ? n : gt + 1;
                 out.append(html, i, end - i);
@@ -350,7 +396,8 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
             ++i;
             continue;
         }
-        // The name runs as the parser reads it; a name too long to be a known one matches no other.
+        // The tag name state: the name runs as the parser reads it, lower-cased; a name too long to be a known one
+        // matches no other.
         std::string name;
         bool longName = false;
         while (k < n && !std::isspace(static_cast<unsigned char>(html[k])) && html[k] != '/' && html[k] != '>') {
@@ -415,7 +462,8 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
         if (!keepsFormattingClosed(name))
             reopen();
         if (name == "a") {
-            // A link starts by ending the one still open.
+            // The in-body insertion mode, a start tag "a": a link still among the active formatting elements is
+            // ended first (the adoption agency algorithm).
             for (size_t a = active.size(); a-- > 0 && !active[a].name.empty();)
                 if (active[a].name == "a") {
                     closeFormatting(name);
@@ -432,7 +480,8 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
                     break;
             }
         }
-        // A "/>" closes only a void element (and one of drawings and formulas, counted open all the same).
+        // A "/>" closes only a void element (and one of drawings and formulas, counted open all the same); start
+        // tags "html" and "body" in body only add their attributes to the open ones, and "head" is ignored.
         bool nests = !isVoid(name) && name != "html" && name != "head" && name != "body";
         bool formatting = isFormatting(name);
         if ((nests && open.size() >= kMaxNesting) || (formatting && activeCount() >= kMaxOpenFormatting)) {
@@ -451,6 +500,7 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
         else if (isFormattingBoundary(name))
             active.push_back({std::string(), true});
         if (name == "plaintext") {
+            // The in-body insertion mode, a start tag "plaintext": the tokenizer reads the rest as text.
             out.append(html, i, std::string::npos);
             break;
         }
@@ -552,12 +602,47 @@ std::string readableText(const litehtml::element::ptr& root) {
     return out;
 }
 
+// The grid litehtml 0.6 keeps for each table, which it does not hand out.
+struct TableGrid : litehtml::html_tag {
+    static litehtml::table_grid* of(litehtml::html_tag& table) { return (table.*(&TableGrid::m_grid)).get(); }
+};
+
+// Moves each table's footer row groups after its other rows. The engine (litehtml 0.6) lays every row group out in
+// the order it comes, and a footer written before the body (as HTML 4 had it) still belongs at the table's end.
+void footersLast(const litehtml::element::ptr& root) {
+    std::vector<litehtml::element::ptr> open{root};
+    while (!open.empty()) {
+        auto el = std::move(open.back());
+        open.pop_back();
+        const char* tag = el->get_tagName();
+        auto table = std::dynamic_pointer_cast<litehtml::html_tag>(el);
+        if (table && tag && std::string_view(tag) == "table") {
+            auto& parts = table->children();
+            auto isFooter = [](const litehtml::element::ptr& part) {
+                const char* name = part->get_tagName();
+                return name && std::string_view(name) == "tfoot";
+            };
+            auto firstFooter = std::find_if(parts.begin(), parts.end(), isFooter);
+            if (std::find_if_not(firstFooter, parts.end(), isFooter) != parts.end()) {
+                std::stable_partition(parts.begin(), parts.end(), [&](const auto& part) { return !isFooter(part); });
+                // The table's grid, made when it was parsed, again in the new order; making it adds the
+                // captions to those it holds, so they go first.
+                if (auto* grid = TableGrid::of(*table))
+                    grid->captions().clear();
+                table->init();
+            }
+        }
+        for (size_t i = 0, n = el->get_children_count(); i < n; ++i)
+            open.push_back(el->get_child(static_cast<int>(i)));
+    }
+}
+
 // Marks the block boxes that lie wholly outside `area` as skipped, so drawing does not walk down into them:
-// the engine visits every box of the page on each draw otherwise. Returns the boxes marked, to unmark after.
-// The blocks in `words` hold nothing but words, so they are not looked into.
-std::vector<litehtml::element::ptr> cullOutside(const litehtml::element::ptr& root, const litehtml::position& area,
-                                                const std::unordered_set<const litehtml::element*>& words) {
-    std::vector<litehtml::element::ptr> culled;
+// the engine visits every box of the page on each draw otherwise. Adds the boxes marked to `culled`, to unmark
+// after. The blocks in `words` hold nothing but words, so they are not looked into.
+void cullOutside(const litehtml::element::ptr& root, const litehtml::position& area,
+                 const std::unordered_set<const litehtml::element*>& words,
+                 std::vector<litehtml::element::ptr>& culled) {
     std::vector<litehtml::element::ptr> open{root};
     while (!open.empty()) {
         auto el = std::move(open.back());
@@ -574,14 +659,13 @@ std::vector<litehtml::element::ptr> cullOutside(const litehtml::element::ptr& ro
                 continue;
             litehtml::position box = child->get_placement();
             if (box.bottom() < area.top() || box.top() > area.bottom()) {
-                child->skip(true);
                 culled.push_back(std::move(child));
+                culled.back()->skip(true);
             } else {
                 open.push_back(std::move(child));
             }
         }
     }
-    return culled;
 }
 
 // A block holding this many words or more is handed to the engine a slice at a time when drawn.
@@ -691,9 +775,9 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
         if (at > maxBytes) {
             at = utf8.rfind('<', maxBytes);
             if (at == std::string::npos || maxBytes - at > 4096) {
-                at = maxBytes;
-                while (at > 0 && (static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80)
-                    --at;
+                int32_t boundary = static_cast<int32_t>(maxBytes);
+                U8_SET_CP_START(reinterpret_cast<const uint8_t*>(utf8.data()), 0, boundary);
+                at = static_cast<size_t>(boundary);
             }
             d.cut = true;
         }
@@ -706,6 +790,8 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
         d.document = litehtml::document::createFromUTF8(bounded.c_str(), d.container.get(), &pageContext());
         if (!d.document || stopped())
             return nullptr;
+        WebJoinedWord::joinAcrossElements(d.document->root());
+        footersLast(d.document->root());
         std::tie(d.elements, d.depth) = treeShape(d.document->root());
         d.container->setInterruptible(true);
         d.document->render(width);
@@ -815,6 +901,85 @@ std::string WebDocument::linkAt(Point point) const {
     return {};
 }
 
+std::vector<WebDocument::Line> WebDocument::lines() const {
+    std::vector<Line> lines;
+    if (!impl_->document)
+        return lines;
+    const double s = impl_->scale;
+    bool open = false; // the last line still takes words
+    std::string marker;
+    auto endLine = [&] {
+        if (open)
+            while (!lines.back().text.empty() && lines.back().text.back() == ' ')
+                lines.back().text.pop_back();
+        open = false;
+    };
+    auto word = [&](const litehtml::element::ptr& el) {
+        litehtml::tstring text;
+        el->get_text(text);
+        litehtml::position at = el->get_placement();
+        Rect box{at.x * s, at.y * s, at.width * s, at.height * s};
+        if (open) {
+            Rect& line = lines.back().box;
+            // A word below the line's middle starts the next line.
+            if (box.y() >= line.y() + line.height() / 2 || box.y() + box.height() <= line.y() + line.height() / 2)
+                endLine();
+        }
+        if (el->is_white_space()) {
+            if (open && !lines.back().text.empty() && lines.back().text.back() != ' ')
+                lines.back().text.push_back(' ');
+            return;
+        }
+        if (!open) {
+            lines.push_back({std::move(marker), box});
+            marker.clear();
+            open = true;
+        } else {
+            Rect& line = lines.back().box;
+            double top = std::min(line.y(), box.y()), bottom = std::max(line.maxY(), box.maxY());
+            double left = std::min(line.x(), box.x()), right = std::max(line.maxX(), box.maxX());
+            line = Rect{left, top, right - left, bottom - top};
+        }
+        lines.back().text += text;
+    };
+    // Without recursion: a hostile page may nest as deep as the parser lets it.
+    struct Step {
+        litehtml::element::ptr element;
+        size_t next = 0;
+    };
+    std::vector<Step> steps{{impl_->document->root()}};
+    while (!steps.empty()) {
+        Step& top = steps.back();
+        const bool inlineBox = top.element->get_display() == litehtml::display_inline;
+        if (top.next == 0 && !inlineBox) {
+            endLine();
+            if (top.element->get_display() == litehtml::display_list_item) {
+                auto type = static_cast<litehtml::list_style_type>(
+                    litehtml::value_index(top.element->get_style_property("list-style-type", true, "disc"),
+                                          list_style_type_strings, litehtml::list_style_type_disc));
+                const char* index = top.element->get_attr("list_index");
+                if (type >= litehtml::list_style_type_armenian && index)
+                    marker = WebDocumentContainer::markerText(type, std::atoi(index)) + " ";
+            }
+        }
+        if (top.next < top.element->get_children_count()) {
+            auto child = top.element->get_child(static_cast<int>(top.next++));
+            if (!child || child->get_display() == litehtml::display_none)
+                continue;
+            if (child->get_children_count() > 0)
+                steps.push_back({std::move(child)});
+            else if (dynamic_cast<litehtml::el_text*>(child.get()))
+                word(child);
+            continue;
+        }
+        if (!inlineBox)
+            endLine();
+        steps.pop_back();
+    }
+    endLine();
+    return lines;
+}
+
 double WebDocument::anchorTop(const std::string& fragment) const {
     if (!impl_->document || fragment.empty())
         return -1;
@@ -834,6 +999,43 @@ double WebDocument::anchorTop(const std::string& fragment) const {
     return -1;
 }
 
+// The edits one draw makes to the engine's own tree, undone when it goes, however the draw ends. They rely on
+// litehtml 0.6: html_tag::children() hands out the vector the engine draws from, and a box marked skip() is
+// neither drawn nor walked into.
+namespace {
+
+struct EngineTreeEdits {
+    std::vector<litehtml::element::ptr> culled;
+    std::vector<std::pair<litehtml::html_tag*, litehtml::elements_vector>> sliced; // each run's words, set aside
+
+    // Each long run of words gives the engine only its words near `near`.
+    void sliceLongRuns(const std::vector<std::shared_ptr<litehtml::html_tag>>& runs, const litehtml::position& near) {
+        for (const auto& run : runs) {
+            auto& words = run->children();
+            auto first = std::partition_point(words.begin(), words.end(), [&](const litehtml::element::ptr& w) {
+                return w->get_placement().bottom() < near.top();
+            });
+            auto last = std::partition_point(first, words.end(), [&](const litehtml::element::ptr& w) {
+                return w->get_placement().top() <= near.bottom();
+            });
+            if (first == words.begin() && last == words.end())
+                continue;
+            litehtml::elements_vector shown(first, last);
+            sliced.emplace_back(run.get(), std::move(shown));
+            words.swap(sliced.back().second);
+        }
+    }
+
+    ~EngineTreeEdits() {
+        for (auto& [run, all] : sliced)
+            run->children().swap(all);
+        for (auto& el : culled)
+            el->skip(false);
+    }
+};
+
+} // namespace
+
 void WebDocument::draw(cairo_t* cr, const Rect& visible, const WebPictures& fetched) {
     if (!impl_->document)
         return;
@@ -846,28 +1048,11 @@ void WebDocument::draw(cairo_t* cr, const Rect& visible, const WebPictures& fetc
         static_cast<int>(std::ceil(visible.width() / s)) + 1, static_cast<int>(std::ceil(visible.height() / s)) + 1);
     // Boxes a little outside the visible part still draw, for what overflows its box (shadows, margins).
     litehtml::position near(clip.x, clip.y - 200, clip.width, clip.height + 400);
-    auto culled = cullOutside(impl_->document->root(), near, impl_->longRunSet);
-    // Each long run of words gives the engine only its words near the visible part, for this draw.
-    std::vector<std::pair<litehtml::html_tag*, litehtml::elements_vector>> sliced;
-    for (const auto& run : impl_->longRuns) {
-        auto& words = run->children();
-        auto first = std::partition_point(words.begin(), words.end(), [&](const litehtml::element::ptr& w) {
-            return w->get_placement().bottom() < near.top();
-        });
-        auto last = std::partition_point(first, words.end(), [&](const litehtml::element::ptr& w) {
-            return w->get_placement().top() <= near.bottom();
-        });
-        if (first == words.begin() && last == words.end())
-            continue;
-        litehtml::elements_vector shown(first, last);
-        sliced.emplace_back(run.get(), std::move(shown));
-        words.swap(sliced.back().second);
-    }
+    // Whatever the engine's draw does, even throw, the page's tree is whole again after it.
+    EngineTreeEdits edits;
+    cullOutside(impl_->document->root(), near, impl_->longRunSet, edits.culled);
+    edits.sliceLongRuns(impl_->longRuns, near);
     impl_->document->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, 0, &clip);
-    for (auto& [run, all] : sliced)
-        run->children().swap(all);
-    for (auto& el : culled)
-        el->skip(false);
     impl_->container->endDrawing();
     cairo_restore(cr);
 }

@@ -82,6 +82,15 @@ public:
     size_t elementCount() const;
     size_t depth() const;
 
+    // A line of the page as laid out: its words (a numbered or lettered list item's marker first) and its box in
+    // points of the drawn page.
+    struct Line {
+        std::string text;
+        ui::Rect box;
+    };
+    // Every line of text of the page in the page's order; each block's lines are its own (a table's cells too).
+    std::vector<Line> lines() const;
+
     // The absolute address of the link under a point of the drawn page, empty when none.
     std::string linkAt(ui::Point point) const;
     // Where the element a fragment names (by its id, or a link's name) starts down the drawn page; negative

@@ -5,10 +5,12 @@
 #include "platform/ui/PangoContexts.h"
 #include "platform/web/WebDocument.h"
 #include "platform/web/WebFrameElement.h"
+#include "platform/web/WebLineBreaks.h"
 
 #include <pango/pangocairo.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 #include <url.h>
 
 #include <algorithm>
@@ -29,20 +31,6 @@ constexpr int kDefaultFontSize = 16;
 // nor be drawn whole on every frame; the pieces wrap like any words.
 constexpr size_t kLongestWord = 48;
 
-PangoFontMap* fontMap() {
-    static PangoFontMap* map = pango_cairo_font_map_new();
-    return map;
-}
-
-PangoContext* newContext() {
-    return newUnhintedContext(fontMap());
-}
-
-PangoContext* measuringContext() {
-    static PangoContext* ctx = newContext();
-    return ctx;
-}
-
 std::string trimmed(std::string s) {
     auto blank = [](unsigned char c) { return std::isspace(c) || c == '"' || c == '\''; };
     while (!s.empty() && blank(s.back()))
@@ -53,7 +41,9 @@ std::string trimmed(std::string s) {
     return s.substr(i);
 }
 
-// CSS family names to the fonts this machine has; Chinese always falls back to Noto Sans CJK.
+// CSS family names to the fonts this machine has; Chinese always falls back to Noto Sans CJK. Emoji are not named:
+// Pango asks for the "emoji" family for their runs itself (Noto Color Emoji), while a colour font named in the
+// list would be sorted ahead of every other and draw digits and spaces too.
 std::string familiesFor(const std::string& faceNames) {
     std::string out;
     size_t start = 0;
@@ -112,81 +102,6 @@ void roundedRect(cairo_t* cr, const litehtml::position& p, const litehtml::borde
     cairo_close_path(cr);
 }
 
-bool isWideCharacter(UChar32 c) {
-    // Chinese, Japanese and Korean text breaks between any two characters.
-    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
-}
-
-bool isClosingMark(UChar32 c) {
-    switch (c) {
-    case ',':
-    case '.':
-    case '!':
-    case '?':
-    case ';':
-    case ':':
-    case ')':
-    case ']':
-    case '}':
-    case '%':
-    case 0x3001:
-    case 0x3002:
-    case 0xFF0C:
-    case 0xFF0E:
-    case 0xFF1A:
-    case 0xFF1B:
-    case 0xFF01:
-    case 0xFF1F:
-    case 0x201D:
-    case 0x2019:
-    case 0xFF09:
-    case 0x300B:
-    case 0x300D:
-    case 0x300F:
-    case 0x3011:
-    case 0x2026:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isOpeningMark(UChar32 c) {
-    switch (c) {
-    case 0x201C:
-    case 0x2018:
-    case 0xFF08:
-    case 0x300A:
-    case 0x300C:
-    case 0x300E:
-    case 0x3010:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Length of the UTF-8 sequence that starts with this byte (1 for a stray continuation byte).
-size_t sequenceLength(unsigned char c) {
-    if (c >= 0xF0)
-        return 4;
-    if (c >= 0xE0)
-        return 3;
-    if (c >= 0xC0)
-        return 2;
-    return 1;
-}
-
-UChar32 decodeAt(const std::string_view s, size_t i, size_t n) {
-    if (n == 1)
-        return static_cast<unsigned char>(s[i]);
-    UChar32 c = static_cast<unsigned char>(s[i]) & (0xFF >> (n + 1));
-    for (size_t k = 1; k < n && i + k < s.size(); ++k)
-        c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    return c;
-}
-
 // A colour written as hue, saturation and lightness, as "rgba(r, g, b, a)"; empty if it does not read as one.
 std::string fromHsl(std::string_view s) {
     size_t open = s.find('(');
@@ -225,6 +140,26 @@ std::string fromHsl(std::string_view s) {
     };
     return "rgba(" + std::to_string(channel(h + 1.0 / 3)) + ", " + std::to_string(channel(h)) + ", " +
            std::to_string(channel(h - 1.0 / 3)) + ", " + std::to_string(alpha) + ")";
+}
+
+// Sets a dashed or dotted border's pattern for the strokes that follow: dashes three widths long, dots round where
+// the border is wide enough to show them round. False for any other style, which draws solid.
+bool setBorderDashes(cairo_t* cr, const litehtml::border& edge) {
+    const double w = std::max(1, edge.width);
+    if (edge.style == litehtml::border_style_dashed) {
+        const double dashes[] = {3 * w, 3 * w};
+        cairo_set_dash(cr, dashes, 2, 0);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+        return true;
+    }
+    if (edge.style == litehtml::border_style_dotted) {
+        const bool round = w >= 3;
+        const double dots[] = {round ? 0 : w, round ? 2 * w : w};
+        cairo_set_dash(cr, dots, 2, round ? -w / 2 : 0);
+        cairo_set_line_cap(cr, round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+        return true;
+    }
+    return false;
 }
 
 bool isColorName(std::string_view word) {
@@ -278,19 +213,18 @@ std::string readableColor(const std::string& color) {
 
 } // namespace
 
-// One font map for every page; Pango objects are not thread-safe, so each use of it holds this lock. Never
-// freed: a worker may still be laying out a page while the program exits.
-static std::mutex& fontLock() {
-    static auto* m = new std::mutex;
-    return *m;
+// One font map for every page, apart from the other texts' own.
+static PangoFonts& pageFonts() {
+    static auto* fonts = new PangoFonts;
+    return *fonts;
 }
 
 void WebDocumentContainer::beginDrawing(cairo_t* cr, const WebPictures* fetched) {
     fetched_ = fetched;
     drawingOn_ = cr;
     clips_ = 0;
-    std::lock_guard lock(fontLock());
-    drawing_ = newContext();
+    std::lock_guard lock(pageFonts().lock);
+    drawing_ = pageFonts().newContext();
     pango_cairo_update_context(cr, drawing_);
 }
 
@@ -299,7 +233,7 @@ void WebDocumentContainer::endDrawing() {
         cairo_restore(drawingOn_);
     drawingOn_ = nullptr;
     fetched_ = nullptr;
-    std::lock_guard lock(fontLock());
+    std::lock_guard lock(pageFonts().lock);
     if (drawing_)
         g_object_unref(drawing_);
     drawing_ = nullptr;
@@ -336,7 +270,7 @@ litehtml::uint_ptr WebDocumentContainer::create_font(const litehtml::tchar_t* fa
                                                      litehtml::font_style italic, unsigned int decoration,
                                                      litehtml::font_metrics* fm) {
     checkCancelled();
-    std::lock_guard lock(fontLock());
+    std::lock_guard lock(pageFonts().lock);
     auto font = std::make_unique<Font>();
     font->description = pango_font_description_new();
     pango_font_description_set_family(font->description, familiesFor(faceName ? faceName : "").c_str());
@@ -345,11 +279,11 @@ litehtml::uint_ptr WebDocumentContainer::create_font(const litehtml::tchar_t* fa
     pango_font_description_set_style(font->description,
                                      italic == litehtml::fontStyleItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     font->decoration = decoration;
-    font->measuring = pango_layout_new(measuringContext());
+    font->measuring = pango_layout_new(pageFonts().measuring);
     pango_layout_set_font_description(font->measuring, font->description);
 
     PangoFontMetrics* metrics =
-        pango_context_get_metrics(measuringContext(), font->description, pango_language_from_string("zh-cn"));
+        pango_context_get_metrics(pageFonts().measuring, font->description, pango_language_from_string("zh-cn"));
     int ascent = pango_font_metrics_get_ascent(metrics);
     int descent = pango_font_metrics_get_descent(metrics);
     pango_font_metrics_unref(metrics);
@@ -371,7 +305,7 @@ void WebDocumentContainer::delete_font(litehtml::uint_ptr hFont) {
     std::unique_ptr<Font> font(reinterpret_cast<Font*>(hFont));
     if (!font)
         return;
-    std::lock_guard lock(fontLock());
+    std::lock_guard lock(pageFonts().lock);
     g_object_unref(font->measuring);
     pango_font_description_free(font->description);
 }
@@ -384,7 +318,7 @@ int WebDocumentContainer::text_width(const litehtml::tchar_t* text, litehtml::ui
     std::string_view s(text);
     if (auto it = font->widths.find(s); it != font->widths.end())
         return it->second;
-    std::lock_guard lock(fontLock());
+    std::lock_guard lock(pageFonts().lock);
     pango_layout_set_text(font->measuring, text, static_cast<int>(s.size()));
     PangoRectangle logical;
     pango_layout_get_extents(font->measuring, nullptr, &logical);
@@ -399,7 +333,7 @@ void WebDocumentContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tch
     auto* font = reinterpret_cast<Font*>(hFont);
     if (!cr || !font || !text || !*text || !drawing_)
         return;
-    std::lock_guard lock(fontLock());
+    std::lock_guard lock(pageFonts().lock);
     PangoLayout* layout = pango_layout_new(drawing_);
     pango_layout_set_font_description(layout, font->description);
     pango_layout_set_text(layout, text, -1);
@@ -440,54 +374,7 @@ const litehtml::tchar_t* WebDocumentContainer::get_default_font_name() const {
 void WebDocumentContainer::split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
                                       const std::function<void(const litehtml::tchar_t*)>& on_space) {
     checkCancelled();
-    std::string_view s(text ? text : "");
-    std::string word;
-    size_t letters = 0;
-    bool lastWide = false; // the word ends with a character that may break after it
-    bool opened = false;   // the word ends with an opening mark that stays with what follows
-    auto flush = [&] {
-        if (!word.empty())
-            on_word(word.c_str());
-        word.clear();
-        letters = 0;
-        lastWide = opened = false;
-    };
-    for (size_t i = 0; i < s.size();) {
-        size_t n = std::min(sequenceLength(static_cast<unsigned char>(s[i])), s.size() - i);
-        UChar32 c = decodeAt(s, i, n);
-        std::string_view ch = s.substr(i, n);
-        i += n;
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
-            flush();
-            char space[2] = {static_cast<char>(c), 0};
-            on_space(space);
-        } else if (isClosingMark(c)) {
-            // A full stop or a closing quote never starts a line: it stays with what it closes.
-            word.append(ch);
-            if (c > 0x7F)
-                flush();
-        } else if (isOpeningMark(c)) {
-            if (!opened)
-                flush();
-            word.append(ch);
-            opened = true;
-        } else if (isWideCharacter(c)) {
-            // Chinese, Japanese and Korean text may break between any two characters.
-            if (!opened)
-                flush();
-            word.append(ch);
-            opened = false;
-            lastWide = true;
-        } else {
-            if (lastWide && !opened)
-                flush();
-            word.append(ch);
-            opened = lastWide = false;
-            if (++letters >= kLongestWord)
-                flush();
-        }
-    }
-    flush();
+    splitAtLineBreaks(text ? text : "", kLongestWord, on_word, on_space);
 }
 
 void WebDocumentContainer::transform_text(litehtml::tstring& text, litehtml::text_transform tt) {
@@ -505,6 +392,54 @@ void WebDocumentContainer::transform_text(litehtml::tstring& text, litehtml::tex
 }
 
 // Boxes.
+
+std::string WebDocumentContainer::markerText(litehtml::list_style_type type, int index) {
+    index = std::max(1, index);
+    // Letters count as a numbering without a zero: a..z, then aa.
+    auto letters = [&](std::u32string_view alphabet) {
+        std::u32string out;
+        for (int n = index; n > 0; n = (n - 1) / static_cast<int>(alphabet.size()))
+            out.insert(out.begin(), alphabet[static_cast<size_t>(n - 1) % alphabet.size()]);
+        std::string utf8;
+        icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(out.data()), static_cast<int32_t>(out.size()))
+            .toUTF8String(utf8);
+        return utf8 + ".";
+    };
+    auto roman = [&](bool upper) {
+        static constexpr std::pair<int, const char*> kNumerals[] = {
+            {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+            {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+        std::string out;
+        int n = index;
+        for (const auto& [value, numeral] : kNumerals)
+            for (; n >= value; n -= value)
+                out += numeral;
+        if (upper)
+            std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::toupper(c); });
+        return out + ".";
+    };
+    switch (type) {
+    case litehtml::list_style_type_lower_alpha:
+    case litehtml::list_style_type_lower_latin:
+        return letters(U"abcdefghijklmnopqrstuvwxyz");
+    case litehtml::list_style_type_upper_alpha:
+    case litehtml::list_style_type_upper_latin:
+        return letters(U"ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    case litehtml::list_style_type_lower_greek:
+        return letters(U"αβγδεζηθικλμνξοπρστυφχψω");
+    case litehtml::list_style_type_lower_roman:
+    case litehtml::list_style_type_upper_roman:
+        // Roman numerals stop where their letters do.
+        if (index < 4000)
+            return roman(type == litehtml::list_style_type_upper_roman);
+        break;
+    case litehtml::list_style_type_decimal_leading_zero:
+        return (index < 10 ? "0" : "") + std::to_string(index) + ".";
+    default:
+        break;
+    }
+    return std::to_string(index) + ".";
+}
 
 void WebDocumentContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) {
     auto* cr = reinterpret_cast<cairo_t*>(hdc);
@@ -530,11 +465,11 @@ void WebDocumentContainer::draw_list_marker(litehtml::uint_ptr hdc, const liteht
         cairo_fill(cr);
         return;
     default: {
-        // Numbered markers: the number and a stop, right-aligned before the item.
+        // Numbered and lettered markers, right-aligned before the item.
         auto* font = reinterpret_cast<Font*>(marker.font);
         if (!font)
             return;
-        std::string number = std::to_string(std::max(1, marker.index)) + ".";
+        std::string number = markerText(marker.marker_type, marker.index);
         int width = text_width(number.c_str(), marker.font);
         litehtml::position at(p.x + p.width - width, p.y, width, p.height);
         // The marker's box is the bullet's square on the first line: the text sits on that line's baseline.
@@ -625,9 +560,35 @@ void WebDocumentContainer::draw_background(litehtml::uint_ptr hdc, const litehtm
             cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
             cairo_set_line_width(cr, 1);
             cairo_stroke(cr);
+            if (auto alt = altTexts_.find(url); alt != altTexts_.end())
+                drawAltText(cr, alt->second, litehtml::position(bg.position_x, bg.position_y, int(w), int(h)));
         }
     }
     cairo_restore(cr);
+}
+
+void WebDocumentContainer::drawAltText(cairo_t* cr, const std::string& alt, const litehtml::position& box) {
+    if (!drawing_ || alt.empty() || box.width < 12 || box.height < 10)
+        return;
+    std::lock_guard lock(pageFonts().lock);
+    PangoLayout* layout = pango_layout_new(drawing_);
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, familiesFor("sans-serif").c_str());
+    pango_font_description_set_absolute_size(description, 12 * double(PANGO_SCALE));
+    pango_layout_set_font_description(layout, description);
+    pango_font_description_free(description);
+    pango_layout_set_text(layout, alt.data(), static_cast<int>(alt.size()));
+    pango_layout_set_width(layout, (box.width - 8) * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, box.x + 1, box.y + 1, box.width - 2, box.height - 2);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+    cairo_move_to(cr, box.x + 4, box.y + 3);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+    g_object_unref(layout);
 }
 
 void WebDocumentContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
@@ -651,6 +612,7 @@ void WebDocumentContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::
         roundedRect(cr, inner, rad);
         setColor(cr, t.color);
         cairo_set_line_width(cr, t.width);
+        setBorderDashes(cr, t);
         cairo_stroke(cr);
         cairo_restore(cr);
         return;
@@ -669,11 +631,27 @@ void WebDocumentContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::
         setColor(cr, edge.color);
         cairo_fill(cr);
     };
+    // A dashed or dotted side: its dashes along the side's middle line.
+    auto patterned = [&](const litehtml::border& edge, double x0, double y0, double x1, double y1) {
+        if (!visible(edge) || !setBorderDashes(cr, edge))
+            return false;
+        cairo_new_path(cr);
+        cairo_move_to(cr, x0, y0);
+        cairo_line_to(cr, x1, y1);
+        setColor(cr, edge.color);
+        cairo_set_line_width(cr, edge.width);
+        cairo_stroke(cr);
+        return true;
+    };
     double x = p.x, y = p.y, X = p.right(), Y = p.bottom();
-    side(t, x, y, X, y, X - r.width, y + t.width, x + l.width, y + t.width);
-    side(b, x, Y, X, Y, X - r.width, Y - b.width, x + l.width, Y - b.width);
-    side(l, x, y, x + l.width, y + t.width, x + l.width, Y - b.width, x, Y);
-    side(r, X, y, X - r.width, y + t.width, X - r.width, Y - b.width, X, Y);
+    if (!patterned(t, x, y + t.width / 2.0, X, y + t.width / 2.0))
+        side(t, x, y, X, y, X - r.width, y + t.width, x + l.width, y + t.width);
+    if (!patterned(b, x, Y - b.width / 2.0, X, Y - b.width / 2.0))
+        side(b, x, Y, X, Y, X - r.width, Y - b.width, x + l.width, Y - b.width);
+    if (!patterned(l, x + l.width / 2.0, y, x + l.width / 2.0, Y))
+        side(l, x, y, x + l.width, y + t.width, x + l.width, Y - b.width, x, Y);
+    if (!patterned(r, X - r.width / 2.0, y, X - r.width / 2.0, Y))
+        side(r, X, y, X - r.width, y + t.width, X - r.width, Y - b.width, X, Y);
     cairo_restore(cr);
 }
 
@@ -734,6 +712,8 @@ WebDocumentContainer::create_element(const litehtml::tchar_t* tag_name, const li
                                      const std::shared_ptr<litehtml::document>& doc) {
     checkCancelled();
     std::string tag = tag_name ? tag_name : "";
+    if (tag == "img")
+        keepAltText(attributes);
     if (tag != "iframe" && tag != "frame" && tag != "embed" && tag != "object")
         return nullptr;
     auto src = attributes.find(tag == "object" ? "data" : "src");
@@ -751,6 +731,24 @@ WebDocumentContainer::create_element(const litehtml::tchar_t* tag_name, const li
     if (!url.empty())
         frameElements_.emplace_back(url, element);
     return element;
+}
+
+// What a picture shows in its frame when it cannot be had; only as much as a frame can hold is kept.
+void WebDocumentContainer::keepAltText(const litehtml::string_map& attributes) {
+    constexpr int32_t kLongestAltText = 256;
+    auto src = attributes.find("src"), alt = attributes.find("alt");
+    if (src == attributes.end() || alt == attributes.end())
+        return;
+    std::string url = resolve(src->second);
+    std::string text = alt->second;
+    if (url.empty() || text.find_first_not_of(" \t\n\r\f") == std::string::npos)
+        return;
+    if (text.size() > size_t(kLongestAltText)) {
+        int32_t cut = kLongestAltText;
+        U8_SET_CP_START(reinterpret_cast<const uint8_t*>(text.data()), 0, cut);
+        text.resize(static_cast<size_t>(cut));
+    }
+    altTexts_.emplace(std::move(url), std::move(text));
 }
 
 std::map<std::string, Size> WebDocumentContainer::frameSizes() const {

@@ -53,6 +53,9 @@ public:
     // The frames' boxes as laid out, by address.
     std::map<std::string, ui::Size> frameSizes() const;
 
+    // What a numbered or lettered list item's marker reads ("3.", "c.", "iii."); the others draw no text.
+    static std::string markerText(litehtml::list_style_type type, int index);
+
     // Drawing happens between these two, on the surface the page is drawn on, with what was fetched for it.
     void beginDrawing(cairo_t* cr, const WebPictures* fetched);
     void endDrawing();
@@ -113,6 +116,9 @@ private:
     std::set<std::string> pictureSet_;
     std::vector<std::string> refused_;
     void drawFrame(litehtml::uint_ptr hdc, const std::string& url, const litehtml::position& box);
+    void keepAltText(const litehtml::string_map& attributes);
+    void drawAltText(cairo_t* cr, const std::string& alt, const litehtml::position& box);
+    std::map<std::string, std::string> altTexts_; // pictures' alt texts, by address
 
     const WebPictures* fetched_ = nullptr;
     std::vector<std::string> frames_;

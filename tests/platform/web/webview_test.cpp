@@ -15,12 +15,17 @@
 #include "platform/web/WebTextDecoder.h"
 #include "platform/web/WebView.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -810,4 +815,219 @@ TEST(WebDocumentTest, TheProgramEndsWhileAPageIsParsedWithoutTouchingFreedMemory
         std::exit(0);
     };
     EXPECT_EXIT(endWhileParsing(), ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// The first line of the page whose text starts with `start`; fails the test when none does.
+web::WebDocument::Line lineStarting(const std::vector<web::WebDocument::Line>& lines, const std::string& start) {
+    for (const auto& line : lines)
+        if (line.text.rfind(start, 0) == 0)
+            return line;
+    ADD_FAILURE() << "no line starts with " << start;
+    return {};
+}
+
+bool isInk(ui::Color c) {
+    return c.r < 0.45 && c.g < 0.45 && c.b < 0.45;
+}
+
+} // namespace
+
+// What ordinary pages carry: a table's header, body and footer row groups in their order, the cells of a
+// `border=1` table bordered, an emoji in colour, a missing picture's alt text in its frame, lettered and Roman
+// list markers, dashed and dotted borders, and hidden form parts not drawn.
+TEST_F(WebPageOnScreenTest, AnOrdinaryPageDrawsRowGroupsBordersEmojiAltTextMarkersAndDashes) {
+    const std::string page = R"(<title>节目单</title>
+<style>
+ body { margin: 8px; font-size: 14px; line-height: 1.3; }
+ ol, ul { margin: 2px 0; }
+ .dashed { margin: 6px 0; padding: 4px; border: 3px dashed #e74c3c; }
+ .dotted { margin: 6px 0; padding: 4px; border: 3px dotted #2f90e6; }
+</style>
+<table style="width:100%"><caption>今晚节目</caption>
+<tfoot><tr><td>合计</td><td>两档</td></tr></tfoot>
+<thead><tr><th>时间</th><th>节目</th></tr></thead>
+<tbody><tr><td>19:00</td><td>新闻联播</td></tr><tr><td>20:00</td><td>足球直播</td></tr></tbody></table>
+<table border=1 cellspacing=0 style="margin:6px 0"><tr><td>一等奖</td><td>五百万</td></tr></table>
+<p style="font-size:32px;margin:0">🔥</p>
+<img id=poster src="/missing.png" alt="海报未载入 poster" width=160 height=40>
+<ol style="list-style-type:lower-alpha"><li>苹果<li>香蕉</ol>
+<ol style="list-style-type:upper-roman"><li>一<li>二<li>三</ol>
+<ol style="list-style-type:lower-roman" start=2><li>从二起</ol>
+<ul style="list-style-type:none"><li>无标记</ul>
+<div class=dashed>虚线框</div><div class=dotted>点线框</div>
+<div style="background:#0f0"><input type=hidden name=key value=HIDDEN-VALUE></div>
+<select><option>OPTION-TEXT</option></select>)";
+    serve("/ordinary", "text/html; charset=utf-8", page);
+    web->loadRequest(url("/ordinary"));
+    ASSERT_TRUE(settlePage());
+    auto shot = draw("web_ordinary_page");
+    // The same page laid out at the same width, to measure its lines.
+    web::WebDocument::Options options;
+    options.baseURL = url("/ordinary");
+    options.width = window->bounds().width();
+    options.height = window->bounds().height();
+    auto document = web::WebDocument::make(page, options);
+    ASSERT_TRUE(document);
+    const auto lines = document->lines();
+
+    // The row groups: header above the body, footer below it, none pressed to the left edge.
+    auto header = lineStarting(lines, "时间"), body = lineStarting(lines, "19:00"),
+         later = lineStarting(lines, "20:00"), footer = lineStarting(lines, "合计");
+    EXPECT_LT(header.box.maxY(), body.box.y() + 1);
+    EXPECT_LT(body.box.maxY(), later.box.y() + 1);
+    EXPECT_LT(later.box.maxY(), footer.box.y() + 1);
+    for (const auto& row : {header, body, footer}) {
+        EXPECT_GT(row.box.x(), 8) << row.text;
+        EXPECT_GT(row.box.width(), 20) << row.text;
+    }
+
+    // A bordered table's cell: ink just left of its text and just above it.
+    auto prize = lineStarting(lines, "一等奖");
+    auto inkNear = [&](int x0, int y0, int dx, int dy) {
+        for (int k = 1; k <= 5; ++k)
+            if (isInk(shot->pixelAt(x0 + k * dx, y0 + k * dy)))
+                return true;
+        return false;
+    };
+    const int prizeMid = int(prize.box.y() + prize.box.height() / 2);
+    EXPECT_TRUE(inkNear(int(prize.box.x()), prizeMid, -1, 0)) << "the cell's left border";
+    EXPECT_TRUE(inkNear(int(prize.box.x() + prize.box.width() / 2), int(prize.box.y()), 0, -1)) << "its top border";
+
+    // The emoji from the colour font: strongly coloured pixels where a missing glyph's box would be grey.
+    auto fire = lineStarting(lines, "🔥");
+    bool coloured = false;
+    for (int y = int(fire.box.y()); y < int(fire.box.maxY()) && !coloured; ++y)
+        for (int x = int(fire.box.x()); x < int(fire.box.maxX()) && !coloured; ++x) {
+            ui::Color c = shot->pixelAt(x, y);
+            coloured = std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 0.5;
+        }
+    EXPECT_TRUE(coloured) << "the emoji is drawn in colour";
+
+    // The missing picture's frame holds its alt text: dark pixels inside a frame that is otherwise light.
+    const double posterTop = document->anchorTop("poster");
+    ASSERT_GE(posterTop, 0);
+    int altInk = 0;
+    for (int y = int(posterTop) + 3; y < int(posterTop) + 37; ++y)
+        for (int x = 12; x < 164; ++x)
+            altInk += shot->pixelAt(x, y).r < 0.6 ? 1 : 0;
+    EXPECT_GT(altInk, 40) << "the alt text inside the frame";
+
+    // Markers as the list style has them, and drawn before their items.
+    for (const char* marked : {"a. 苹果", "b. 香蕉", "I. 一", "II. 二", "III. 三", "ii. 从二起"}) {
+        auto item = lineStarting(lines, marked);
+        bool markerInk = false;
+        for (int x = int(item.box.x()) - 30; x < int(item.box.x()) - 1 && !markerInk; ++x)
+            for (int y = int(item.box.y()); y < int(item.box.maxY()) && !markerInk; ++y)
+                markerInk = isInk(shot->pixelAt(x, y));
+        EXPECT_TRUE(markerInk) << marked;
+    }
+    auto unmarked = lineStarting(lines, "无标记");
+    EXPECT_EQ(unmarked.text, "无标记");
+
+    // Dashed and dotted: along the top border, coloured and blank pixels alternate many times.
+    auto changesAlongTop = [&](const std::string& text, auto isBorder) {
+        auto inside = lineStarting(lines, text);
+        int best = 0;
+        for (int y = int(inside.box.y()) - 10; y < int(inside.box.y()); ++y) {
+            int changes = 0, hits = 0;
+            bool was = false;
+            for (int x = 8; x < int(window->bounds().width()) - 8; ++x) {
+                bool on = isBorder(shot->pixelAt(x, y));
+                hits += on ? 1 : 0;
+                changes += on != was ? 1 : 0;
+                was = on;
+            }
+            if (hits > 40)
+                best = std::max(best, changes);
+        }
+        return best;
+    };
+    EXPECT_GT(changesAlongTop("虚线框", [](ui::Color c) { return c.r > 0.8 && c.g < 0.5; }), 20) << "dashed";
+    EXPECT_GT(changesAlongTop("点线框", [](ui::Color c) { return c.b > 0.8 && c.r < 0.5; }), 20) << "dotted";
+
+    // Hidden form parts: no option text, and the hidden field gives its green box no height.
+    EXPECT_EQ(web->text().find("OPTION-TEXT"), std::string::npos) << web->text();
+    bool green = false;
+    for (int y = 0; y < int(window->bounds().height()) && !green; ++y)
+        for (int x = 0; x < int(window->bounds().width()) && !green; x += 3) {
+            ui::Color c = shot->pixelAt(x, y);
+            green = c.g > 0.9 && c.r < 0.2 && c.b < 0.2;
+        }
+    EXPECT_FALSE(green) << "the hidden field takes no room";
+}
+
+// Lines of Chinese break only where Unicode's line breaking rules (ICU's) allow: no closing mark starts a line
+// and no opening mark ends one, also where the mark and its word lie in different elements. Each row is laid out
+// at many widths, so its lines break at every place they can.
+TEST(WebDocumentTest, ChineseLinesBreakWhereTheLineBreakingRulesAllow) {
+    const std::vector<std::pair<std::string, std::string>> pairs = {{"〔", "〕"}, {"［", "］"}, {"｛", "｝"},
+                                                                    {"〈", "〉"}, {"「", "」"}, {"『", "』"},
+                                                                    {"（", "）"}, {"【", "】"}, {"《", "》"}};
+    std::vector<std::string> rows = {
+        "<font color=red>8注</font>，每注<b>2</b>元。共<b>3</b>期、<i>开奖</i>。",
+        "第一段文字，第二段文字。第三段「引用」结束！还有吗？有：一、二；三…",
+        "<span>本期</span>、<a href=/x>详情</a>。<b>中奖号码</b>：<i>12</i>，<i>34</i>。",
+    };
+    for (const auto& [open, close] : pairs) {
+        rows.push_back("前文" + open + "<b>节目表</b>" + close + "，后文再续。");
+        rows.push_back("<span>前文前文" + open + "</span>节目" + close + "<i>。</i>后文");
+    }
+    const std::string closing = "，。、」』〕］｝〉）】》！？：；…", opening = "「『〔［｛〈（【《";
+    auto firstChar = [](const std::string& s) {
+        int32_t i = 0;
+        U8_FWD_1(s.data(), i, static_cast<int32_t>(s.size()));
+        return s.substr(0, static_cast<size_t>(i));
+    };
+    auto lastChar = [](const std::string& s) {
+        int32_t i = static_cast<int32_t>(s.size());
+        U8_BACK_1(reinterpret_cast<const uint8_t*>(s.data()), 0, i);
+        return s.substr(static_cast<size_t>(i));
+    };
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> rules(
+        icu::BreakIterator::createLineInstance(icu::Locale::getSimplifiedChinese(), status));
+    ASSERT_TRUE(U_SUCCESS(status));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row);
+        std::string text; // the row without its tags
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (row[i] == '<')
+                i = row.find('>', i);
+            else
+                text.push_back(row[i]);
+        }
+        // Where the rules allow a break in the whole row, as byte offsets.
+        icu::UnicodeString wide = icu::UnicodeString::fromUTF8(text);
+        rules->setText(wide);
+        std::set<size_t> allowed;
+        for (int32_t at = rules->first(); at != icu::BreakIterator::DONE; at = rules->next()) {
+            std::string before;
+            wide.tempSubString(0, at).toUTF8String(before);
+            allowed.insert(before.size());
+        }
+        for (int width = 40; width <= 280; width += 6) {
+            SCOPED_TRACE(width);
+            web::WebDocument::Options options;
+            options.width = width;
+            auto page = web::WebDocument::make("<body style='margin:0;font-size:16px'><p>" + row + "</p>", options);
+            ASSERT_TRUE(page);
+            auto lines = page->lines();
+            std::string joined;
+            for (size_t k = 0; k < lines.size(); ++k) {
+                ASSERT_FALSE(lines[k].text.empty());
+                if (k > 0) {
+                    EXPECT_EQ(closing.find(firstChar(lines[k].text)), std::string::npos)
+                        << "line " << k << " starts with a closing mark: " << lines[k].text;
+                    EXPECT_EQ(opening.find(lastChar(lines[k - 1].text)), std::string::npos)
+                        << "line " << k - 1 << " ends with an opening mark: " << lines[k - 1].text;
+                    EXPECT_TRUE(allowed.count(joined.size()))
+                        << "a break the rules do not allow before " << lines[k].text;
+                }
+                joined += lines[k].text;
+            }
+            EXPECT_EQ(joined, text) << "every character once, in order";
+        }
+    }
 }
