@@ -9,6 +9,10 @@ namespace web {
 
 namespace {
 
+// A word joined from more parts than this may break after them, as a long word is cut: drawn, each part is a text
+// of its own, and a page of many tiny elements could make one word of all of them.
+constexpr size_t kMostParts = 48;
+
 // The words of a paragraph that no line may break between, in runs of two or more, in the page's order.
 std::vector<std::vector<litehtml::element::ptr>> wordsToJoin(const litehtml::element::ptr& root) {
     std::vector<std::vector<litehtml::element::ptr>> runs;
@@ -31,8 +35,9 @@ std::vector<std::vector<litehtml::element::ptr>> wordsToJoin(const litehtml::ele
                          std::string_view(lastTransform ? lastTransform : "none") == "none";
             if (plain && !mayBreakBetween(before, after)) {
                 if (runs.empty() || runs.back().back() != last)
-                    runs.push_back({last});
-                runs.back().push_back(el);
+                    runs.push_back({last, el});
+                else if (runs.back().size() < kMostParts)
+                    runs.back().push_back(el);
             }
         }
         last = el;

@@ -1030,4 +1030,22 @@ TEST(WebDocumentTest, ChineseLinesBreakWhereTheLineBreakingRulesAllow) {
             EXPECT_EQ(joined, text) << "every character once, in order";
         }
     }
+
+    // A word made of many elements, one letter each, is still cut like any long word, so its lines fit.
+    std::string letters, tagged;
+    for (int i = 0; i < 400; ++i) {
+        letters += "x";
+        tagged += "<b>x</b>";
+    }
+    web::WebDocument::Options narrow;
+    narrow.width = 200;
+    auto page = web::WebDocument::make("<body style='margin:0'><p>" + tagged + "</p>", narrow);
+    ASSERT_TRUE(page);
+    std::string joined;
+    for (const auto& line : page->lines()) {
+        EXPECT_LT(line.box.width(), 500) << line.text;
+        joined += line.text;
+    }
+    EXPECT_GT(page->lines().size(), 4u);
+    EXPECT_EQ(joined, letters);
 }
