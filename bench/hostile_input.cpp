@@ -25,7 +25,11 @@
 #include "platform/ui/Render.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/WebImage.h"
+#include "platform/ui/WebImageManager.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebDocument.h"
+#include "platform/web/WebView.h"
+#include "support/PictureBytes.h"
 #include "support/TestAppServer.h"
 
 #include <benchmark/benchmark.h>
@@ -34,13 +38,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <malloc.h>
 
 namespace {
 
@@ -261,8 +269,8 @@ void BM_HomePageStartsFromTheLargestCacheFile(benchmark::State& state) {
                 tabs = std::make_shared<ui::TabBarController>();
                 std::vector<std::shared_ptr<ui::ViewController>> stacks;
                 for (size_t i = 0; i < 4; ++i)
-                    stacks.push_back(KuvNavigationController::create(
-                        i == 0 ? std::shared_ptr<ui::ViewController>(home) : std::make_shared<ui::ViewController>()));
+                    stacks.push_back(KuvNavigationController::create(i == 0 ? std::shared_ptr<ui::ViewController>(home)
+                                                                            : std::make_shared<ui::ViewController>()));
                 tabs->setViewControllers(stacks);
                 ground.window->setRootViewController(tabs);
                 tabs->setSelectedIndex(0);
@@ -327,6 +335,129 @@ void BM_BannerTakesTheLargestSquarePicture(benchmark::State& state) {
     bannerTakes(state, 4000, 4000);
 }
 BENCHMARK(BM_BannerTakesTheLargestSquarePicture)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Pictures' peak memory: the most the program holds, above its own use before the pictures came, while it takes
+// hostile pictures: a PNG that declares one pixel and inflates to 2 GiB; a page of 64 distinct addresses of
+// 4000x3999 pictures; five RGBA pictures of 4000x4000 at once, each shown in a banner of its own (16-bit ones are
+// the costliest the bounds take). The goal is at most 512 MiB above the program's own use. The kernel's
+// high-water mark is reset before each case, so each has its own peak in one process.
+namespace pictures_memory {
+
+constexpr uint64_t kGoalBytes = uint64_t(512) << 20;
+
+uint64_t statusBytes(const char* field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(field, 0) == 0)
+            return std::stoull(line.substr(std::strlen(field))) << 10;
+    return 0;
+}
+
+// Returns freed memory to the system and starts a new high-water mark; the resident bytes then.
+uint64_t resetPeak() {
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return statusBytes("VmRSS:");
+}
+
+void reportPeak(benchmark::State& state, uint64_t before, const std::string& what) {
+    const uint64_t peak = statusBytes("VmHWM:");
+    const uint64_t above = peak > before ? peak - before : 0;
+    state.counters["peak_above_MiB"] = double(above >> 20);
+    state.counters["goal_MiB"] = double(kGoalBytes >> 20);
+    std::printf("%-58s peak %5llu MiB above its own %4llu MiB against the %llu MiB goal: %s\n", what.c_str(),
+                static_cast<unsigned long long>(above >> 20), static_cast<unsigned long long>(before >> 20),
+                static_cast<unsigned long long>(kGoalBytes >> 20), above <= kGoalBytes ? "within" : "OVER");
+}
+
+// A loopback host answering every path with the same bytes.
+class Host {
+public:
+    explicit Host(std::string body) : body_(std::move(body)) {
+        server_.setHandler([this](const net::HttpRequest& req, std::shared_ptr<net::HttpResponder> out) {
+            if (req.path == "/page")
+                out->respond(200, {{"Content-Type", "text/html"}}, page);
+            else
+                out->respond(200, {{"Content-Type", "image/png"}}, body_);
+        });
+        server_.start();
+    }
+    ~Host() { server_.stop(); }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(server_.port()) + path;
+    }
+    std::string page;
+
+private:
+    std::string body_;
+    net::HttpServer server_;
+};
+
+// Banners at every one of `count` addresses of the picture, taken at once.
+void bannersTake(benchmark::State& state, const std::string& png, int count, const std::string& what) {
+    for (auto _ : state) {
+        Ground ground;
+        Host host(png);
+        ui::ImageCache::shared().clearMemory();
+        const uint64_t before = resetPeak();
+        auto placeholder = ui::Image::solid(ui::Color::gray(), {375, 166});
+        std::vector<std::shared_ptr<ui::ImageView>> banners;
+        int ended = 0;
+        for (int i = 0; i < count; ++i) {
+            banners.push_back(std::make_shared<ui::ImageView>(ui::Rect{0, 64, 375, 166}));
+            ground.window->addSubview(banners.back());
+            ui::WebImage::setImage(
+                banners.back(), host.url("/banner" + std::to_string(i) + ".png"), placeholder,
+                [&](std::shared_ptr<ui::Image>, const std::string&, ui::ImageCacheType) { ++ended; });
+        }
+        ground.runUntil([&] { return ended == count; });
+        reportPeak(state, before, what);
+        ui::ImageCache::shared().clearMemory();
+    }
+}
+
+void BM_PeakMemoryOfAPictureThatInflatesTo2GiB(benchmark::State& state) {
+    bannersTake(state, picture_bytes::pngOfZeros(1, 1, 8, 0, false, (uint64_t(2) << 30) - (uint64_t(4) << 20)), 1,
+                "memory: 1x1 PNG inflating to 2 GiB to a banner");
+}
+BENCHMARK(BM_PeakMemoryOfAPictureThatInflatesTo2GiB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeakMemoryOfFiveLargest16BitPicturesAtOnce(benchmark::State& state) {
+    bannersTake(state, picture_bytes::pngOfZeros(4000, 4000, 16, 6, false, uint64_t(4000) * (1 + 4000 * 8)), 5,
+                "memory: five 4000x4000 16-bit RGBA PNGs at once");
+}
+BENCHMARK(BM_PeakMemoryOfFiveLargest16BitPicturesAtOnce)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeakMemoryOfFiveLargest8BitPicturesAtOnce(benchmark::State& state) {
+    bannersTake(state, picture_bytes::pngOfZeros(4000, 4000, 8, 6, false, uint64_t(4000) * (1 + 4000 * 4)), 5,
+                "memory: five 4000x4000 8-bit RGBA PNGs at once");
+}
+BENCHMARK(BM_PeakMemoryOfFiveLargest8BitPicturesAtOnce)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeakMemoryOfAPageOf64LargePictures(benchmark::State& state) {
+    for (auto _ : state) {
+        Ground ground;
+        Host host(picture_bytes::pngOfZeros(4000, 3999, 8, 0, false, uint64_t(3999) * 4001));
+        for (size_t i = 0; i < web::WebView::kMaxPictures; ++i)
+            host.page += "<img src='/big" + std::to_string(i) + ".png' width=20 height=20>";
+        ui::ImageCache::shared().clearMemory();
+        const uint64_t before = resetPeak();
+        auto view = std::make_shared<web::WebView>(ui::Rect{0, 0, 375, 600});
+        ground.window->addSubview(view);
+        view->loadRequest(host.url("/page"));
+        ground.runUntil([&] {
+            const web::WebPictures& got = view->fetched();
+            return !view->isLoading() && got.images.size() + got.failed.size() == web::WebView::kMaxPictures &&
+                   !ui::WebImageManager::shared().isRunning();
+        });
+        reportPeak(state, before, "memory: a page of 64 distinct 4000x3999 PNGs");
+        view->removeFromSuperview();
+        ui::ImageCache::shared().clearMemory();
+    }
+}
+BENCHMARK(BM_PeakMemoryOfAPageOf64LargePictures)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace pictures_memory
 
 } // namespace
 

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -72,9 +72,9 @@ protected:
     std::unique_ptr<OmbratvProcess> start(const std::string& console, const fs::path& shot = {}, double after = 0,
                                           const std::vector<std::string>& touches = {}) {
         const std::string home = dir.string(), cache = (dir / "cache").string();
-        std::vector<std::string> args = {"--data-dir",      data().string(), "--app-server",
-                                         "127.0.0.1:" + std::to_string(server.port()),
-                                         "--stream-server", "127.0.0.1:9",   "--headless"};
+        std::vector<std::string> args = {
+            "--data-dir",      data().string(), "--app-server", "127.0.0.1:" + std::to_string(server.port()),
+            "--stream-server", "127.0.0.1:9",   "--headless"};
         if (!shot.empty())
             args.insert(args.end(), {"--screenshot", shot.string(), "--after", std::to_string(after)});
         args.insert(args.end(), touches.begin(), touches.end());
@@ -104,7 +104,8 @@ TEST_F(OmbratvHostileTest, BombBannerPicturesAndDeepRepliesAreRefusedInOneLineAn
     bodies["/wide.gif"] = gifOf(4097, 4097);
     const std::string bomb = pictureUrl("/bomb.png"), wide = pictureUrl("/wide.gif");
     auto banner = [](const std::string& picture) {
-        return rt::Json{{"slide_title", "周末体育大放送"}, {"slide_type", 1}, {"channel_id", 12}, {"slide_picture", picture}};
+        return rt::Json{
+            {"slide_title", "周末体育大放送"}, {"slide_type", 1}, {"channel_id", 12}, {"slide_picture", picture}};
     };
     server.setReply("index", {{"code", 0}, {"msg", ""}, {"data", {{"slide", {banner(bomb), banner(wide)}}}}});
     // The remote configuration, 600 levels deep: asked at every start.
@@ -165,6 +166,63 @@ TEST_F(OmbratvHostileTest, BombBannerPicturesAndDeepRepliesAreRefusedInOneLineAn
     EXPECT_TRUE(fs::is_empty(pictureCache)) << "the kept picture that does not decode is gone";
     EXPECT_EQ(fileBytes(caches() / HomeViewController::kCacheFile), homeCache)
         << "the deep reply did not take the place of the last good one";
+}
+
+// The most memory the process has held so far (its VmHWM), in bytes.
+uint64_t peakMemory(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoull(line.substr(6)) << 10;
+    return 0;
+}
+
+// A banner picture of a few hundred kilobytes that declares one pixel and whose data inflates to half a gigabyte:
+// a decoder that trusts the data takes all of it, and the next start would again.
+TEST_F(OmbratvHostileTest, BannerPicturesThatInflatePastTheirSizeAreRefusedInOneLineAndNeverKept) {
+    using namespace picture_bytes;
+    bodies["/inflates.png"] = pngOfZeros(1, 1, 8, 0, false, uint64_t(512) << 20);
+    const std::string bomb = pictureUrl("/inflates.png");
+    auto banner = [&](const char* title) {
+        return rt::Json{{"slide_title", title}, {"slide_type", 1}, {"channel_id", 12}, {"slide_picture", bomb}};
+    };
+    server.setReply("index",
+                    {{"code", 0}, {"msg", ""}, {"data", {{"slide", {banner("周末体育"), banner("今晚直播")}}}}});
+    const std::string refused =
+        "refused the picture at " + bomb + ": a PNG whose image data inflates past the 2 bytes its 1x1 pixels take";
+    const std::string deleted = "deleted the kept picture for " + bomb +
+                                ": a PNG whose image data inflates past the 2 bytes its 1x1 pixels take";
+    // Far above what the command holds without the pictures (about 110 MiB in this build), far below what decoding
+    // one would take.
+    const uint64_t bound = uint64_t(400) << 20;
+    const fs::path pictureCache = caches() / ui::ImageCache::kFolderName;
+    {
+        auto first = start("first.txt");
+        ASSERT_TRUE(first->waitFor([&] { return !linesWith(first->console(), refused).empty(); })) << first->console();
+        const uint64_t peak = peakMemory(first->pid());
+        ASSERT_EQ(first->stop(), 0) << first->console();
+        EXPECT_LT(peak, bound) << (peak >> 20) << " MiB";
+        EXPECT_EQ(linesWith(first->console(), bomb).size(), 1u) << first->console();
+    }
+    EXPECT_EQ(hitsOn("/inflates.png"), 1);
+    EXPECT_TRUE(!fs::exists(pictureCache) || fs::is_empty(pictureCache)) << "the refused picture was kept";
+
+    // An earlier program kept it as it came: the next start deletes it, asks once more and is refused again.
+    ui::ImageCache earlier(pictureCache);
+    ASSERT_TRUE(earlier.storeOnDisk(bomb, bodies["/inflates.png"]));
+    {
+        auto second = start("second.txt");
+        ASSERT_TRUE(second->waitFor([&] {
+            const std::string said = second->console();
+            return !linesWith(said, deleted).empty() && !linesWith(said, refused).empty();
+        })) << second->console();
+        const uint64_t peak = peakMemory(second->pid());
+        ASSERT_EQ(second->stop(), 0) << second->console();
+        EXPECT_LT(peak, bound) << (peak >> 20) << " MiB";
+        EXPECT_EQ(linesWith(second->console(), deleted).size(), 1u) << second->console();
+        EXPECT_EQ(linesWith(second->console(), refused).size(), 1u) << second->console();
+    }
+    EXPECT_TRUE(fs::is_empty(pictureCache)) << "the kept picture that inflates past its size is gone";
 }
 
 // The processor time the process has had so far, in seconds.

@@ -2,8 +2,10 @@
 
 #include <cairo.h>
 #include <stb_image.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -200,15 +202,18 @@ std::string jpegExcess(std::string_view bytes) {
     return {};
 }
 
+uint32_t bigEndian32(std::string_view bytes, size_t at) {
+    auto byteAt = [&](size_t i) { return uint32_t(static_cast<unsigned char>(bytes[i])); };
+    return (byteAt(at) << 24) | (byteAt(at + 1) << 16) | (byteAt(at + 2) << 8) | byteAt(at + 3);
+}
+
 // Walks a PNG's chunks by their lengths and says when one runs past the end of the bytes: the decoder makes room
 // for a chunk's declared length before it reads it, so four bytes could ask it for gigabytes. Empty when every
 // chunk up to the image's end is whole.
 std::string pngExcess(std::string_view bytes) {
     size_t at = 8; // after the signature
-    auto byteAt = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
     while (at + 8 <= bytes.size()) {
-        const uint64_t length = (uint64_t(byteAt(at)) << 24) | (uint64_t(byteAt(at + 1)) << 16) |
-                                (uint64_t(byteAt(at + 2)) << 8) | byteAt(at + 3);
+        const uint64_t length = bigEndian32(bytes, at);
         const std::string_view type = bytes.substr(at + 4, 4);
         if (length + 12 > bytes.size() - at)
             return "a PNG chunk declares more bytes than the picture has";
@@ -219,12 +224,141 @@ std::string pngExcess(std::string_view bytes) {
     return {};
 }
 
+// What a PNG's image data inflates to at most, from its header: a filter byte and the pixels of each row, the
+// rows of each of Adam7's seven passes when interlaced (a pass without pixels has no rows). Zero for a header
+// the decoder refuses anyway.
+uint64_t pngImageDataBytes(std::string_view header) {
+    if (header.size() != 13)
+        return 0;
+    const uint64_t width = bigEndian32(header, 0), height = bigEndian32(header, 4);
+    const unsigned depth = static_cast<unsigned char>(header[8]), colour = static_cast<unsigned char>(header[9]);
+    const unsigned channels[] = {1, 0, 3, 1, 2, 0, 4};
+    if (colour > 6 || channels[colour] == 0 || depth == 0 || depth > 16)
+        return 0;
+    const uint64_t bitsPerPixel = uint64_t(channels[colour]) * depth;
+    auto rows = [&](uint64_t w, uint64_t h) { return w == 0 ? 0 : h * (1 + (w * bitsPerPixel + 7) / 8); };
+    if (header[12] == 0)
+        return rows(width, height);
+    const uint64_t xStart[] = {0, 4, 0, 2, 0, 1, 0}, yStart[] = {0, 0, 4, 0, 2, 0, 1};
+    const uint64_t xStep[] = {8, 8, 4, 4, 2, 2, 1}, yStep[] = {8, 8, 8, 4, 4, 2, 2};
+    uint64_t total = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        const uint64_t w = width > xStart[pass] ? (width - xStart[pass] + xStep[pass] - 1) / xStep[pass] : 0;
+        const uint64_t h = height > yStart[pass] ? (height - yStart[pass] + yStep[pass] - 1) / yStep[pass] : 0;
+        total += rows(w, h);
+    }
+    return total;
+}
+
+// Inflates a PNG's image data (its data chunks up to the image's end, one stream as the decoder reads them) into
+// a small buffer and says when it runs past what the header declares: the decoder grows its buffer to whatever
+// the data inflates to, so a few megabytes could ask it for gigabytes. Damaged data the decoder might read
+// otherwise than this inflater is refused too. Empty when the data stays within its size. The chunks' lengths are
+// walked (pngExcess) before.
+std::string pngInflateExcess(std::string_view bytes) {
+    uint64_t limit = 0;
+    bool headerless = false; // a variant whose stream has no zlib header, which the decoder also reads
+    unsigned char streamHeader[2];
+    size_t headerBytes = 0;
+    z_stream zs{};
+    bool inflating = false, ended = false;
+    uint64_t inflated = 0;
+    std::string excess;
+    unsigned char scratch[16384];
+    auto feed = [&](std::string_view data) {
+        while (!data.empty() && !headerless && headerBytes < 2) {
+            streamHeader[headerBytes++] = static_cast<unsigned char>(data[0]);
+            data.remove_prefix(1);
+        }
+        if (!headerless && headerBytes < 2)
+            return;
+        if (!inflating) {
+            // The checks the decoder makes of a zlib header; past it the stream is inflated raw, so a checksum
+            // the decoder ignores is ignored here too.
+            if (!headerless && ((streamHeader[0] & 0x0F) != 8 || (streamHeader[0] * 256 + streamHeader[1]) % 31 != 0 ||
+                                (streamHeader[1] & 0x20))) {
+                excess = "a PNG whose image data is damaged";
+                return;
+            }
+            if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
+                excess = "a PNG whose image data cannot be checked";
+                return;
+            }
+            inflating = true;
+        }
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        zs.avail_in = static_cast<uInt>(data.size());
+        while (!ended && excess.empty()) {
+            zs.next_out = scratch;
+            zs.avail_out = sizeof scratch;
+            const int status = inflate(&zs, Z_NO_FLUSH);
+            inflated += sizeof scratch - zs.avail_out;
+            if (inflated > limit)
+                excess = "a PNG whose image data inflates past the " + std::to_string(limit) + " bytes its " +
+                         std::to_string(bigEndian32(bytes, 16)) + "x" + std::to_string(bigEndian32(bytes, 20)) +
+                         " pixels take";
+            else if (status == Z_STREAM_END)
+                ended = true;
+            else if (status == Z_BUF_ERROR || (status == Z_OK && zs.avail_in == 0 && zs.avail_out > 0))
+                break; // wants the next chunk's data
+            else if (status != Z_OK)
+                excess = "a PNG whose image data is damaged";
+        }
+    };
+    size_t at = 8;
+    bool first = true;
+    while (at + 12 <= bytes.size() && !ended && excess.empty()) {
+        const size_t length = bigEndian32(bytes, at);
+        const std::string_view type = bytes.substr(at + 4, 4), data = bytes.substr(at + 8, length);
+        if (type == "IEND")
+            break;
+        if (type == "CgBI")
+            headerless = true;
+        else if (type == "IHDR" && first)
+            limit = pngImageDataBytes(data);
+        else if (type == "IDAT")
+            feed(data);
+        if (type != "CgBI")
+            first = false;
+        at += 12 + length;
+    }
+    if (inflating)
+        inflateEnd(&zs);
+    return excess;
+}
+
+// Decodes of every thread together hold at most Image::kMaxDecodingPixels: each takes its pixels before its
+// decode starts and gives them back when it ends.
+class DecodingPixels {
+public:
+    static DecodingPixels& shared() {
+        static DecodingPixels pixels;
+        return pixels;
+    }
+    void take(int64_t pixels) {
+        std::unique_lock lock(mutex_);
+        freed_.wait(lock, [&] { return held_ == 0 || held_ + pixels <= Image::kMaxDecodingPixels; });
+        held_ += pixels;
+    }
+    void giveBack(int64_t pixels) {
+        {
+            std::lock_guard lock(mutex_);
+            held_ -= pixels;
+        }
+        freed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    int64_t held_ = 0;
+};
+
 } // namespace
 
 Image::Measure Image::measure(std::string_view bytes) {
     Measure m;
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()) ||
-        !isDecodedFormat(bytes))
+    if (bytes.empty() || bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()) || !isDecodedFormat(bytes))
         return m;
     int w = 0, h = 0, n = 0;
     if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w, &h,
@@ -240,30 +374,44 @@ Image::Measure Image::measure(std::string_view bytes) {
     return m;
 }
 
-std::shared_ptr<Image> Image::fromData(std::string_view bytes, double scale, std::string* why) {
+std::shared_ptr<Image> Image::fromData(std::string_view bytes, double scale, std::string* why, bool* refused) {
+    if (refused)
+        *refused = false;
     auto fail = [why](std::string reason) -> std::shared_ptr<Image> {
         if (why)
             *why = std::move(reason);
         return nullptr;
     };
+    auto refuse = [&](std::string reason) {
+        if (refused)
+            *refused = true;
+        return fail(std::move(reason));
+    };
     const Measure m = measure(bytes);
     if (!m.isPicture())
         return fail("not a PNG, JPEG or GIF picture");
     if (!m.excess.empty())
-        return fail(m.excess);
+        return refuse(m.excess);
     if (!m.withinBounds())
-        return fail(std::to_string(m.width) + "x" + std::to_string(m.height) + " pixels is larger than " +
-                    std::to_string(kMaxPixelSide) + " a side or 16 million in all");
+        return refuse(std::to_string(m.width) + "x" + std::to_string(m.height) + " pixels is larger than " +
+                      std::to_string(kMaxPixelSide) + " a side or 16 million in all");
+    if (bytes[0] == '\x89')
+        if (std::string excess = pngInflateExcess(bytes); !excess.empty())
+            return refuse(excess);
+    const int64_t pixels = int64_t(m.width) * m.height;
+    DecodingPixels::shared().take(pixels);
     int w = 0, h = 0, n = 0;
     unsigned char* rgba = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                                                 static_cast<int>(bytes.size()), &w, &h, &n, 4);
-    if (!rgba)
-        return fail("the picture does not decode");
     std::shared_ptr<Image> img;
     // The decoder's own size must be the measured one; anything else is not trusted.
-    if (w == m.width && h == m.height)
+    if (rgba && w == m.width && h == m.height)
         img = fromRgba(rgba, w, h, scale);
-    stbi_image_free(rgba);
+    if (rgba)
+        stbi_image_free(rgba);
+    DecodingPixels::shared().giveBack(pixels);
+    if (!rgba)
+        return fail("the picture does not decode");
     if (!img)
         return fail("the picture's pixels cannot be had");
     return img;

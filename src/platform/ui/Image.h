@@ -49,8 +49,14 @@ public:
     static Measure measure(std::string_view bytes);
 
     // Decodes bytes; nothing for bytes that are not a picture, for a picture larger than the bounds (never
-    // decoded), and when its pixels cannot be had. *why, when given, says which.
-    static std::shared_ptr<Image> fromData(std::string_view bytes, double scale = 1, std::string* why = nullptr);
+    // decoded), and when its pixels cannot be had. *why, when given, says which; *refused, when given, says
+    // whether the picture was refused for its bounds rather than failing. A PNG whose image data inflates past
+    // what its declared size takes is refused so too, found by inflating it into a small buffer before the
+    // decoder sees it. Decodes of all threads together hold at most kMaxDecodingPixels at once; a decode that
+    // would go past waits for others to end.
+    static std::shared_ptr<Image> fromData(std::string_view bytes, double scale = 1, std::string* why = nullptr,
+                                           bool* refused = nullptr);
+    static constexpr int64_t kMaxDecodingPixels = 4 * kMaxPixels;
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1);
     // Copies unpremultiplied RGBA pixels, rows top to bottom with no padding.
     static std::shared_ptr<Image> fromPixels(const unsigned char* rgba, int width, int height, double scale = 1);

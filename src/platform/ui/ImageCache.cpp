@@ -8,8 +8,6 @@
 #include "platform/ui/Image.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace ui {
@@ -94,29 +92,30 @@ size_t ImageCache::memoryCount() const {
     return memory_.size();
 }
 
-std::shared_ptr<Image> ImageCache::imageFromDisk(const std::string& url) const {
+std::shared_ptr<Image> ImageCache::imageFromDisk(const std::string& url, const Admission& admit,
+                                                 bool* turnedAway) const {
+    if (turnedAway)
+        *turnedAway = false;
     const fs::path path = pathFor(url);
-    std::string bytes;
     bool tooLarge = false;
+    std::optional<std::string> bytes;
     {
         std::lock_guard lock(diskMutex_);
-        std::error_code ec;
-        const auto size = fs::file_size(path, ec);
-        if (ec)
-            return nullptr;
-        tooLarge = size > kMaxFileBytes;
-        if (!tooLarge) {
-            std::ifstream in(path, std::ios::binary);
-            if (!in)
-                return nullptr;
-            std::ostringstream out;
-            out << in.rdbuf();
-            bytes = out.str();
-        }
+        bytes = store::AtomicFile::read(path, kMaxFileBytes, &tooLarge);
     }
+    if (!bytes && !tooLarge)
+        return nullptr;
     std::string why;
-    if (auto image = Image::fromData(bytes, 1, &why))
-        return image;
+    if (bytes) {
+        const Image::Measure measured = Image::measure(*bytes);
+        if (admit && measured.withinBounds() && !admit(measured)) {
+            if (turnedAway)
+                *turnedAway = true;
+            return nullptr;
+        }
+        if (auto image = Image::fromData(*bytes, 1, &why))
+            return image;
+    }
     std::lock_guard lock(diskMutex_);
     std::error_code ec;
     fs::remove(path, ec);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/Image.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,8 +13,6 @@
 #include <string>
 
 namespace ui {
-
-class Image;
 
 enum class ImageCacheType { None, Disk, Memory };
 
@@ -33,8 +33,12 @@ public:
 
     std::shared_ptr<Image> imageFromMemory(const std::string& url);
     // Reads and decodes the file; nothing when missing or unreadable. A file that is there but does not give a
-    // picture (too large, damaged) is deleted, so it costs nothing again. Any thread.
-    std::shared_ptr<Image> imageFromDisk(const std::string& url) const;
+    // picture (too large, damaged) is deleted with one console line, so it costs nothing again. `admit`, when
+    // given, is asked with the picture's measured size before it is decoded: a picture it turns away is neither
+    // decoded nor deleted (*turnedAway says so). Any thread.
+    using Admission = std::function<bool(const Image::Measure&)>;
+    std::shared_ptr<Image> imageFromDisk(const std::string& url, const Admission& admit = {},
+                                         bool* turnedAway = nullptr) const;
     void storeInMemory(const std::string& url, std::shared_ptr<Image> image);
     // Writes the bytes atomically; false when the write failed. Any thread.
     bool storeOnDisk(const std::string& url, const std::string& bytes) const;

@@ -12,17 +12,28 @@ namespace ui {
 
 // One URL on its way, and everyone waiting for it.
 struct WebImageManager::Load {
-    std::vector<std::pair<std::shared_ptr<ImageOperation>, Completion>> waiters;
+    struct Waiter {
+        std::shared_ptr<ImageOperation> op;
+        Completion completion;
+        std::shared_ptr<PictureBudget> budget;
+    };
+    std::vector<Waiter> waiters;
     std::shared_ptr<net::HttpTask> task;
     std::atomic<bool> over{false}; // delivered, or given up when every waiter cancelled
 
     bool anyoneWaiting() const {
         for (const auto& waiter : waiters)
-            if (!waiter.first->isCancelled())
+            if (!waiter.op->isCancelled())
                 return true;
         return false;
     }
 };
+
+namespace {
+size_t pixelBytes(int64_t width, int64_t height) {
+    return size_t(width) * size_t(height) * 4;
+}
+} // namespace
 
 void ImageOperation::cancel() {
     if (cancelled_.exchange(true) || !onCancel_)
@@ -38,7 +49,8 @@ WebImageManager& WebImageManager::shared() {
     return manager;
 }
 
-std::shared_ptr<ImageOperation> WebImageManager::downloadImage(const std::string& url, Completion completion) {
+std::shared_ptr<ImageOperation> WebImageManager::downloadImage(const std::string& url, Completion completion,
+                                                               std::shared_ptr<PictureBudget> budget) {
     auto op = std::make_shared<ImageOperation>();
     if (!net::HttpTask::isSupportedUrl(url)) {
         rt::postToMain([op, url, completion] {
@@ -48,8 +60,14 @@ std::shared_ptr<ImageOperation> WebImageManager::downloadImage(const std::string
         return op;
     }
     if (auto image = cache_.imageFromMemory(url)) {
-        if (completion)
+        if (budget && !budget->charge(url, pixelBytes(image->pixelWidth(), image->pixelHeight()))) {
+            rt::postToMain([op, url, completion, error = budget->refusal()] {
+                if (!op->isCancelled() && completion)
+                    completion(nullptr, error, ImageCacheType::None, url);
+            });
+        } else if (completion) {
             completion(image, {}, ImageCacheType::Memory, url);
+        }
         return op;
     }
     if (auto it = refused_.find(url); it != refused_.end()) {
@@ -63,7 +81,7 @@ std::shared_ptr<ImageOperation> WebImageManager::downloadImage(const std::string
     const bool first = !load;
     if (first)
         load = std::make_shared<Load>();
-    load->waiters.emplace_back(op, std::move(completion));
+    load->waiters.push_back({op, std::move(completion), std::move(budget)});
     op->onCancel_ = [this, url, weak = std::weak_ptr<Load>(load)] {
         if (auto l = weak.lock())
             waiterCancelled(url, l);
@@ -73,16 +91,39 @@ std::shared_ptr<ImageOperation> WebImageManager::downloadImage(const std::string
     return op;
 }
 
+// Taken on the main thread when the picture's bytes go to be decoded, asked on the worker: the picture is decoded
+// when a load waiting for it has no budget, or a budget that takes it. Every budget is charged, so each load that
+// gets the picture has paid for it; one that joins later is charged when the picture is delivered.
+ImageCache::Admission WebImageManager::admission(const std::string& url, const std::shared_ptr<Load>& load) const {
+    std::vector<std::shared_ptr<PictureBudget>> budgets;
+    for (const auto& waiter : load->waiters) {
+        if (waiter.op->isCancelled())
+            continue;
+        if (!waiter.budget)
+            return {};
+        budgets.push_back(waiter.budget);
+    }
+    if (budgets.empty())
+        return {};
+    return [url, budgets](const Image::Measure& measured) {
+        bool any = false;
+        for (const auto& budget : budgets)
+            any = budget->charge(url, pixelBytes(measured.width, measured.height)) || any;
+        return any;
+    };
+}
+
 void WebImageManager::readDisk(const std::string& url, const std::shared_ptr<Load>& load) {
     // The disk is read off the main thread; a miss goes to the network.
     ImageCache* cache = &cache_;
-    rt::postToGlobal([this, cache, load, url] {
-        auto image = load->over ? nullptr : cache->imageFromDisk(url);
-        rt::postToMain([this, load, url, image] {
+    rt::postToGlobal([this, cache, load, url, admit = admission(url, load)] {
+        bool turnedAway = false;
+        auto image = load->over ? nullptr : cache->imageFromDisk(url, admit, &turnedAway);
+        rt::postToMain([this, load, url, image, turnedAway] {
             if (load->over)
                 return;
-            if (image)
-                deliver(url, load, image, {}, ImageCacheType::Disk);
+            if (image || turnedAway)
+                deliver(url, load, image, {}, ImageCacheType::Disk, turnedAway);
             else
                 fetch(url, load);
         });
@@ -107,14 +148,21 @@ void WebImageManager::fetch(const std::string& url, const std::shared_ptr<Load>&
             return;
         }
         // Decoding and the disk write run off the main thread.
-        rt::postToGlobal([this, cache, load, url, bytes = r.body] {
+        rt::postToGlobal([this, cache, load, url, bytes = r.body, admit = admission(url, load)] {
             if (load->over)
                 return;
-            std::string why;
-            auto image = Image::fromData(bytes, 1, &why);
-            std::string error;
             const Image::Measure measured = Image::measure(bytes);
-            const bool refused = !image && measured.isPicture() && !measured.withinBounds();
+            if (admit && measured.withinBounds() && !admit(measured)) {
+                rt::postToMain([this, load, url] {
+                    if (!load->over)
+                        deliver(url, load, nullptr, {}, ImageCacheType::None, true);
+                });
+                return;
+            }
+            std::string why;
+            bool refused = false;
+            auto image = Image::fromData(bytes, 1, &why, &refused);
+            std::string error;
             if (image) {
                 cache->storeOnDisk(url, bytes);
             } else if (refused) {
@@ -135,14 +183,23 @@ void WebImageManager::fetch(const std::string& url, const std::shared_ptr<Load>&
 }
 
 void WebImageManager::deliver(const std::string& url, const std::shared_ptr<Load>& load, std::shared_ptr<Image> image,
-                              const std::string& error, ImageCacheType from) {
+                              const std::string& error, ImageCacheType from, bool turnedAway) {
     forget(url, load);
     if (image)
         cache_.storeInMemory(url, image);
     // A completion may load the same URL again: it finds the memory cache, or starts a load of its own.
-    for (auto& [op, completion] : load->waiters)
-        if (!op->isCancelled() && completion)
+    for (auto& [op, completion, budget] : load->waiters) {
+        if (op->isCancelled() || !completion)
+            continue;
+        if (budget &&
+            (turnedAway || (image && !budget->charge(url, pixelBytes(image->pixelWidth(), image->pixelHeight())))))
+            completion(nullptr, budget->refusal(), ImageCacheType::None, url);
+        else if (turnedAway) // joined after the budgets of the others turned the picture away
+            completion(nullptr, "the picture was not decoded: the pages asking for it have no room for it",
+                       ImageCacheType::None, url);
+        else
             completion(image, error, from, url);
+    }
 }
 
 void WebImageManager::waiterCancelled(const std::string& url, const std::shared_ptr<Load>& load) {
@@ -170,7 +227,7 @@ void WebImageManager::cancelAll() {
     std::vector<std::shared_ptr<ImageOperation>> ops;
     for (const auto& [url, load] : loads_)
         for (const auto& waiter : load->waiters)
-            ops.push_back(waiter.first);
+            ops.push_back(waiter.op);
     for (auto& op : ops)
         op->cancel();
 }

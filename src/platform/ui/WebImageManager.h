@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/ImageCache.h"
+#include "platform/ui/PictureBudget.h"
 
 #include <atomic>
 #include <functional>
@@ -9,8 +10,6 @@
 #include <string>
 
 namespace ui {
-
-class Image;
 
 // One load of a picture by URL. Cancelling it means its completion never runs; other loads of the same URL
 // go on.
@@ -33,6 +32,9 @@ private:
 // to each. A download stops at ImageCache::kMaxFileBytes, and a picture larger than Image's bounds is refused
 // unread, like one that failed; only bytes that decoded are kept on disk, and a kept file that no longer
 // decodes is deleted. An address refused so is not asked again in this run: later loads fail at once.
+//
+// A load may carry a budget (a page's): the picture is charged to it from its measured size before it is
+// decoded, and when it does not fit, that load fails without the picture being decoded for it.
 class WebImageManager {
 public:
     using Completion = std::function<void(std::shared_ptr<Image> image, const std::string& error, ImageCacheType from,
@@ -42,17 +44,19 @@ public:
     static WebImageManager& shared();
     explicit WebImageManager(ImageCache& cache) : cache_(cache) {}
 
-    std::shared_ptr<ImageOperation> downloadImage(const std::string& url, Completion completion);
+    std::shared_ptr<ImageOperation> downloadImage(const std::string& url, Completion completion,
+                                                  std::shared_ptr<PictureBudget> budget = nullptr);
     void cancelAll();
     bool isRunning() const { return !loads_.empty(); }
     ImageCache& imageCache() { return cache_; }
 
 private:
     struct Load;
+    ImageCache::Admission admission(const std::string& url, const std::shared_ptr<Load>& load) const;
     void readDisk(const std::string& url, const std::shared_ptr<Load>& load);
     void fetch(const std::string& url, const std::shared_ptr<Load>& load);
     void deliver(const std::string& url, const std::shared_ptr<Load>& load, std::shared_ptr<Image> image,
-                 const std::string& error, ImageCacheType from);
+                 const std::string& error, ImageCacheType from, bool turnedAway = false);
     void waiterCancelled(const std::string& url, const std::shared_ptr<Load>& load);
     void forget(const std::string& url, const std::shared_ptr<Load>& load);
     void remember(const std::string& url, const std::string& error);

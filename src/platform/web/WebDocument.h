@@ -14,7 +14,8 @@ typedef struct _cairo cairo_t;
 
 namespace ui {
 class Image;
-}
+class PictureBudget;
+} // namespace ui
 
 namespace web {
 
@@ -27,8 +28,8 @@ struct WebPictures {
     std::set<std::string> failed;
     std::set<std::string> asked;
     std::map<std::string, std::shared_ptr<WebDocument>> frames;
-    size_t pictureBytes = 0; // pixels of the pictures kept
-    size_t frameBytes = 0;   // of the frames' pages, the bytes given to their layouts
+    std::shared_ptr<ui::PictureBudget> pictureBudget; // the pixels its pictures may take, charged before decoding
+    size_t frameBytes = 0;                            // of the frames' pages, the bytes given to their layouts
 };
 
 // One web page parsed and laid out at a width, ready to draw. Made on a worker thread (the work grows with the

@@ -4,6 +4,7 @@
 #include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PictureBudget.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/URLCache.h"
@@ -291,10 +292,13 @@ void WebView::fetchPictures() {
     for (const auto& url : document_->refusedURLs())
         pictures_->failed.insert(url);
     std::weak_ptr<View> weak = sharedView();
+    // Each picture is charged to the page from its measured size before it is decoded.
+    if (!pictures_->pictureBudget)
+        pictures_->pictureBudget = std::make_shared<PictureBudget>(kMaxPictureBytes, url_);
     for (const auto& url : document_->pictureURLs()) {
         if (pictures_->asked.count(url))
             continue;
-        if (pictures_->asked.size() >= kMaxPictures || pictures_->pictureBytes >= kMaxPictureBytes) {
+        if (pictures_->asked.size() >= kMaxPictures || pictures_->pictureBudget->spent()) {
             pictures_->failed.insert(url);
             continue;
         }
@@ -307,7 +311,8 @@ void WebView::fetchPictures() {
                 if (!self || self->pictures_ != pictures)
                     return;
                 self->pictureArrived(url, std::move(image));
-            });
+            },
+            pictures_->pictureBudget);
         if (op)
             pictureLoads_.push_back(op);
     }
@@ -399,21 +404,7 @@ void WebView::frameEnded(const std::string& url, std::shared_ptr<WebDocument> pa
 }
 
 void WebView::pictureArrived(const std::string& url, std::shared_ptr<Image> image) {
-    bool came = image != nullptr;
-    if (came) {
-        size_t bytes = size_t(image->pixelWidth()) * size_t(image->pixelHeight()) * 4;
-        if (pictures_->pictureBytes + bytes > kMaxPictureBytes) {
-            if (pictures_->pictureBytes < kMaxPictureBytes)
-                OMBRA_LOG("the pictures of {} take more than {} bytes of pixels: the rest show as failed", url_,
-                          kMaxPictureBytes);
-            // Spent, so no later picture is asked for and this line is said once.
-            pictures_->pictureBytes = kMaxPictureBytes;
-            image.reset();
-            came = false;
-        } else {
-            pictures_->pictureBytes += bytes;
-        }
-    }
+    const bool came = image != nullptr;
     if (came)
         pictures_->images[url] = std::move(image);
     else

@@ -214,6 +214,8 @@ TEST_F(ImageCacheTest, PicturesBeyondTheBoundsAreRefusedAndNeverKept) {
     pictures.serve("/bomb.png", pngDeclaring(20000, 20000));
     pictures.serve("/wide.png", ui::Image::solid(ui::Color::gray(), {4097, 2})->pngData());
     pictures.serve("/tall.gif", gifOf(2, 4097)); // would decode: its rows beyond the one pixel are filled
+    // 64 KB that declare one pixel and inflate to 64 MiB: the decoder would take all of it.
+    pictures.serve("/inflates.png", pngOfZeros(1, 1, 8, 0, false, size_t(64) << 20));
     // A download past 16 MiB stops there, whatever it holds.
     pictures.serve("/long.png", ui::Image::solid(ui::Color::gray(), {4, 4})->pngData() + std::string(16 << 20, '\0'));
     auto placeholder = ui::Image::solid(ui::Color::gray(), {10, 10});
@@ -225,6 +227,7 @@ TEST_F(ImageCacheTest, PicturesBeyondTheBoundsAreRefusedAndNeverKept) {
         {"/bomb.png", "20000x20000 pixels"},
         {"/wide.png", "4097x2 pixels"},
         {"/tall.gif", "2x4097 pixels"},
+        {"/inflates.png", "inflates past the 2 bytes its 1x1 pixels take"},
         {"/long.png", "16 MiB"},
     };
     for (const auto& c : cases) {
@@ -258,10 +261,9 @@ TEST_F(ImageCacheTest, LoadsOfOneAddressOnTheirWayShareOneFetchAndCancelOnlyThem
     std::vector<int> calls(3, 0);
     for (int i = 0; i < 3; ++i) {
         views.push_back(std::make_shared<ui::ImageView>());
-        ui::WebImage::setImage(views[i], pictures.url("/slow.png"), placeholder,
-                               [&calls, i](std::shared_ptr<ui::Image>, const std::string&, ImageCacheType) {
-                                   ++calls[i];
-                               });
+        ui::WebImage::setImage(
+            views[i], pictures.url("/slow.png"), placeholder,
+            [&calls, i](std::shared_ptr<ui::Image>, const std::string&, ImageCacheType) { ++calls[i]; });
     }
     int direct = 0;
     auto op = manager.downloadImage(pictures.url("/slow.png"),
@@ -307,6 +309,7 @@ TEST_F(ImageCacheTest, AKeptFileThatGivesNoPictureIsDeleted) {
         {"a JPEG of more scans than allowed", progressiveJpeg(64, 48, 100)},
         {"a format that is not taken", bmpDeclaring(2, 2)},
         {"a header declaring 20000x20000", pngDeclaring(20000, 20000)},
+        {"a PNG of one pixel whose data inflates to 64 MiB", pngOfZeros(1, 1, 8, 0, false, size_t(64) << 20)},
         {"bytes that are no picture", "garbage\x01\x02"},
         {"a file past 16 MiB", ui::Image::solid(ui::Color::red(), {4, 4})->pngData() + std::string(17 << 20, '\0')},
     };

@@ -16,11 +16,15 @@ namespace {
 TEST(TextMeasureTest, HelveticaAndChineseMeasureAsOnThePhone) {
     // Widths worked out from the Helvetica metrics (thousandths of an em) and one em per CJK glyph,
     // rounded up to whole points.
-    struct Case { const char* text; ui::Font font; double width; };
+    struct Case {
+        const char* text;
+        ui::Font font;
+        double width;
+    };
     const Case cases[] = {
-        {"OmbraTV", ui::Font::named("Helvetica", 15), 66},       // 778+833+556+333+556+611+667 = 4334
+        {"OmbraTV", ui::Font::named("Helvetica", 15), 66}, // 778+833+556+333+556+611+667 = 4334
         {"所有频道", ui::Font::systemFont(12.5), 50},
-        {"节目OK", ui::Font::named("Helvetica", 20), 69},          // 40 + (778+667) x 0.02
+        {"节目OK", ui::Font::named("Helvetica", 20), 69}, // 40 + (778+667) x 0.02
         {"", ui::Font::systemFont(17), 0},
     };
     for (const auto& c : cases)
@@ -151,18 +155,63 @@ TEST(TextMeasureTest, AReadOnlyTextViewShowsAttributedText) {
 }
 
 TEST(ImageTest, EveryBundlePictureTheScreensNameIsThere) {
-    const char* names[] = {
-        "backvcicon", "return_icon", "share_icon", "unlock_screen", "lock_screen", "full_play", "full_pause",
-        "video_magnify", "video_narrow", "stop_button", "map_icon", "logo", "placeholderImage",
-        "placeholderImage_small", "bottom_title_bk", "down_arrow", "down_arrow_selected", "icon_error_network",
-        "icon_error_notdata", "loading_imgBlue", "activityImage_1", "activityImage_2", "activityImage_3",
-        "share_wechatTime", "share_wechat", "share_sina", "share_qq", "caipiao", "close_icon", "smile",
-        "delete_icon", "home_dw", "user_header", "balloon", "ombra_header", "signIn_icon", "vr", "vr_close",
-        "reserve_line", "reserve_line_title", "left_mess_bk", "right_mess_bk", "tabbar_item1",
-        "tabbar_item1_selected", "tabbar_item2", "tabbar_item2_selected", "tabbar_item3", "tabbar_item3_selected",
-        "tabbar_item4", "tabbar_item4_selected", "LaunchImage-700", "LaunchImage-700-568h",
-        "LaunchImage-800-667h", "LaunchImage-800-Portrait-736h", "loading_bgView.jpg", "introduction1.jpg",
-        "introduction2.jpg"};
+    const char* names[] = {"backvcicon",
+                           "return_icon",
+                           "share_icon",
+                           "unlock_screen",
+                           "lock_screen",
+                           "full_play",
+                           "full_pause",
+                           "video_magnify",
+                           "video_narrow",
+                           "stop_button",
+                           "map_icon",
+                           "logo",
+                           "placeholderImage",
+                           "placeholderImage_small",
+                           "bottom_title_bk",
+                           "down_arrow",
+                           "down_arrow_selected",
+                           "icon_error_network",
+                           "icon_error_notdata",
+                           "loading_imgBlue",
+                           "activityImage_1",
+                           "activityImage_2",
+                           "activityImage_3",
+                           "share_wechatTime",
+                           "share_wechat",
+                           "share_sina",
+                           "share_qq",
+                           "caipiao",
+                           "close_icon",
+                           "smile",
+                           "delete_icon",
+                           "home_dw",
+                           "user_header",
+                           "balloon",
+                           "ombra_header",
+                           "signIn_icon",
+                           "vr",
+                           "vr_close",
+                           "reserve_line",
+                           "reserve_line_title",
+                           "left_mess_bk",
+                           "right_mess_bk",
+                           "tabbar_item1",
+                           "tabbar_item1_selected",
+                           "tabbar_item2",
+                           "tabbar_item2_selected",
+                           "tabbar_item3",
+                           "tabbar_item3_selected",
+                           "tabbar_item4",
+                           "tabbar_item4_selected",
+                           "LaunchImage-700",
+                           "LaunchImage-700-568h",
+                           "LaunchImage-800-667h",
+                           "LaunchImage-800-Portrait-736h",
+                           "loading_bgView.jpg",
+                           "introduction1.jpg",
+                           "introduction2.jpg"};
     for (const char* name : names) {
         auto img = ui::Image::named(name);
         ASSERT_NE(img, nullptr) << name;
@@ -204,8 +253,13 @@ TEST(ImageTest, PicturesBeyondTheBoundsAreRefusedUnreadInEveryFormat) {
         std::string bytes;
         int width, height; // as measured: zero for a format that is not read at all
         bool decodes;
-        std::string says; // why it is refused, when not its size
+        std::string says;                                  // why it is refused, when not its size
+        std::optional<bool> measuresWithin = std::nullopt; // when it differs from whether it decodes
     };
+    // Image data past what the header declares is found only by inflating it. Rows of 9x9 RGB: 9 x (1 + 27) bytes;
+    // interlaced, the seven passes' rows are 2x(1+6) + 2x(1+3) + 1x(1+9) + 3x(1+6) + 2x(1+15) + 5x(1+12) + 4x(1+27).
+    const size_t rgb9 = 9 * 28, adam7Rgb9 = 14 + 8 + 10 + 21 + 32 + 65 + 112;
+    const size_t rgba16 = 3 * (1 + 5 * 8); // 5x3, 16-bit RGBA
     const Case cases[] = {
         {"a PNG 4097 wide", grey, 4097, 2, false, ""},
         {"a PNG as wide as allowed", ui::Image::solid(ui::Color::gray(), {4096, 2})->pngData(), 4096, 2, true, ""},
@@ -223,30 +277,56 @@ TEST(ImageTest, PicturesBeyondTheBoundsAreRefusedUnreadInEveryFormat) {
          "a JPEG of more than 32 scans"},
         {"a JPEG of 2000 table segments", progressiveJpeg(4000, 4000, 2, 1000), 4000, 4000, false,
          "a JPEG of more than 64 table segments"},
-        {"a JPEG of two frames", [] {
+        {"a JPEG of two frames",
+         [] {
              std::string two = progressiveJpeg(64, 48, 1);
              return two.insert(2, jpegDeclaring(64, 48).substr(2, 19));
-         }(), 64, 48, false, "a JPEG of more than 1 frame"},
+         }(),
+         64, 48, false, "a JPEG of more than 1 frame"},
         // The decoder codes with a table slot nobody filled as if it held one, and reads out of bounds.
-        {"a JPEG whose scans code with tables it never defined", [] {
+        {"a JPEG whose scans code with tables it never defined",
+         [] {
              std::string jpeg = progressiveJpeg(64, 48, 2);
              for (size_t at; (at = jpeg.find("\xff\xc4")) != std::string::npos;)
                  jpeg.erase(at, 22); // each of its two Huffman table segments
              return jpeg;
-         }(), 64, 48, false, "a JPEG scan that codes with a table it never defined"},
-        {"the same behind stray bytes, which the decoder passes over", [] {
+         }(),
+         64, 48, false, "a JPEG scan that codes with a table it never defined"},
+        {"the same behind stray bytes, which the decoder passes over",
+         [] {
              std::string jpeg = progressiveJpeg(64, 48, 2);
              for (size_t at; (at = jpeg.find("\xff\xc4")) != std::string::npos;)
                  jpeg.erase(at, 22);
              return jpeg.insert(jpeg.find("\xff\xda"), "\x01\x9b\x01");
-         }(), 64, 48, false, "a JPEG scan that codes with a table it never defined"},
+         }(),
+         64, 48, false, "a JPEG scan that codes with a table it never defined"},
         // A chunk's length is room the decoder makes before it reads: one longer than the file is refused.
-        {"a PNG chunk declaring 2 GB", [] {
+        {"a PNG chunk declaring 2 GB",
+         [] {
              std::string png = pngDeclaring(5, 1);
              return png.insert(33, std::string("\x7f\xff\xff\xf0IDATx", 9));
-         }(), 5, 1, false, "a PNG chunk declares more bytes than the picture has"},
+         }(),
+         5, 1, false, "a PNG chunk declares more bytes than the picture has"},
         {"a PNG cut short in its data", ui::Image::solid(ui::Color::gray(), {8, 8})->pngData().substr(0, 50), 8, 8,
          false, "a PNG chunk declares more bytes than the picture has"},
+        {"a 1x1 PNG whose data inflates to 64 MiB", pngOfZeros(1, 1, 8, 0, false, size_t(64) << 20), 1, 1, false,
+         "a PNG whose image data inflates past the 2 bytes its 1x1 pixels take", true},
+        {"a 16-bit RGBA PNG whose data is as long as its rows", pngOfZeros(5, 3, 16, 6, false, rgba16), 5, 3, true, ""},
+        {"the same one byte longer", pngOfZeros(5, 3, 16, 6, false, rgba16 + 1), 5, 3, false,
+         "inflates past the 123 bytes its 5x3 pixels take", true},
+        {"an interlaced PNG whose data is as long as its seven passes", pngOfZeros(9, 9, 8, 2, true, adam7Rgb9), 9, 9,
+         true, ""},
+        {"the same one byte longer", pngOfZeros(9, 9, 8, 2, true, adam7Rgb9 + 1), 9, 9, false,
+         "inflates past the 262 bytes its 9x9 pixels take", true},
+        {"a PNG not interlaced with the data of an interlaced one", pngOfZeros(9, 9, 8, 2, false, adam7Rgb9), 9, 9,
+         false, "inflates past the 252 bytes", true},
+        {"a PNG whose data is damaged",
+         [] {
+             std::string png = pngOfZeros(9, 9, 8, 2, false, rgb9);
+             png[png.find("IDAT") + 6] = '\xff'; // a block type that does not exist
+             return png;
+         }(),
+         9, 9, false, "a PNG whose image data is damaged", true},
         // What the decoder also reads is not taken from anywhere, whatever it declares.
         {"a BMP header 2x4097", bmpDeclaring(2, 4097), 0, 0, false, notOurs},
         {"a BMP of 2x2", bmpDeclaring(2, 2), 0, 0, false, notOurs},
@@ -262,9 +342,11 @@ TEST(ImageTest, PicturesBeyondTheBoundsAreRefusedUnreadInEveryFormat) {
         const auto m = ui::Image::measure(c.bytes);
         EXPECT_EQ(m.width, c.width);
         EXPECT_EQ(m.height, c.height);
-        EXPECT_EQ(m.withinBounds(), c.decodes);
+        EXPECT_EQ(m.withinBounds(), c.measuresWithin.value_or(c.decodes));
         std::string why;
-        auto image = ui::Image::fromData(c.bytes, 1, &why);
+        bool refused = false;
+        auto image = ui::Image::fromData(c.bytes, 1, &why, &refused);
+        EXPECT_EQ(refused, !c.decodes && c.says != notOurs);
         if (c.decodes) {
             ASSERT_NE(image, nullptr) << why;
             EXPECT_EQ(image->pixelWidth(), c.width);
