@@ -4,6 +4,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/PangoContexts.h"
 #include "platform/web/WebDocument.h"
+#include "platform/web/WebElement.h"
 #include "platform/web/WebFrameElement.h"
 
 #include <pango/pangocairo.h>
@@ -735,7 +736,7 @@ WebDocumentContainer::create_element(const litehtml::tchar_t* tag_name, const li
     checkCancelled();
     std::string tag = tag_name ? tag_name : "";
     if (tag != "iframe" && tag != "frame" && tag != "embed" && tag != "object")
-        return nullptr;
+        return WebElement<litehtml::html_tag>::make(tag, doc);
     auto src = attributes.find(tag == "object" ? "data" : "src");
     std::string url = src == attributes.end() ? std::string() : resolve(src->second);
     if (!url.empty() && !net::HttpTask::isSupportedUrl(url)) {
@@ -743,7 +744,7 @@ WebDocumentContainer::create_element(const litehtml::tchar_t* tag_name, const li
         url.clear();
     }
     if (tag == "embed" || tag == "object")
-        return nullptr; // plug-ins never run; what the page puts inside shows instead
+        return WebElement<litehtml::html_tag>::make(tag, doc); // plug-ins never run; what the page puts inside shows
     if (!url.empty() && std::find(frames_.begin(), frames_.end(), url) == frames_.end())
         frames_.push_back(url);
     auto element = std::make_shared<WebFrameElement>(
