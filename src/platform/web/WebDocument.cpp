@@ -253,6 +253,9 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
     std::vector<Active> active;
     size_t tags = 0;
     size_t tablesLeftOut = 0; // tables too deep, still open: their parts are left out as well
+    // Paragraphs among the open elements: without one, a block's start has none to close and need not look
+    // through every open element for it (which made a deep page's pass quadratic).
+    size_t paragraphsOpen = 0;
     dropped = 0;
     const size_t n = html.size();
     auto lowerAt = [&](size_t k) { return static_cast<char>(std::tolower(static_cast<unsigned char>(html[k]))); };
@@ -278,6 +281,7 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
         while (open.size() > at) {
             Open gone = std::move(open.back());
             open.pop_back();
+            paragraphsOpen -= gone.name == "p" ? 1 : 0;
             if (gone.formatting) {
                 for (size_t k = active.size(); k-- > 0;)
                     if (active[k].open && active[k].name == gone.name) {
@@ -402,7 +406,7 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
             }
             continue;
         }
-        if (closesParagraph(name)) {
+        if (paragraphsOpen > 0 && closesParagraph(name)) {
             for (size_t o = open.size(); o-- > 0;) {
                 if (open[o].name == "p") {
                     closeTo(o);
@@ -446,6 +450,7 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
         if (!nests)
             continue;
         open.push_back({name, formatting});
+        paragraphsOpen += name == "p" ? 1 : 0;
         if (formatting)
             active.push_back({name, true});
         else if (isFormattingBoundary(name))

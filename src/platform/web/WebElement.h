@@ -12,8 +12,10 @@
 #include <el_para.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace web {
@@ -28,7 +30,7 @@ public:
     explicit WebElement(const std::shared_ptr<litehtml::document>& doc) : Base(doc) {}
 
     // An element the page names by `tag` as one of ours, or nothing for a tag the engine makes an element of a
-    // class of its own (lists' items, tables, pictures, style sheets, frames).
+    // class of its own (tables, pictures, style sheets, frames).
     static std::shared_ptr<litehtml::element> make(std::string_view tag,
                                                    const std::shared_ptr<litehtml::document>& doc);
 
@@ -68,6 +70,15 @@ public:
     void parse_attributes() override {
         memo_.reset();
         Base::parse_attributes();
+    }
+
+    // A numbered list item numbers itself and its numbered siblings at once, from their parent's start, as the
+    // engine's own list item (litehtml 0.6) numbers itself alone by counting every item before it: once per item,
+    // which made a long list quadratic.
+    int render(int x, int y, int max_width, bool second_pass) override {
+        if (listItem_ && !numbered_)
+            numberListItems();
+        return Base::render(x, y, max_width, second_pass);
     }
 
     // Lines inside an element whose floats holder is one of ours and holds no float have the whole width: the
@@ -138,7 +149,31 @@ private:
         return found;
     }
 
+    bool numbers() const { return this->m_list_style_type >= litehtml::list_style_type_armenian; }
+    void numberListItems() {
+        numbered_ = true;
+        auto parent = this->parent();
+        if (!numbers() || !parent)
+            return;
+        const char* start = parent->get_attr("start");
+        long number = start ? std::strtol(start, nullptr, 10) : 1;
+        for (size_t i = 0, n = parent->get_children_count(); i < n; ++i) {
+            auto child = parent->get_child(int(i));
+            const char* tag = child->get_tagName();
+            if (!tag || std::strcmp(tag, "li") != 0)
+                continue;
+            if (auto* item = dynamic_cast<WebElement*>(child.get());
+                item && item->listItem_ && (item == this || (!item->numbered_ && item->numbers()))) {
+                item->set_attr("list_index", std::to_string(number).c_str());
+                item->numbered_ = true;
+            }
+            ++number;
+        }
+    }
+
     mutable std::unique_ptr<Memo> memo_;
+    bool listItem_ = false;
+    bool numbered_ = false;
     bool holderFound_ = false;
     Floats holderFloats_{nullptr, nullptr};
 };
@@ -146,7 +181,8 @@ private:
 template <class Base>
 std::shared_ptr<litehtml::element> WebElement<Base>::make(std::string_view tag,
                                                           const std::shared_ptr<litehtml::document>& doc) {
-    // The tags the engine (litehtml 0.6) makes elements of its own classes for; ours extend the plainer ones.
+    // The tags the engine (litehtml 0.6) makes elements of its own classes for; ours extend the plainer ones, and
+    // stand in for its list item.
     if (tag == "body")
         return std::make_shared<WebElement<litehtml::el_body>>(doc);
     if (tag == "div")
@@ -157,11 +193,12 @@ std::shared_ptr<litehtml::element> WebElement<Base>::make(std::string_view tag,
         return std::make_shared<WebElement<litehtml::el_anchor>>(doc);
     if (tag == "font")
         return std::make_shared<WebElement<litehtml::el_font>>(doc);
-    for (std::string_view own :
-         {"br", "img", "table", "td", "th", "link", "title", "tr", "style", "base", "script", "li"})
+    for (std::string_view own : {"br", "img", "table", "td", "th", "link", "title", "tr", "style", "base", "script"})
         if (tag == own)
             return nullptr;
-    return std::make_shared<WebElement<litehtml::html_tag>>(doc);
+    auto element = std::make_shared<WebElement<litehtml::html_tag>>(doc);
+    element->listItem_ = tag == "li";
+    return element;
 }
 
 } // namespace web
