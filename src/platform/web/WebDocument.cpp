@@ -702,6 +702,7 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
             }
             d.cut = true;
         }
+        d.container->setMaxStyleRuleChecks(std::min(options.maxStyleRuleChecks, kMaxStyleRuleChecks));
         size_t dropped = 0;
         std::string bounded = boundedMarkup(d.cut ? utf8.substr(0, at) : utf8, maxTags, dropped);
         if (dropped > 0)
@@ -711,6 +712,11 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
         d.document = litehtml::document::createFromUTF8(bounded.c_str(), d.container.get(), &pageContext());
         if (!d.document || stopped())
             return nullptr;
+        if (const auto& rules = d.container->styleRules(); rules.cutRules() > 0)
+            OMBRA_LOG("page style sheets: {} rules kept, {} more cut past {} rule checks (rules times elements); {} "
+                      "that match no element left out",
+                      rules.keptRules(), rules.cutRules(), std::min(options.maxStyleRuleChecks, kMaxStyleRuleChecks),
+                      rules.readRules() - rules.keptRules() - rules.cutRules());
         std::tie(d.elements, d.depth) = treeShape(d.document->root());
         d.container->setInterruptible(true);
         d.document->render(width);

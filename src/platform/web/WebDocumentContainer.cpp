@@ -6,6 +6,7 @@
 #include "platform/web/WebDocument.h"
 #include "platform/web/WebElement.h"
 #include "platform/web/WebFrameElement.h"
+#include "platform/web/WebStyleElement.h"
 
 #include <pango/pangocairo.h>
 #include <unicode/uchar.h>
@@ -309,7 +310,8 @@ void WebDocumentContainer::endDrawing() {
 WebDocumentContainer::WebDocumentContainer(std::string baseURL, int viewportWidth, int viewportHeight,
                                            std::map<std::string, Size> pictureSizes, const std::atomic<bool>* cancelled)
     : baseURL_(std::move(baseURL)), viewportWidth_(viewportWidth), viewportHeight_(viewportHeight),
-      pictureSizes_(std::move(pictureSizes)), cancelled_(cancelled) {}
+      pictureSizes_(std::move(pictureSizes)), cancelled_(cancelled),
+      styleRules_(std::make_shared<WebStyleRules>(WebDocument::kMaxStyleRuleChecks)) {}
 
 WebDocumentContainer::~WebDocumentContainer() = default;
 
@@ -735,6 +737,8 @@ WebDocumentContainer::create_element(const litehtml::tchar_t* tag_name, const li
                                      const std::shared_ptr<litehtml::document>& doc) {
     checkCancelled();
     std::string tag = tag_name ? tag_name : "";
+    if (tag == "style")
+        return std::make_shared<WebStyleElement>(doc, styleRules_);
     if (tag != "iframe" && tag != "frame" && tag != "embed" && tag != "object")
         return WebElement<litehtml::html_tag>::make(tag, doc);
     auto src = attributes.find(tag == "object" ? "data" : "src");
