@@ -358,7 +358,14 @@ void BM_WebPageShape(benchmark::State& state) {
     ui::Screen::reset();
     const int kind = int(state.range(0));
     const std::string page = shapes::page(kind);
-    double shown = 0;
+    double shown = 0, cpu = 0;
+    // The process's processor time as well: on a shared machine the wall clock also counts other programs' turns.
+    auto cpuNow = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
     for (auto _ : state) {
         auto window = std::make_shared<ui::Window>();
         window->makeKeyAndVisible();
@@ -366,12 +373,13 @@ void BM_WebPageShape(benchmark::State& state) {
         window->addSubview(web);
         auto finish = std::make_shared<Finish>();
         web->setDelegate(finish);
-        double start = now();
+        double start = now(), cpuStart = cpuNow();
         web->loadHTMLString(page, "http://127.0.0.1/");
         auto limit = rt::Timer::create(600, false, [] { rt::MainLoop::instance().quit(); });
         rt::MainLoop::instance().run();
         auto shot = ui::renderImage(*window, 2);
         shown = now() - start;
+        cpu = cpuNow() - cpuStart;
         if (!finish->done)
             state.SkipWithError("the page did not finish");
         limit.reset();
@@ -380,9 +388,11 @@ void BM_WebPageShape(benchmark::State& state) {
         rt::MainLoop::instance().reset();
     }
     state.counters["shown_s"] = shown;
+    state.counters["processor_s"] = cpu;
     state.counters["bytes"] = double(page.size());
-    std::printf("web view, %-22s (%4zu KB): shown in %6.2f s against the %.0f s goal for any page under 1 MB: %s\n",
-                shapes::name(kind), page.size() >> 10, shown, shapes::kShowGoalS,
+    std::printf("web view, %-22s (%4zu KB): shown in %6.2f s (processor %6.2f s) against the %.0f s goal for any "
+                "page under 1 MB: %s\n",
+                shapes::name(kind), page.size() >> 10, shown, cpu, shapes::kShowGoalS,
                 shown < shapes::kShowGoalS ? "within" : "OVER");
     std::fflush(stdout);
 }
