@@ -366,27 +366,28 @@ void BM_WebPageShape(benchmark::State& state) {
         return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     };
+    bool finished = false;
     for (auto _ : state) {
-        auto window = std::make_shared<ui::Window>();
-        window->makeKeyAndVisible();
-        auto web = std::make_shared<web::WebView>(window->bounds());
-        window->addSubview(web);
-        auto finish = std::make_shared<Finish>();
-        web->setDelegate(finish);
-        double start = now(), cpuStart = cpuNow();
-        web->loadHTMLString(page, "http://127.0.0.1/");
-        auto limit = rt::Timer::create(600, false, [] { rt::MainLoop::instance().quit(); });
-        rt::MainLoop::instance().run();
-        auto shot = ui::renderImage(*window, 2);
-        shown = now() - start;
-        cpu = cpuNow() - cpuStart;
-        if (!finish->done)
-            state.SkipWithError("the page did not finish");
-        limit.reset();
-        web.reset();
-        window.reset();
+        {
+            auto window = std::make_shared<ui::Window>();
+            window->makeKeyAndVisible();
+            auto web = std::make_shared<web::WebView>(window->bounds());
+            window->addSubview(web);
+            auto finish = std::make_shared<Finish>();
+            web->setDelegate(finish);
+            const double start = now(), cpuStart = cpuNow();
+            web->loadHTMLString(page, "http://127.0.0.1/");
+            auto limit = rt::Timer::create(600, false, [] { rt::MainLoop::instance().quit(); });
+            rt::MainLoop::instance().run();
+            auto shot = ui::renderImage(*window, 2);
+            shown = now() - start;
+            cpu = cpuNow() - cpuStart;
+            finished = finish->done;
+        } // the view, its window and the timer go before the loop is reset
         rt::MainLoop::instance().reset();
     }
+    if (!finished)
+        state.SkipWithError("the page did not finish");
     state.counters["shown_s"] = shown;
     state.counters["processor_s"] = cpu;
     state.counters["bytes"] = double(page.size());

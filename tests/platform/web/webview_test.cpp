@@ -1,4 +1,5 @@
 #include "support/AppTestEnvironment.h"
+#include "support/ConsoleText.h"
 
 #include "platform/net/HttpServer.h"
 #include "platform/net/HttpTask.h"
@@ -22,10 +23,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -817,21 +816,6 @@ TEST(WebDocumentTest, TheProgramEndsWhileAPageIsParsedWithoutTouchingFreedMemory
     EXPECT_EXIT(endWhileParsing(), ::testing::ExitedWithCode(0), "");
 }
 
-// Console lines written while fn runs.
-std::vector<std::string> consoleLinesOf(const std::function<void()>& fn) {
-    bool wasOn = rt::logEnabled();
-    rt::setLogEnabled(true);
-    ::testing::internal::CaptureStderr();
-    fn();
-    std::string text = ::testing::internal::GetCapturedStderr();
-    rt::setLogEnabled(wasOn);
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // Elements nested 100 to 200 deep, many of them below: what a leaf inherits from the top still reaches it (two lines
 // one line-height apart), and a float beside the nest still narrows its lines (its link starts right of the float,
 // and at the margin without one).
@@ -953,11 +937,11 @@ TEST(WebDocumentTest, StyleRulesThatMatchAnElementApplyAmongManyThatMatchNone) {
         std::string html = std::string("<style>") + rules + c.rule + "/* a note */ .r5 { color: red }</style>" +
                            c.element + "HIDDEN</p></div></section><p>shown";
         std::shared_ptr<web::WebDocument> page;
-        auto lines = consoleLinesOf([&] { page = web::WebDocument::make(html, {}); });
+        std::string console = consoleTextWhile([&] { page = web::WebDocument::make(html, {}); });
         ASSERT_TRUE(page);
         EXPECT_EQ(page->text().find("HIDDEN") == std::string::npos, c.hides) << page->text();
         EXPECT_NE(page->text().find("shown"), std::string::npos);
-        EXPECT_TRUE(lines.empty()) << lines.front();
+        EXPECT_EQ(console, "");
     }
 }
 
@@ -972,7 +956,7 @@ TEST(WebDocumentTest, StyleRulesPastTheBoundAreCutWithOneLine) {
                        ".late{display:none}</style>" + repeated("<p>text</p>", elements) +
                        "<p class=first>FIRST</p><p class=late>LATE</p>";
     std::shared_ptr<web::WebDocument> page;
-    auto lines = consoleLinesOf([&] { page = web::WebDocument::make(html, options); });
+    auto lines = linesWith(consoleTextWhile([&] { page = web::WebDocument::make(html, options); }), "");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->text().find("FIRST"), std::string::npos);
     EXPECT_NE(page->text().find("LATE"), std::string::npos);
