@@ -351,6 +351,17 @@ const char* name(int kind) {
                                   "<a><div> x 50,000", "100,000 CSS rules"};
     return names[kind];
 }
+// A phone window with a web view in it, whose page's end quits the loop.
+struct Viewer {
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
+    std::shared_ptr<web::WebView> web = std::make_shared<web::WebView>(window->bounds());
+    std::shared_ptr<Finish> finish = std::make_shared<Finish>();
+    Viewer() {
+        window->makeKeyAndVisible();
+        window->addSubview(web);
+        web->setDelegate(finish);
+    }
+};
 } // namespace shapes
 
 void BM_WebPageShape(benchmark::State& state) {
@@ -369,20 +380,15 @@ void BM_WebPageShape(benchmark::State& state) {
     bool finished = false;
     for (auto _ : state) {
         {
-            auto window = std::make_shared<ui::Window>();
-            window->makeKeyAndVisible();
-            auto web = std::make_shared<web::WebView>(window->bounds());
-            window->addSubview(web);
-            auto finish = std::make_shared<Finish>();
-            web->setDelegate(finish);
+            shapes::Viewer viewer;
             const double start = now(), cpuStart = cpuNow();
-            web->loadHTMLString(page, "http://127.0.0.1/");
+            viewer.web->loadHTMLString(page, "http://127.0.0.1/");
             auto limit = rt::Timer::create(600, false, [] { rt::MainLoop::instance().quit(); });
             rt::MainLoop::instance().run();
-            auto shot = ui::renderImage(*window, 2);
+            auto shot = ui::renderImage(*viewer.window, 2);
             shown = now() - start;
             cpu = cpuNow() - cpuStart;
-            finished = finish->done;
+            finished = viewer.finish->done;
         } // the view, its window and the timer go before the loop is reset
         rt::MainLoop::instance().reset();
     }
