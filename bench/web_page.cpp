@@ -12,10 +12,10 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/Screen.h"
-#include "platform/web/WebDocument.h"
 #include "platform/ui/WebImageManager.h"
-#include "platform/web/WebView.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebDocument.h"
+#include "platform/web/WebView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -296,6 +296,113 @@ void BM_TextOnlyPage(benchmark::State& state) {
     std::fflush(stdout);
 }
 
+// Pages under 1 MB whose shape, not their size, made the engine slow: lists and other elements by the hundred
+// thousand inside elements nested as deep as the page may nest them, and a style sheet of 100,000 rules. Each is
+// timed from the load to a drawn screenful, against the goal for any page under 1 MB.
+namespace shapes {
+constexpr double kShowGoalS = 2;
+
+std::string repeated(const std::string& piece, int times) {
+    std::string out = "<html><body>";
+    out.reserve(out.size() + piece.size() * size_t(times));
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+std::string base36(int n) {
+    std::string out;
+    do {
+        out.insert(out.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[n % 36]);
+        n /= 36;
+    } while (n > 0);
+    return out;
+}
+
+// 100,000 rules, each for a class of its own, and 500 paragraphs that use some of those classes (the rules of those
+// say something; the rest are empty, to stay under 1 MB).
+std::string manyRules() {
+    std::string out = "<html><head><style>";
+    for (int i = 0; i < 100'000; ++i)
+        out += ".c" + base36(i) + (i % 37 == 0 ? "{color:#a00}" : "{}");
+    out += "</style></head><body>";
+    for (int i = 0; i < 500; ++i)
+        out += "<p class=c" + base36(i * 37) + ">Paragraph " + std::to_string(i) + " of a page of many rules</p>";
+    return out + "</body></html>";
+}
+
+std::string page(int kind) {
+    switch (kind) {
+    case 0:
+        return repeated("<ul><li>", 100'000);
+    case 1:
+        return repeated("<ruby><rt>", 100'000);
+    case 2:
+        return repeated("<dl><dd>", 50'000);
+    case 3:
+        return repeated("<a><div>", 50'000);
+    default:
+        return manyRules();
+    }
+}
+
+const char* name(int kind) {
+    static const char* names[] = {"<ul><li> x 100,000", "<ruby><rt> x 100,000", "<dl><dd> x 50,000",
+                                  "<a><div> x 50,000", "100,000 CSS rules"};
+    return names[kind];
+}
+// A phone window with a web view in it, whose page's end quits the loop.
+struct Viewer {
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
+    std::shared_ptr<web::WebView> web = std::make_shared<web::WebView>(window->bounds());
+    std::shared_ptr<Finish> finish = std::make_shared<Finish>();
+    Viewer() {
+        window->makeKeyAndVisible();
+        window->addSubview(web);
+        web->setDelegate(finish);
+    }
+};
+} // namespace shapes
+
+void BM_WebPageShape(benchmark::State& state) {
+    rt::MainLoop::instance().reset();
+    ui::Screen::reset();
+    const int kind = int(state.range(0));
+    const std::string page = shapes::page(kind);
+    double shown = 0, cpu = 0;
+    // The process's processor time as well: on a shared machine the wall clock also counts other programs' turns.
+    auto cpuNow = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    bool finished = false;
+    for (auto _ : state) {
+        {
+            shapes::Viewer viewer;
+            const double start = now(), cpuStart = cpuNow();
+            viewer.web->loadHTMLString(page, "http://127.0.0.1/");
+            auto limit = rt::Timer::create(600, false, [] { rt::MainLoop::instance().quit(); });
+            rt::MainLoop::instance().run();
+            auto shot = ui::renderImage(*viewer.window, 2);
+            shown = now() - start;
+            cpu = cpuNow() - cpuStart;
+            finished = viewer.finish->done;
+        } // the view, its window and the timer go before the loop is reset
+        rt::MainLoop::instance().reset();
+    }
+    if (!finished)
+        state.SkipWithError("the page did not finish");
+    state.counters["shown_s"] = shown;
+    state.counters["processor_s"] = cpu;
+    state.counters["bytes"] = double(page.size());
+    std::printf("web view, %-22s (%4zu KB): shown in %6.2f s (processor %6.2f s) against the %.0f s goal for any "
+                "page under 1 MB: %s\n",
+                shapes::name(kind), page.size() >> 10, shown, cpu, shapes::kShowGoalS,
+                shown < shapes::kShowGoalS ? "within" : "OVER");
+    std::fflush(stdout);
+}
 } // namespace
 
 // kind 0: paragraphs of text; kind 1: nothing but "&"; kind 2: 64 pictures (the size does not apply); kind 3:
@@ -311,5 +418,7 @@ BENCHMARK(BM_WebPage)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+// 0: <ul><li>, 1: <ruby><rt>, 2: <dl><dd>, 3: <a><div>, 4: many style rules.
+BENCHMARK(BM_WebPageShape)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_TextOnlyPage)->Args({0, 100})->Args({0, 1024})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_MAIN();

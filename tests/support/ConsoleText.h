@@ -1,7 +1,12 @@
 #pragma once
 
+#include "platform/rt/Log.h"
+
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,4 +27,15 @@ inline std::vector<std::string> linesWith(const std::string& text, const std::st
         if (line.find(part) != std::string::npos)
             lines.push_back(line);
     return lines;
+}
+
+// What is written on the console while fn runs, with console lines turned on meanwhile.
+inline std::string consoleTextWhile(const std::function<void()>& fn) {
+    const bool wasOn = rt::logEnabled();
+    rt::setLogEnabled(true);
+    ::testing::internal::CaptureStderr();
+    fn();
+    std::string text = ::testing::internal::GetCapturedStderr();
+    rt::setLogEnabled(wasOn);
+    return text;
 }

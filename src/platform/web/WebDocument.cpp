@@ -296,6 +296,9 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
     std::vector<Active> active;
     size_t tags = 0;
     size_t tablesLeftOut = 0; // tables too deep, still open: their parts are left out as well
+    // Paragraphs among the open elements: without one, a block's start has none to close and need not look
+    // through every open element for it (which made a deep page's pass quadratic).
+    size_t paragraphsOpen = 0;
     dropped = 0;
     const size_t n = html.size();
     auto lowerAt = [&](size_t k) { return static_cast<char>(std::tolower(static_cast<unsigned char>(html[k]))); };
@@ -322,6 +325,7 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
         while (open.size() > at) {
             Open gone = std::move(open.back());
             open.pop_back();
+            paragraphsOpen -= gone.name == "p" ? 1 : 0;
             if (gone.formatting) {
                 for (size_t k = active.size(); k-- > 0;)
                     if (active[k].open && active[k].name == gone.name) {
@@ -449,7 +453,7 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
             }
             continue;
         }
-        if (closesParagraph(name)) {
+        if (paragraphsOpen > 0 && closesParagraph(name)) {
             for (size_t o = open.size(); o-- > 0;) {
                 if (open[o].name == "p") {
                     closeTo(o);
@@ -495,6 +499,7 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
         if (!nests)
             continue;
         open.push_back({name, formatting});
+        paragraphsOpen += name == "p" ? 1 : 0;
         if (formatting)
             active.push_back({name, true});
         else if (isFormattingBoundary(name))
@@ -781,6 +786,7 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
             }
             d.cut = true;
         }
+        d.container->setMaxStyleRuleChecks(std::min(options.maxStyleRuleChecks, kMaxStyleRuleChecks));
         size_t dropped = 0;
         std::string bounded = boundedMarkup(d.cut ? utf8.substr(0, at) : utf8, maxTags, dropped);
         if (dropped > 0)
@@ -792,6 +798,11 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
             return nullptr;
         WebJoinedWord::joinAcrossElements(d.document->root());
         footersLast(d.document->root());
+        if (const auto& rules = d.container->styleRules(); rules.cutRules() > 0)
+            OMBRA_LOG("page style sheets: {} rules kept, {} more cut past {} rule checks (rules times elements); {} "
+                      "that match no element left out",
+                      rules.keptRules(), rules.cutRules(), std::min(options.maxStyleRuleChecks, kMaxStyleRuleChecks),
+                      rules.readRules() - rules.keptRules() - rules.cutRules());
         std::tie(d.elements, d.depth) = treeShape(d.document->root());
         d.container->setInterruptible(true);
         d.document->render(width);

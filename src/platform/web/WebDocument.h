@@ -42,6 +42,10 @@ public:
     static constexpr size_t kMaxLaidOutBytes = size_t(4) << 20;
     // Tags of a page beyond this many are left out (their text stays): the parser may make an element of each.
     static constexpr size_t kMaxTags = 100'000;
+    // A page's style rules times its elements, at most: the engine tries every rule on every element (about half a
+    // second for this many). Rules that match no element of the page are left out first; past the bound, the later
+    // rules are cut.
+    static constexpr size_t kMaxStyleRuleChecks = 4'000'000;
 
     struct Options {
         std::string baseURL;
@@ -51,6 +55,8 @@ public:
         // Bytes laid out at most (a frame's share of its page's), no more than kMaxLaidOutBytes; a share under
         // 1 MiB takes fewer tags in proportion.
         size_t maxBytes = kMaxLaidOutBytes;
+        // Style rules times elements at most, no more than kMaxStyleRuleChecks.
+        size_t maxStyleRuleChecks = kMaxStyleRuleChecks;
         // Set from any thread: the layout stops at its next step and make() gives nothing.
         std::shared_ptr<const std::atomic<bool>> cancelled;
     };

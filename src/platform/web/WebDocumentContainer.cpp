@@ -4,8 +4,10 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/PangoContexts.h"
 #include "platform/web/WebDocument.h"
+#include "platform/web/WebElement.h"
 #include "platform/web/WebFrameElement.h"
 #include "platform/web/WebLineBreaks.h"
+#include "platform/web/WebStyleElement.h"
 
 #include <pango/pangocairo.h>
 #include <unicode/uchar.h>
@@ -242,7 +244,8 @@ void WebDocumentContainer::endDrawing() {
 WebDocumentContainer::WebDocumentContainer(std::string baseURL, int viewportWidth, int viewportHeight,
                                            std::map<std::string, Size> pictureSizes, const std::atomic<bool>* cancelled)
     : baseURL_(std::move(baseURL)), viewportWidth_(viewportWidth), viewportHeight_(viewportHeight),
-      pictureSizes_(std::move(pictureSizes)), cancelled_(cancelled) {}
+      pictureSizes_(std::move(pictureSizes)), cancelled_(cancelled),
+      styleRules_(std::make_shared<WebStyleRules>(WebDocument::kMaxStyleRuleChecks)) {}
 
 WebDocumentContainer::~WebDocumentContainer() = default;
 
@@ -714,8 +717,10 @@ WebDocumentContainer::create_element(const litehtml::tchar_t* tag_name, const li
     std::string tag = tag_name ? tag_name : "";
     if (tag == "img")
         keepAltText(attributes);
+    if (tag == "style")
+        return std::make_shared<WebStyleElement>(doc, styleRules_);
     if (tag != "iframe" && tag != "frame" && tag != "embed" && tag != "object")
-        return nullptr;
+        return WebElement<litehtml::html_tag>::make(tag, doc);
     auto src = attributes.find(tag == "object" ? "data" : "src");
     std::string url = src == attributes.end() ? std::string() : resolve(src->second);
     if (!url.empty() && !net::HttpTask::isSupportedUrl(url)) {
@@ -723,7 +728,7 @@ WebDocumentContainer::create_element(const litehtml::tchar_t* tag_name, const li
         url.clear();
     }
     if (tag == "embed" || tag == "object")
-        return nullptr; // plug-ins never run; what the page puts inside shows instead
+        return WebElement<litehtml::html_tag>::make(tag, doc); // plug-ins never run; what the page puts inside shows
     if (!url.empty() && std::find(frames_.begin(), frames_.end(), url) == frames_.end())
         frames_.push_back(url);
     auto element = std::make_shared<WebFrameElement>(

@@ -3,6 +3,7 @@
 // Only the web page's own sources include this: the layout engine stays behind WebDocument.
 
 #include "platform/ui/Geometry.h"
+#include "platform/web/WebStyleRules.h"
 
 #include <litehtml.h>
 
@@ -50,6 +51,10 @@ public:
     std::string resolve(const std::string& address) const;
 
     const std::vector<std::string>& frames() const { return frames_; }
+    // The rules of the page's style sheets: how many were read, kept and cut.
+    const WebStyleRules& styleRules() const { return *styleRules_; }
+    // Before parsing: style rules times elements at most.
+    void setMaxStyleRuleChecks(size_t checks) { styleRules_ = std::make_shared<WebStyleRules>(checks); }
     // The frames' boxes as laid out, by address.
     std::map<std::string, ui::Size> frameSizes() const;
 
@@ -127,6 +132,7 @@ private:
     cairo_t* drawingOn_ = nullptr;
     int clips_ = 0; // clips set and not yet taken off, each one a saved state of drawingOn_
     bool interruptible_ = false;
+    std::shared_ptr<WebStyleRules> styleRules_;
 };
 
 } // namespace web

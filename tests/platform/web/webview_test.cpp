@@ -1,7 +1,9 @@
 #include "support/AppTestEnvironment.h"
+#include "support/ConsoleText.h"
 
 #include "platform/net/HttpServer.h"
 #include "platform/net/HttpTask.h"
+#include "platform/rt/Log.h"
 #include "platform/rt/Timer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Render.h"
@@ -18,6 +20,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
+#include <cairo.h>
 
 #include <atomic>
 #include <chrono>
@@ -1048,4 +1051,153 @@ TEST(WebDocumentTest, ChineseLinesBreakWhereTheLineBreakingRulesAllow) {
     }
     EXPECT_GT(page->lines().size(), 4u);
     EXPECT_EQ(joined, letters);
+}
+
+// Elements nested 100 to 200 deep, many of them below: what a leaf inherits from the top still reaches it (two lines
+// one line-height apart), and a float beside the nest still narrows its lines (its link starts right of the float,
+// and at the margin without one).
+TEST(WebDocumentTest, DeepNestsInheritTheirStylesAndLineUpBesideFloats) {
+    struct Case {
+        const char* name;
+        const char* open;
+        const char* close;
+    } cases[] = {
+        {"blocks", "<div>", "</div>"},
+        {"lists", "<ul><li>", "</li></ul>"},
+        {"numbered lists", "<ol><li>", "</li></ol>"},
+        {"definitions", "<dl><dd>", "</dd></dl>"},
+        {"links around blocks", "<a><div>", "</div></a>"},
+        {"quotes and sections", "<blockquote><section>", "</section></blockquote>"},
+    };
+    for (const auto& c : cases) {
+        for (int lineHeight : {20, 40}) {
+            for (bool floated : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + ", line-height " + std::to_string(lineHeight) +
+                             (floated ? ", beside a float" : ""));
+                std::string html = "<style>ul,ol,dl,dd,blockquote{margin:0;padding:0} p{margin:0}</style>"
+                                   "<body style='margin:0'>";
+                if (floated)
+                    html += "<div style='float:left;width:120px;height:20000px'></div>";
+                html += "<div style='line-height:" + std::to_string(lineHeight) + "px'>" + repeated(c.open, 100) +
+                        repeated("<p>item</p>", 300) + "<p id=a>A</p><p id=b><a href='/x'>link</a></p>" +
+                        repeated(c.close, 100) + "</div></body>";
+                auto page = web::WebDocument::make(html, {});
+                ASSERT_TRUE(page);
+                EXPECT_GE(page->depth(), 100u);
+                EXPECT_GE(page->elementCount(), 500u);
+                ASSERT_GE(page->anchorTop("a"), 0);
+                EXPECT_EQ(page->anchorTop("b") - page->anchorTop("a"), lineHeight);
+                double y = page->anchorTop("b") + lineHeight / 2.0;
+                double linkStarts = -1;
+                for (double x = 0; x < 320 && linkStarts < 0; x += 2)
+                    if (!page->linkAt({x, y}).empty())
+                        linkStarts = x;
+                if (floated)
+                    EXPECT_GE(linkStarts, 120);
+                else
+                    EXPECT_EQ(linkStarts, 0);
+            }
+        }
+    }
+}
+
+// The pixels of one line of a page, from the top of the element with `id`.
+std::vector<unsigned char> drawnLine(const std::string& html, const std::string& id) {
+    auto page = web::WebDocument::make(html, {});
+    if (!page || page->anchorTop(id) < 0)
+        return {};
+    const double top = page->anchorTop(id);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 320, 24);
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, 0, -top);
+    page->draw(cr, ui::Rect{0, top, 320, 24}, web::WebPictures{});
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<unsigned char> pixels(data, data + cairo_image_surface_get_stride(surface) * 24);
+    cairo_surface_destroy(surface);
+    return pixels;
+}
+
+// A long numbered list numbers each item as the same item alone with its number as the list's start: other
+// children between items count for nothing, the list's own start counts, and an item marked otherwise keeps its
+// place in the count.
+TEST(WebDocumentTest, ALongNumberedListNumbersEveryItem) {
+    const std::string last = "<li id=last>last</li></ol>";
+    struct Case {
+        const char* name;
+        std::string list;
+        std::string alone; // the last item alone, started at its number
+        std::string other; // started one further: must draw otherwise
+    } cases[] = {
+        {"3000 items", "<ol>" + repeated("<li>x</li>", 2999) + last, "<ol start=3000>" + last,
+         "<ol start=3001>" + last},
+        {"paragraphs between items", "<ol>" + repeated("<li>x</li><p>p</p>", 20) + last, "<ol start=21>" + last,
+         "<ol start=22>" + last},
+        {"the list's start", "<ol start=95>" + repeated("<li>x", 10) + last, "<ol start=105>" + last,
+         "<ol start=106>" + last},
+        {"an item without a number", "<ol>" + repeated("<li>x", 5) + "<li style='list-style-type:none'>y" + last,
+         "<ol start=7>" + last, "<ol start=8>" + last},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto numbered = drawnLine(c.list, "last");
+        ASSERT_FALSE(numbered.empty());
+        EXPECT_TRUE(numbered == drawnLine(c.alone, "last"));
+        EXPECT_FALSE(numbered == drawnLine(c.other, "last"));
+    }
+}
+
+// Of 20,000 rules that match no element, the few that do still apply, whatever their selector's shape; a rule
+// whose subject is on the page but whose context is not stays unapplied; and nothing is said on the console.
+TEST(WebDocumentTest, StyleRulesThatMatchAnElementApplyAmongManyThatMatchNone) {
+    std::string rules;
+    for (int i = 0; i < 20000; ++i)
+        rules += ".r" + std::to_string(i) + "{display:none}";
+    struct Case {
+        const char* rule;
+        const char* element;
+        bool hides;
+    } cases[] = {
+        {".r123{display:none}", "<p class=r123>", true},
+        {"#only{display:none}", "<p id=only>", true},
+        {"div > p.two{display:none}", "<div><p class='one two'>", true},
+        {"SECTION p{display:none}", "<section><p>", true},
+        {"@media screen{.m{display:none}}", "<p class=m>", true},
+        {"a, .listed{display:none}", "<p class=listed>", true},
+        {"p:not(.x)[title]::before, .w:first-child{display:none}", "<div><p class=w>", true},
+        {".never p{display:none}", "<div><p>", false},
+        {"em{display:none}", "<p>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        std::string html = std::string("<style>") + rules + c.rule + "/* a note */ .r5 { color: red }</style>" +
+                           c.element + "HIDDEN</p></div></section><p>shown";
+        std::shared_ptr<web::WebDocument> page;
+        std::string console = consoleTextWhile([&] { page = web::WebDocument::make(html, {}); });
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->text().find("HIDDEN") == std::string::npos, c.hides) << page->text();
+        EXPECT_NE(page->text().find("shown"), std::string::npos);
+        EXPECT_EQ(console, "");
+    }
+}
+
+// Rules that may all apply, more than the page's element count allows: the first ones apply, the later are cut,
+// and one console line says how many.
+TEST(WebDocumentTest, StyleRulesPastTheBoundAreCutWithOneLine) {
+    web::WebDocument::Options options;
+    options.maxStyleRuleChecks = 40'000; // as the bound, in small
+    const size_t elements = 400;
+    const size_t allowed = options.maxStyleRuleChecks / elements;
+    std::string html = "<style>.first{display:none}" + repeated("p{color:#123}", allowed * 2) +
+                       ".late{display:none}</style>" + repeated("<p>text</p>", elements) +
+                       "<p class=first>FIRST</p><p class=late>LATE</p>";
+    std::shared_ptr<web::WebDocument> page;
+    auto lines = linesWith(consoleTextWhile([&] { page = web::WebDocument::make(html, options); }), "");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->text().find("FIRST"), std::string::npos);
+    EXPECT_NE(page->text().find("LATE"), std::string::npos);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("rules kept, "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" more cut past 40000 rule checks"), std::string::npos) << lines[0];
 }
