@@ -10,17 +10,22 @@
 
 #include <fstream>
 #include <optional>
+#include <string>
 
 namespace {
 
 TEST(TextMeasureTest, HelveticaAndChineseMeasureAsOnThePhone) {
     // Widths worked out from the Helvetica metrics (thousandths of an em) and one em per CJK glyph,
     // rounded up to whole points.
-    struct Case { const char* text; ui::Font font; double width; };
+    struct Case {
+        const char* text;
+        ui::Font font;
+        double width;
+    };
     const Case cases[] = {
-        {"OmbraTV", ui::Font::named("Helvetica", 15), 66},       // 778+833+556+333+556+611+667 = 4334
+        {"OmbraTV", ui::Font::named("Helvetica", 15), 66}, // 778+833+556+333+556+611+667 = 4334
         {"所有频道", ui::Font::systemFont(12.5), 50},
-        {"节目OK", ui::Font::named("Helvetica", 20), 69},          // 40 + (778+667) x 0.02
+        {"节目OK", ui::Font::named("Helvetica", 20), 69}, // 40 + (778+667) x 0.02
         {"", ui::Font::systemFont(17), 0},
     };
     for (const auto& c : cases)
@@ -51,6 +56,51 @@ TEST(TextMeasureTest, HelveticaAndChineseMeasureAsOnThePhone) {
     label.setAttributedText(runs);
     EXPECT_GT(label.intrinsicContentSize().height, 30);
     EXPECT_EQ(label.text(), "今天 19:00");
+}
+
+// Pango ends a text at a NUL; a server's title "A\0B" is shown as "AB", its runs where they were.
+TEST(TextMeasureTest, ANulIsLeftOutAndWhatFollowsItIsShown) {
+    using namespace std::string_literals;
+    ui::TextAttributes red;
+    red.foregroundColor = ui::Color::red();
+    struct Case {
+        std::string given, shown;
+        size_t redFrom, redShownFrom; // a red run from there to the end
+    };
+    const Case cases[] = {
+        {"A\0B"s, "AB", 1, 1},
+        {"\0节目OK"s, "节目OK", 7, 6},
+        {"NUL\0TAB\0\0END"s, "NULTABEND", 9, 6},
+        {"AB\0"s, "AB", 1, 1},
+    };
+    auto picture = [](const ui::AttributedString& text) {
+        auto label = std::make_shared<ui::Label>(ui::Rect{0, 0, 160, 30});
+        label->setBackgroundColor(ui::Color::white());
+        label->setAttributedText(text);
+        return ui::renderImage(*label, 1);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const ui::Font font = ui::Font::systemFont(17);
+        EXPECT_EQ(ui::TextLayout::measure(c.given, font), ui::TextLayout::measure(c.shown, font));
+        EXPECT_GT(ui::TextLayout::measure(c.given, font).width, ui::TextLayout::measure("A", font).width);
+        ui::AttributedString given(c.given, {font}), shown(c.shown, {font});
+        given.addAttributes(red, c.redFrom, c.given.size() - c.redFrom);
+        shown.addAttributes(red, c.redShownFrom, c.shown.size() - c.redShownFrom);
+        auto a = picture(given), b = picture(shown);
+        ASSERT_TRUE(a && b);
+        int differ = 0, redPixels = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 160; ++x) {
+                differ += a->pixelAt(x, y) != b->pixelAt(x, y);
+                ui::Color p = a->pixelAt(x, y);
+                redPixels += p.r > 0.8 && p.g < 0.3 && p.b < 0.3;
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(redPixels, 10) << "the run after the NUL keeps its colour";
+        EXPECT_EQ(ui::TextLayout::caretRect(given, {font}, c.given.size()),
+                  ui::TextLayout::caretRect(shown, {font}, c.shown.size()));
+    }
 }
 
 TEST(AttributedStringTest, RunsSplitAndMerge) {
@@ -151,18 +201,63 @@ TEST(TextMeasureTest, AReadOnlyTextViewShowsAttributedText) {
 }
 
 TEST(ImageTest, EveryBundlePictureTheScreensNameIsThere) {
-    const char* names[] = {
-        "backvcicon", "return_icon", "share_icon", "unlock_screen", "lock_screen", "full_play", "full_pause",
-        "video_magnify", "video_narrow", "stop_button", "map_icon", "logo", "placeholderImage",
-        "placeholderImage_small", "bottom_title_bk", "down_arrow", "down_arrow_selected", "icon_error_network",
-        "icon_error_notdata", "loading_imgBlue", "activityImage_1", "activityImage_2", "activityImage_3",
-        "share_wechatTime", "share_wechat", "share_sina", "share_qq", "caipiao", "close_icon", "smile",
-        "delete_icon", "home_dw", "user_header", "balloon", "ombra_header", "signIn_icon", "vr", "vr_close",
-        "reserve_line", "reserve_line_title", "left_mess_bk", "right_mess_bk", "tabbar_item1",
-        "tabbar_item1_selected", "tabbar_item2", "tabbar_item2_selected", "tabbar_item3", "tabbar_item3_selected",
-        "tabbar_item4", "tabbar_item4_selected", "LaunchImage-700", "LaunchImage-700-568h",
-        "LaunchImage-800-667h", "LaunchImage-800-Portrait-736h", "loading_bgView.jpg", "introduction1.jpg",
-        "introduction2.jpg"};
+    const char* names[] = {"backvcicon",
+                           "return_icon",
+                           "share_icon",
+                           "unlock_screen",
+                           "lock_screen",
+                           "full_play",
+                           "full_pause",
+                           "video_magnify",
+                           "video_narrow",
+                           "stop_button",
+                           "map_icon",
+                           "logo",
+                           "placeholderImage",
+                           "placeholderImage_small",
+                           "bottom_title_bk",
+                           "down_arrow",
+                           "down_arrow_selected",
+                           "icon_error_network",
+                           "icon_error_notdata",
+                           "loading_imgBlue",
+                           "activityImage_1",
+                           "activityImage_2",
+                           "activityImage_3",
+                           "share_wechatTime",
+                           "share_wechat",
+                           "share_sina",
+                           "share_qq",
+                           "caipiao",
+                           "close_icon",
+                           "smile",
+                           "delete_icon",
+                           "home_dw",
+                           "user_header",
+                           "balloon",
+                           "ombra_header",
+                           "signIn_icon",
+                           "vr",
+                           "vr_close",
+                           "reserve_line",
+                           "reserve_line_title",
+                           "left_mess_bk",
+                           "right_mess_bk",
+                           "tabbar_item1",
+                           "tabbar_item1_selected",
+                           "tabbar_item2",
+                           "tabbar_item2_selected",
+                           "tabbar_item3",
+                           "tabbar_item3_selected",
+                           "tabbar_item4",
+                           "tabbar_item4_selected",
+                           "LaunchImage-700",
+                           "LaunchImage-700-568h",
+                           "LaunchImage-800-667h",
+                           "LaunchImage-800-Portrait-736h",
+                           "loading_bgView.jpg",
+                           "introduction1.jpg",
+                           "introduction2.jpg"};
     for (const char* name : names) {
         auto img = ui::Image::named(name);
         ASSERT_NE(img, nullptr) << name;
@@ -223,28 +318,36 @@ TEST(ImageTest, PicturesBeyondTheBoundsAreRefusedUnreadInEveryFormat) {
          "a JPEG of more than 32 scans"},
         {"a JPEG of 2000 table segments", progressiveJpeg(4000, 4000, 2, 1000), 4000, 4000, false,
          "a JPEG of more than 64 table segments"},
-        {"a JPEG of two frames", [] {
+        {"a JPEG of two frames",
+         [] {
              std::string two = progressiveJpeg(64, 48, 1);
              return two.insert(2, jpegDeclaring(64, 48).substr(2, 19));
-         }(), 64, 48, false, "a JPEG of more than 1 frame"},
+         }(),
+         64, 48, false, "a JPEG of more than 1 frame"},
         // The decoder codes with a table slot nobody filled as if it held one, and reads out of bounds.
-        {"a JPEG whose scans code with tables it never defined", [] {
+        {"a JPEG whose scans code with tables it never defined",
+         [] {
              std::string jpeg = progressiveJpeg(64, 48, 2);
              for (size_t at; (at = jpeg.find("\xff\xc4")) != std::string::npos;)
                  jpeg.erase(at, 22); // each of its two Huffman table segments
              return jpeg;
-         }(), 64, 48, false, "a JPEG scan that codes with a table it never defined"},
-        {"the same behind stray bytes, which the decoder passes over", [] {
+         }(),
+         64, 48, false, "a JPEG scan that codes with a table it never defined"},
+        {"the same behind stray bytes, which the decoder passes over",
+         [] {
              std::string jpeg = progressiveJpeg(64, 48, 2);
              for (size_t at; (at = jpeg.find("\xff\xc4")) != std::string::npos;)
                  jpeg.erase(at, 22);
              return jpeg.insert(jpeg.find("\xff\xda"), "\x01\x9b\x01");
-         }(), 64, 48, false, "a JPEG scan that codes with a table it never defined"},
+         }(),
+         64, 48, false, "a JPEG scan that codes with a table it never defined"},
         // A chunk's length is room the decoder makes before it reads: one longer than the file is refused.
-        {"a PNG chunk declaring 2 GB", [] {
+        {"a PNG chunk declaring 2 GB",
+         [] {
              std::string png = pngDeclaring(5, 1);
              return png.insert(33, std::string("\x7f\xff\xff\xf0IDATx", 9));
-         }(), 5, 1, false, "a PNG chunk declares more bytes than the picture has"},
+         }(),
+         5, 1, false, "a PNG chunk declares more bytes than the picture has"},
         {"a PNG cut short in its data", ui::Image::solid(ui::Color::gray(), {8, 8})->pngData().substr(0, 50), 8, 8,
          false, "a PNG chunk declares more bytes than the picture has"},
         // What the decoder also reads is not taken from anywhere, whatever it declares.
