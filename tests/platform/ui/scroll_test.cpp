@@ -198,9 +198,10 @@ TEST_F(ScrollTest, TheFooterLoadsMoreOnArrivingAtTheEndOrOnAPullThereAndNotWhile
     loop.advance(1);
     EXPECT_EQ(loads, 1);
 
-    footer->endRefreshing();                                      // the page failed
-    scroll->setContentOffset({0, scroll->contentOffset().y - 1}); // still at the end: no second load
-    loop.runUntilIdle();
+    // The page failed; the list rests at its end, and nothing more is asked for until a finger pulls there.
+    footer->endRefreshing();
+    ASSERT_EQ(scroll->contentOffset().y, scroll->maxContentOffset().y);
+    loop.advance(1);
     EXPECT_EQ(loads, 1);
     scroll->simulateDrag({0, -30}); // a pull up at the end asks for the page again
     loop.advance(1);
