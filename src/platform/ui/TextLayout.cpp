@@ -26,13 +26,9 @@ PangoFontMap* fontMap() {
     return map;
 }
 
-PangoContext* newContext() {
-    return newUnhintedContext(fontMap());
-}
-
 // Measuring always uses this one, untouched by any drawing transform.
 PangoContext* measuringContext() {
-    static PangoContext* ctx = newContext();
+    static PangoContext* ctx = newUnhintedContext(fontMap());
     return ctx;
 }
 
@@ -242,7 +238,7 @@ void TextLayout::draw(cairo_t* cr, const AttributedString& text, const Rect& rec
     Options o = options;
     o.maxWidth = rect.width();
     std::lock_guard lock(pangoLock());
-    PangoContext* ctx = newContext();
+    PangoContext* ctx = newUnhintedContext(fontMap());
     pango_cairo_update_context(cr, ctx);
     PangoLayout* layout = makeLayout(ctx, text, o);
     if (o.numberOfLines == 0) {
