@@ -494,8 +494,10 @@ bool DBHelper::existsLocked(const std::string& channelId, const std::string& pro
 
 bool DBHelper::bookDeleteWithId(const std::string& channelId, const std::string& proStarttime) {
     std::lock_guard lock(mutex_);
+    // As for an insert, the table itself is the answer: a trigger of the file may keep the row without an error.
     return openLocked() &&
-           runLocked("delete from MyReserve where channelId = ? and proStarttime = ?", {channelId, proStarttime});
+           runLocked("delete from MyReserve where channelId = ? and proStarttime = ?", {channelId, proStarttime}) &&
+           !existsLocked(channelId, proStarttime);
 }
 
 void DBHelper::expireLocked() {

@@ -215,6 +215,7 @@ TEST_F(UnreadableStoreTest, TablesThatTakeThisProgramsRowsAreKeptAndARowTheyDrop
         const char* name;
         std::string sql;
         bool reservationKept;
+        bool cancelGoes = true;
     };
     const Case cases[] = {
         {"extra columns that may be empty or have a default",
@@ -229,6 +230,11 @@ TEST_F(UnreadableStoreTest, TablesThatTakeThisProgramsRowsAreKeptAndARowTheyDrop
              "RAISE(IGNORE); END;",
          false},
         {"a check that refuses one channel's rows", history + reserve + ", CHECK (channelId <> '12'));", false},
+        {"a trigger that keeps one channel's rows from going",
+         history + reserve + ");" +
+             "CREATE TRIGGER keep_twelve BEFORE DELETE ON MyReserve WHEN OLD.channelId = '12' BEGIN SELECT "
+             "RAISE(IGNORE); END;",
+         true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,6 +252,10 @@ TEST_F(UnreadableStoreTest, TablesThatTakeThisProgramsRowsAreKeptAndARowTheyDrop
         EXPECT_TRUE(db.recordInsertwithId("9")) << console;
         EXPECT_EQ(reserved, c.reservationKept) << console;
         EXPECT_EQ(db.bookExist("12", "1700003600.000000"), c.reservationKept);
+        // A cancel is done only when the row is gone.
+        const bool cancelled = db.bookDeleteWithId("12", "1700003600.000000");
+        EXPECT_EQ(cancelled, c.cancelGoes);
+        EXPECT_EQ(db.bookExist("12", "1700003600.000000"), !c.cancelGoes);
     }
 }
 
