@@ -344,13 +344,16 @@ std::optional<double> ChannelViewController::minimumInteritemSpacingForSectionAt
 
 void ChannelViewController::didSelectItemAtIndexPath(ui::CollectionView& view, const ui::IndexPath& ip) {
     if (&view == categoryView_.get()) {
-        // The grid holds the old chip's channels until the new chip's first page comes.
-        if (ip.item() != categoryIndex_)
+        // The grid holds the old chip's channels until the new chip's first page comes, with no footer to extend
+        // them. The chip already chosen is refreshed: its grid keeps the means of loading the rest, whatever the
+        // refresh brings.
+        if (ip.item() != categoryIndex_) {
             feed_->choiceChanged();
+            if (footer_)
+                footer_->setHidden(true);
+        }
         categoryIndex_ = ip.item();
         dataStatusView_->setState(0);
-        if (footer_)
-            footer_->setHidden(true);
         channelView_->setContentOffset({0, 0});
         showProgressHud();
         getChannelList(false, false);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -34,13 +35,14 @@ protected:
         fs::create_directories(bin());
         fs::create_directories(dir / "work");
         // With the status "stay" it stays, as an opener in front of the browser it started does, until the test
-        // lets it go.
+        // lets it go; it gives up after 30 s, so none outlives a test that failed to let it go.
         std::ofstream(bin() / "xdg-open")
             << "#!/bin/sh\n"
             << "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> '" << opened().string() << "'; done\n"
             << "s=$(cat '" << (bin() / "status").string() << "')\n"
             << "if [ \"$s\" = stay ]; then echo $$ > '" << (dir / "opener.pid").string() << "'\n"
-            << "  while [ ! -e '" << (dir / "go").string() << "' ]; do sleep 0.05; done; exit 0; fi\n"
+            << "  n=0; while [ ! -e '" << (dir / "go").string()
+            << "' ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done; exit 0; fi\n"
             << "exit $s\n";
         ::chmod((bin() / "xdg-open").c_str(), 0755);
         setStatus(0);
@@ -62,8 +64,13 @@ protected:
     void setStatus(int status) { std::ofstream(bin() / "status", std::ios::trunc) << status << "\n"; }
     void setStaying() { std::ofstream(bin() / "status", std::ios::trunc) << "stay\n"; }
 
+    // A staying opener is let go, and its folder is removed only once it has seen that and ended.
     void TearDown() override {
         std::ofstream(dir / "go") << "";
+        const pid_t opener = pid_t(std::atoi(fileBytes(dir / "opener.pid").c_str()));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (opener > 0 && fs::exists("/proc/" + std::to_string(opener)) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         OmbratvServerTest::TearDown();
     }
 

@@ -1,3 +1,4 @@
+#include "DemoBackEnd.h"
 #include "OmbratvProcess.h"
 #include "OmbratvServerTest.h"
 #include "app/AdViewController.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -166,6 +168,70 @@ TEST_F(OmbratvStoreTest, AGarbageDatabaseIsSetAsideAndAFreshOneKept) {
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     EXPECT_EQ(tables, (std::vector<std::string>{"MyPlayHistory", "MyReserve"}));
+}
+
+// A store an earlier program left, whose tables each have a column this program does not fill and that may not be
+// empty: the run sets the file aside with one line, and what a person then does on the demo back end is kept in
+// the fresh one, a channel played and a programme reserved.
+TEST_F(OmbratvStoreTest, TablesThatRefuseThisProgramsRowsAreSetAsideAndThePlayAndTheReservationAreKept) {
+    storeEarlier("CREATE TABLE MyPlayHistory(channel_id text,channel_name text,channel_picurl text,channel_tagimg "
+                 "text,caretTime datetime DEFAULT NULL, device text NOT NULL);"
+                 "CREATE TABLE MyReserve(channelId text,tvName text,PgID text,programName text,programDesc text,"
+                 "proStarttime text,imgUrl text,addType text,preType text,dateStr text, owner text NOT NULL)");
+    const std::string planted = fileBytes(database());
+    const std::string home = dir.string(), cache = (dir / "cache").string();
+    const std::vector<std::pair<std::string, const char*>> env = {{"HOME", home.c_str()},
+                                                                  {"XDG_CONFIG_HOME", home.c_str()},
+                                                                  {"XDG_CACHE_HOME", cache.c_str()},
+                                                                  {"XDG_DATA_HOME", nullptr}};
+    DemoBackEnd demo;
+    ASSERT_TRUE(demo.start(dir / "demo.log", env)) << fileBytes(dir / "demo.log");
+
+    // A first start: the guide swiped and entered, the upgrade offer cancelled, the home page's live channel
+    // played, back, then in the programme tab the third programme (two days ahead) and its "立即预约".
+    auto command = std::make_unique<OmbratvProcess>(
+        std::vector<std::string>{
+            "--data-dir",  data().string(), "--app-server",     demo.appServer, "--stream-server", demo.streamServer,
+            "--headless",  "--pan",         "300,300,40,300@1", "--tap",        "187.5,609@2.5",   "--tap",
+            "120,391@5.5", "--tap",         "187,480@7",        "--tap",        "20,35@9.5",       "--tap",
+            "234,650@11",  "--tap",         "339,400@13.5",     "--tap",        "187,392@16"},
+        env, dir / "console.txt");
+    EXPECT_TRUE(command->waitFor([&] { return !linesWith(command->console(), "1 reminders scheduled of 1").empty(); },
+                                 std::chrono::seconds(60)))
+        << command->console();
+    ASSERT_EQ(command->stop(), 0) << command->console();
+    demo.stop();
+    const std::string console = command->console();
+
+    auto lines = linesWith(console, ".unreadable-");
+    ASSERT_EQ(lines.size(), 1u) << console;
+    EXPECT_NE(lines[0].find("MyPlayHistory refuses this program's rows (NOT NULL constraint failed: "
+                            "MyPlayHistory.device)"),
+              std::string::npos)
+        << lines[0];
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(database().parent_path()))
+        if (entry.path().filename().string().rfind(std::string(DBHelper::kFileName) + ".unreadable-", 0) == 0)
+            aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(fileBytes(aside[0]) == planted) << "set aside byte for byte";
+    EXPECT_TRUE(linesWith(console, "statement failed").empty()) << console;
+    EXPECT_TRUE(linesWith(console, "write failed").empty()) << console;
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database().c_str(), &db), SQLITE_OK);
+    auto column = [&](const char* sql) {
+        std::vector<std::string> out;
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        return out;
+    };
+    EXPECT_EQ(column("SELECT channel_name FROM MyPlayHistory"), std::vector<std::string>{"翁布拉综合"});
+    EXPECT_EQ(column("SELECT programName FROM MyReserve"), std::vector<std::string>{"足球联赛：城市队 vs 海港队"});
+    sqlite3_close(db);
 }
 
 } // namespace

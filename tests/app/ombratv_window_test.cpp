@@ -1,3 +1,4 @@
+#include "app/DemoBackEnd.h"
 #include "app/OmbratvProcess.h"
 #include "platform/net/HttpServer.h"
 #include "support/ConsoleText.h"
@@ -129,25 +130,12 @@ protected:
         dir = tmpl;
         fs::create_directories(dir / "run");
         fs::permissions(dir / "run", fs::perms::owner_all, fs::perm_options::replace);
-        demo.emplace(OMBRA_DEMO_SERVER_PROGRAM, std::vector<std::string>{"--quiet"}, environment({}), dir / "demo.log");
-        ASSERT_TRUE(demo->started());
-        auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::string log = readText(dir / "demo.log");
-            auto app = log.find("application server: "), stream = log.find("stream server: ");
-            if (app != std::string::npos && stream != std::string::npos &&
-                log.find('\n', stream) != std::string::npos) {
-                appServer = log.substr(app + 20, log.find('\n', app) - app - 20);
-                streamServer = log.substr(stream + 15, log.find('\n', stream) - stream - 15);
-                break;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        ASSERT_FALSE(streamServer.empty()) << readText(dir / "demo.log");
+        ASSERT_TRUE(demo.start(dir / "demo.log", environment({}))) << readText(dir / "demo.log");
+        appServer = demo.appServer;
+        streamServer = demo.streamServer;
     }
     void TearDown() override {
-        if (demo)
-            demo->stop();
+        demo.stop();
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -194,7 +182,7 @@ protected:
 
     fs::path dir;
     Env homes;
-    std::optional<OmbratvProcess> demo;
+    DemoBackEnd demo;
     std::string appServer, streamServer;
 };
 

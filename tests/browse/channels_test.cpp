@@ -249,6 +249,12 @@ TEST_F(ChannelsTest, AChipWhoseFirstPageFailsKeepsNothingOfTheOldChip) {
         EXPECT_EQ(gridNames().front(), "三-1");
         EXPECT_EQ(noticeOn(*screen->view()), c.notice);
         EXPECT_EQ(statusOf(*screen->dataStatusView()), 0);
+        ASSERT_FALSE(screen->footer()->isHidden()) << "the rest of the chip's channels can still be loaded";
+        server.setReply("channel_list", channels("三", 30, 91));
+        screen->footer()->beginRefreshing();
+        settle();
+        EXPECT_EQ(server.lastRequest("channel_list")->params["page"], 3);
+        EXPECT_EQ(gridNames().size(), 90u);
 
         window->setRootViewController(nullptr);
         tabs.reset();

@@ -332,6 +332,47 @@ TEST_F(GuideTest, FooterFollowsTheTotalAndAFailedPageIsAskedForAgain) {
     }
 }
 
+// A page at the end fails while the footer offers more: a pull up there, with no scrolling away first, asks for
+// that page again, as the footer's words say.
+TEST_F(GuideTest, APullAtTheEndAfterAFailedPageAsksForThatPageAgain) {
+    rt::Json thirty = rt::Json::array(), more = rt::Json::array();
+    for (int i = 0; i < 30; ++i) {
+        thirty.push_back(entry(1, 100 + i, "节目" + std::to_string(i), kDec29 + 600 * i, kDec29 + 600 * (i + 1)));
+        more.push_back(entry(1, 200 + i, "后" + std::to_string(i), kDec29 + 600 * (30 + i), kDec29 + 600 * (31 + i)));
+    }
+    server.setReply("epg_list", guideReply(thirty, 61));
+    open();
+    ASSERT_EQ(guide->channels().size(), 30u);
+    ASSERT_FALSE(guide->footer()->isHidden());
+
+    auto table = guide->tableView();
+    const ui::Rect area = table->convertRect(table->bounds(), window.get());
+    const ui::Point low{area.midX(), area.maxY() - 40}, high{area.midX(), area.maxY() - 240};
+    ui::TouchSimulator touch(window);
+    // Near the end, then a finger brings the list to it: page 2 is asked for, and fails.
+    table->setContentOffset({0, table->maxContentOffset().y - 100});
+    server.setStatus("epg_list", 500);
+    size_t asked = server.requestCount("epg_list");
+    touch.pan(low, high);
+    settle();
+    ASSERT_EQ(server.requestCount("epg_list"), asked + 1);
+    expectLoadMoreGivenBack("at the end", *guide, "epg_list", 2, 30);
+
+    // Pulled up where it stands: asked again, still failing, then shown.
+    for (bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "failing again" : "answered");
+        if (!fails)
+            server.setReply("epg_list", guideReply(more, 61));
+        asked = server.requestCount("epg_list");
+        touch.pan(low, high);
+        settle();
+        EXPECT_EQ(server.requestCount("epg_list"), asked + 1) << "the pull at the end asked";
+        EXPECT_EQ(server.lastRequest("epg_list")->params["page"], 2);
+    }
+    EXPECT_EQ(guide->channels().size(), 60u);
+    EXPECT_EQ(guide->channels()[30]->epg_name, "后0");
+}
+
 TEST_F(GuideTest, APullWinsOverAnyLoadMoreOnItsWayAndTheNextLoadMoreAsksForPageTwo) {
     for (const FirstPageRace& race : firstPageRaces()) {
         server.setReply("epg_list", guideReply(threeStates(1, "旧"), 91));

@@ -8,6 +8,7 @@
 #include "mine/ReserveDetailViewController.h"
 #include "platform/net/HttpTask.h"
 #include "platform/rt/GlobalQueue.h"
+#include "platform/rt/Log.h"
 #include "platform/store/AppFolders.h"
 #include "platform/svc/FakeShareHandler.h"
 #include "platform/svc/LocalNotifications.h"
@@ -16,10 +17,14 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/RollingDigitsLabel.h"
 #include "platform/ui/TouchSimulator.h"
+#include "support/ConsoleText.h"
 #include "support/TestAppServer.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -552,25 +557,56 @@ TEST_F(ReserveDetailTest, TheLowerPanelsGapsShrinkOnlyOnTheSmallestScreen) {
     }
 }
 
-TEST_F(ReserveDetailTest, AFailedLocalWriteKeepsTheButtonAndTheReminders) {
+TEST_F(ReserveDetailTest, AFailedLocalWriteKeepsTheButtonAndTheRemindersAndSaysSo) {
     server.setReply("get_programe_predate", programme());
     server.setReply("post_user_predate", accepted());
-    // The database file cannot be opened: a folder stands where it should be.
-    DBHelper::sharedDBManage().close();
-    auto file = store::AppFolders::documentsDir() / DBHelper::kFileName;
-    std::filesystem::remove_all(file);
-    std::filesystem::create_directories(file);
-    open();
-    tapReserve();
-    settle();
-    auto notice = ui::ProgressHUD::HUDForView(page->view().get());
-    ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->labelText(), "预约失败");
-    EXPECT_FALSE(page->reserveBtn()->isSelected());
-    EXPECT_EQ(page->reserveBtn()->backgroundColor(), ui::Color::fromHex("#2f90e6"));
-    EXPECT_EQ(page->animatedView()->text(), "000008") << "the server took it: the count stays moved";
-    EXPECT_EQ(reminders(), 0u);
-    EXPECT_FALSE(page->isReserving());
+    const auto file = store::AppFolders::documentsDir() / DBHelper::kFileName;
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        // The database file cannot be opened: a folder stands where it should be.
+        {"a folder in the file's place", [&] { std::filesystem::create_directories(file); }},
+        // The table takes rows in general but drops this channel's without an error.
+        {"a table that drops the row",
+         [&] {
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(db,
+                                    "CREATE TABLE MyReserve(channelId text,tvName text,PgID text,programName text,"
+                                    "programDesc text,proStarttime text,imgUrl text,addType text,preType text,"
+                                    "dateStr text); CREATE TRIGGER drop_it BEFORE INSERT ON MyReserve WHEN "
+                                    "NEW.tvName LIKE 'CCTV%' BEGIN SELECT RAISE(IGNORE); END;",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK)
+                 << sqlite3_errmsg(db);
+             sqlite3_close(db);
+         }},
+    };
+    const bool wasLogging = rt::logEnabled();
+    rt::setLogEnabled(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DBHelper::sharedDBManage().close();
+        std::filesystem::remove_all(file);
+        c.make();
+        ::testing::internal::CaptureStderr();
+        open();
+        tapReserve();
+        settle();
+        const std::string console = ::testing::internal::GetCapturedStderr();
+        auto notice = ui::ProgressHUD::HUDForView(page->view().get());
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->labelText(), "预约失败");
+        EXPECT_EQ(linesWith(console, "local reservation write failed").size(), 1u) << console;
+        EXPECT_FALSE(page->reserveBtn()->isSelected());
+        EXPECT_EQ(page->reserveBtn()->backgroundColor(), ui::Color::fromHex("#2f90e6"));
+        EXPECT_EQ(page->animatedView()->text(), "000008") << "the server took it: the count stays moved";
+        EXPECT_EQ(reminders(), 0u);
+        EXPECT_FALSE(page->isReserving());
+        leave();
+    }
+    rt::setLogEnabled(wasLogging);
     DBHelper::sharedDBManage().close();
     std::filesystem::remove_all(file);
 }

@@ -524,7 +524,9 @@ TEST_F(BillReservationTest, AChangeTheServerAcceptedIsKeptWhenThePanelHasGoneBef
 
 TEST_F(BillReservationTest, ALocalWriteThatFailsLeavesTheRowAndTheReminders) {
     server.setReply("post_user_predate", {{"code", 0}});
-    execute("CREATE TRIGGER refuse_insert BEFORE INSERT ON MyReserve BEGIN SELECT RAISE(ABORT, 'full'); END;");
+    // Refused for this channel only: a table that refused every row would be set aside when the store opens.
+    execute("CREATE TRIGGER refuse_insert BEFORE INSERT ON MyReserve WHEN NEW.channelId = '12' BEGIN SELECT "
+            "RAISE(ABORT, 'full'); END;");
     tapRow(1);
     EXPECT_EQ(notices(), std::vector<std::string>{"预约失败"});
     EXPECT_EQ(look(1).badge, "预约");

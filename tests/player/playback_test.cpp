@@ -197,8 +197,14 @@ TEST_F(PlayerViewTest, ALocalServerRoutePlaysThroughTheLocalPlaylistServer) {
     EXPECT_TRUE(hits.front().keyValid);
     EXPECT_EQ(app.requestCount("post_route_log"), 0u);
 
-    // Leaving the route stops the local server.
+    // Leaving the route stops the local server, and says so.
+    const bool wasOn = rt::logEnabled();
+    rt::setLogEnabled(true);
+    ::testing::internal::CaptureStderr();
     view->didLineIndex(1);
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    rt::setLogEnabled(wasOn);
+    EXPECT_EQ(linesWith(console, "停止Tarn源本地服务").size(), 1u) << console;
     EXPECT_FALSE(TVPlayerSDK::isServing());
     EXPECT_EQ(view->playingUrl(), direct);
 }
@@ -232,6 +238,7 @@ TEST_F(PlayerViewTest, WithTheLocalPortHeldByAnotherProgramALocalRouteFailsOverA
     ASSERT_EQ(said.size(), 1u) << console;
     EXPECT_NE(said[0].find(":" + std::to_string(squatter.port()) + ": Address already in use"), std::string::npos)
         << said[0];
+    EXPECT_TRUE(linesWith(console, "本地服务").empty()) << "a server that never started neither starts nor stops";
     ASSERT_TRUE(waitForState(State::StatePlaying));
     ASSERT_TRUE(waitForReports(1));
     EXPECT_EQ(app.lastRequest("post_route_log")->params["channel_route_id"], 91);

@@ -67,6 +67,44 @@ const std::pair<const char*, std::vector<const char*>> kTableColumns[] = {
       "dateStr"}},
 };
 
+constexpr const char* kInsertHistory =
+    "INSERT INTO MyPlayHistory (channel_id,channel_name,channel_picurl,channel_tagimg,caretTime) VALUES (?,?,?,?,?)";
+constexpr const char* kInsertReserve =
+    "INSERT INTO MyReserve (channelId,imgUrl,tvName,PgID,proStarttime,programName,programDesc,addType,preType,"
+    "dateStr) VALUES(?,?,?,?,?,?,?,?,?,?)";
+
+// Whether the table takes a row such as this program writes: the row is inserted inside a transaction that is
+// rolled back, so the file is left as it was. Only a refusal that every row would meet counts: a column that may
+// not be empty, a check, a trigger or a column type. A duplicate depends on the rows already there, and a file
+// that cannot be written is still read. The result is SQLite's when the trial could not be made at all.
+int refusesRows(sqlite3* db, const char* table, const char* insert, const std::vector<std::string>& values,
+                double stamp, std::string* problem) {
+    if (int rc = check(db, "BEGIN"); rc != SQLITE_OK)
+        return rc;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, insert, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        int index = 1;
+        for (const std::string& value : values)
+            sqlite3_bind_text(stmt, index++, value.data(), int(value.size()), SQLITE_TRANSIENT);
+        if (index <= sqlite3_bind_parameter_count(stmt))
+            sqlite3_bind_double(stmt, index, stamp);
+        rc = sqlite3_step(stmt);
+        const int extended = sqlite3_extended_errcode(db);
+        if (rc == SQLITE_DONE && sqlite3_changes(db) == 0)
+            *problem = std::string(table) + " keeps none of this program's rows (a trigger drops them)";
+        else if ((rc & 0xff) == SQLITE_CONSTRAINT && extended != SQLITE_CONSTRAINT_UNIQUE &&
+                 extended != SQLITE_CONSTRAINT_PRIMARYKEY)
+            *problem = std::string(table) + " refuses this program's rows (" + sqlite3_errmsg(db) + ")";
+        rc = rc == SQLITE_DONE || (rc & 0xff) == SQLITE_CONSTRAINT || (rc & 0xff) == SQLITE_READONLY ? SQLITE_OK : rc;
+    }
+    sqlite3_finalize(stmt);
+    // A trigger may have ended the transaction already; then there is nothing to roll back.
+    if (!sqlite3_get_autocommit(db))
+        check(db, "ROLLBACK");
+    return rc;
+}
+
 // What keeps the file's tables from being used as the statements use them ("MyReserve lacks the column
 // proStarttime") goes to *problem; a table that is not there yet is no problem (it is made). The result is
 // SQLite's when the schema could not be read.
@@ -94,6 +132,30 @@ int shapeProblem(sqlite3* db, std::string* problem) {
                 *problem = std::string(table) + " lacks the column " + column;
                 return SQLITE_OK;
             }
+    }
+    return SQLITE_OK;
+}
+
+// Whether the file's tables, of the right columns, take the rows this program writes (see refusesRows).
+int rowProblem(sqlite3* db, std::string* problem) {
+    std::vector<std::string> present;
+    if (int rc = check(db, "SELECT name FROM sqlite_master WHERE type = 'table'", &present); rc != SQLITE_OK)
+        return rc;
+    // Rows as a reservation and a play write them, stamped now as theirs are.
+    const double now = rt::now();
+    for (const auto& shape : kTableColumns) {
+        const char* table = shape.first;
+        if (std::none_of(present.begin(), present.end(),
+                         [table](const std::string& name) { return sqlite3_stricmp(name.c_str(), table) == 0; }))
+            continue;
+        const bool history = std::string_view(table) == "MyPlayHistory";
+        int rc = history ? refusesRows(db, table, kInsertHistory, {"1", "频道", "", ""}, now, problem)
+                         : refusesRows(db, table, kInsertReserve,
+                                       {"1", "", "频道", "1", DBHelper::textOfStartTime(std::floor(now) + 86400),
+                                        "节目", "", "1", "1", "2000-01-01"},
+                                       now, problem);
+        if (rc != SQLITE_OK || !problem->empty())
+            return rc;
     }
     return SQLITE_OK;
 }
@@ -202,10 +264,6 @@ DBHelper::Opened DBHelper::tryOpenLocked(const std::filesystem::path& path, std:
         sqlite3_close(db);
         return Opened::Unreadable;
     }
-    if (rc = check(db, "PRAGMA journal_mode=WAL"); fatal(rc))
-        return fail(rc);
-    if (rc = check(db, "PRAGMA synchronous=NORMAL"); fatal(rc))
-        return fail(rc);
     // A damaged file is found now, before anything is read from it or written into it; the store is small.
     std::vector<std::string> verdict;
     if ((rc = check(db, "PRAGMA quick_check", &verdict)) != SQLITE_OK)
@@ -217,6 +275,19 @@ DBHelper::Opened DBHelper::tryOpenLocked(const std::filesystem::path& path, std:
         sqlite3_close(db);
         return Opened::Unreadable;
     }
+    // A table that refuses every row this program writes would fail every write, run after run, as a missing
+    // column does.
+    if (rc = rowProblem(db, &lacking); rc != SQLITE_OK)
+        return fail(rc);
+    if (!lacking.empty()) {
+        *why = lacking;
+        sqlite3_close(db);
+        return Opened::Unreadable;
+    }
+    if (rc = check(db, "PRAGMA journal_mode=WAL"); fatal(rc))
+        return fail(rc);
+    if (rc = check(db, "PRAGMA synchronous=NORMAL"); fatal(rc))
+        return fail(rc);
     std::vector<std::string> names;
     if ((rc = check(db, "SELECT name FROM sqlite_master WHERE type IN ('table', 'index')", &names)) != SQLITE_OK)
         return fail(rc);
@@ -325,9 +396,10 @@ void DBHelper::recordInsert(const std::string& channelId, const std::string& cha
                   "rowid LIMIT ?)",
                   {int64_t(n - 29)});
     }
-    runLocked("INSERT INTO MyPlayHistory (channel_id,channel_name,channel_picurl,channel_tagimg,caretTime) VALUES "
-              "(?,?,?,?,?)",
-              {channelId, channelName, channelPicurl, channelTagimg, rt::now()});
+    // A failed statement says so itself; a trigger of the file may drop the row without an error.
+    if (runLocked(kInsertHistory, {channelId, channelName, channelPicurl, channelTagimg, rt::now()}) &&
+        sqlite3_changes(db_) == 0)
+        OMBRA_LOG("the play of channel {} was not kept: the store dropped the row", channelId);
 }
 
 bool DBHelper::recordInsertwithId(const std::string& channelId) {
@@ -395,11 +467,10 @@ bool DBHelper::bookInsert(const std::string& channelId, const std::string& imgUr
     if (existsLocked(channelId, startTime))
         return true;
     // Another program may have written the row since the lookup; the unique index then refuses this one.
-    return runLocked("INSERT INTO MyReserve "
-                     "(channelId,imgUrl,tvName,PgID,proStarttime,programName,programDesc,addType,preType,dateStr) "
-                     "VALUES(?,?,?,?,?,?,?,?,?,?)",
-                     {channelId, imgUrl, tvName, pgID, startTime, programeName, programDesc, type, preType, dateStr}) ||
-           existsLocked(channelId, startTime);
+    // The row itself is the answer: a trigger of the file may drop it without an error.
+    runLocked(kInsertReserve,
+              {channelId, imgUrl, tvName, pgID, startTime, programeName, programDesc, type, preType, dateStr});
+    return existsLocked(channelId, startTime);
 }
 
 bool DBHelper::bookExist(const std::string& channelId, const std::string& proStarttime) {
@@ -423,8 +494,10 @@ bool DBHelper::existsLocked(const std::string& channelId, const std::string& pro
 
 bool DBHelper::bookDeleteWithId(const std::string& channelId, const std::string& proStarttime) {
     std::lock_guard lock(mutex_);
+    // As for an insert, the table itself is the answer: a trigger of the file may keep the row without an error.
     return openLocked() &&
-           runLocked("delete from MyReserve where channelId = ? and proStarttime = ?", {channelId, proStarttime});
+           runLocked("delete from MyReserve where channelId = ? and proStarttime = ?", {channelId, proStarttime}) &&
+           !existsLocked(channelId, proStarttime);
 }
 
 void DBHelper::expireLocked() {

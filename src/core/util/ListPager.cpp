@@ -20,6 +20,9 @@ ListPager::Request ListPager::firstPage() {
 }
 
 ListPager::Request ListPager::nextPage() {
+    // Nothing shown has no page after it: a page 1 asked for as a load-more would be appended to nothing.
+    if (shownPage_ == 0)
+        return firstPage();
     moreSerial_ = ++lastSerial_;
     return {moreSerial_, shownPage_ + 1, true};
 }

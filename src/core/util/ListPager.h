@@ -33,7 +33,7 @@ public:
 
     // Page 1 of a new or refreshed list.
     Request firstPage();
-    // The page after the last one shown.
+    // The page after the last one shown; with nothing shown, page 1 as a first page.
     Request nextPage();
     // The list was switched to another choice (another channel, day or category): every reply on its way is
     // stale, and the rows shown belong to the old choice until a first page of the new one is shown. The screen

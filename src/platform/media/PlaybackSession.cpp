@@ -18,6 +18,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <strings.h>
 
 namespace media {
@@ -45,6 +46,22 @@ constexpr double kSoundAhead = 0.3;
 // With sound, the clock thread looks at the device's clock at least this often.
 constexpr auto kSoundPoll = std::chrono::milliseconds(20);
 
+// Set on the thread that opens a stream when the network layer's TLS part refused the server's certificate. The
+// library answers that with a bare input/output error and says why only on its console, which is kept quiet.
+thread_local bool certificateRefused = false;
+
+// The library's console lines: dropped, apart from noting a refused certificate. The TLS layer of libavformat
+// 59 (5.1) over GnuTLS logs each such refusal as an error naming "certificate" (failed verification, another
+// host's, not verifiable); its format is looked at, never the text it would be filled with.
+void libraryLine(void* object, int level, const char* format, va_list) {
+    if (level > AV_LOG_ERROR || !object || !format)
+        return;
+    const AVClass* kind = *static_cast<const AVClass* const*>(object);
+    if (kind && kind->item_name && std::strcmp(kind->item_name(object), "tls") == 0 &&
+        strcasestr(format, "certificate"))
+        certificateRefused = true;
+}
+
 void setUpLibraries() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -52,7 +69,7 @@ void setUpLibraries() {
         // The library's own console lines name the URLs it opens, and stream URLs carry their key: keep them quiet
         // and report failures through our own log instead.
         av_log_set_level(AV_LOG_QUIET);
-        av_log_set_callback([](void*, int, const char*, va_list) {});
+        av_log_set_callback(&libraryLine);
     });
 }
 
@@ -222,11 +239,14 @@ bool PlaybackSession::open(std::string& error) {
     // be enough to start.
     av_dict_set_int(&opts, "analyzeduration", 500000, 0);
     av_dict_set_int(&opts, "fpsprobesize", 0, 0);
+    certificateRefused = false;
     int r = avformat_open_input(&format_, url_.c_str(), nullptr, &opts);
     av_dict_free(&opts);
     auto failed = [&](int code) {
         if (openDeadline_.load() != 0 && steadyNanos() > openDeadline_.load())
             error = "timed out";
+        else if (code == AVERROR(EIO) && certificateRefused)
+            error = "the server's certificate was refused";
         else
             error = errorText(code);
         return false;

@@ -98,8 +98,11 @@ void RefreshAutoFooter::scrollViewPanStateDidChange() {
     auto* sv = scrollView();
     if (!sv || sv->isDragging() || isHidden() || state() != RefreshState::Idle)
         return;
+    // A list that never left its end (a page there failed) cannot arrive at it again: releasing a pull there is
+    // what asks once more, as it does for a list shorter than the view.
     double insetTop = sv->contentInset().top;
-    if (insetTop + sv->contentSize().height <= sv->height() && sv->contentOffset().y > -insetTop)
+    bool shortList = insetTop + sv->contentSize().height <= sv->height();
+    if ((shortList || atEnd()) && sv->contentOffset().y > -insetTop)
         beginRefreshing();
 }
 

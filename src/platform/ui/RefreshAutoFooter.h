@@ -12,9 +12,9 @@ class Label;
 
 // The load-more footer: it sits below the content and starts refreshing by itself when the user scrolls to
 // the end (once per arrival there: it must leave the end, or the content grow, before it fires again), or when
-// a drag pulls up a list shorter than the view. A hidden footer, one already refreshing and one with no more
-// data never fire. While shown it adds its height to the bottom inset. It shows a line of text for its state
-// and a spinner while refreshing.
+// a drag is released at the end (after a failed page, say) or pulls up a list shorter than the view. A hidden footer,
+// one already refreshing and one with no more data never fire. While shown it adds its height to the bottom inset. It
+// shows a line of text for its state and a spinner while refreshing.
 class RefreshAutoFooter : public RefreshComponent {
 public:
     static constexpr double kDefaultHeight = 44;

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace ui {
 
@@ -35,17 +37,43 @@ guint16 channel(double v) {
     return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
 }
 
+// Pango takes a NUL for the end of the text, so what follows one would never be shown: NULs are left out, and
+// byte offsets into the given text become offsets into what Pango is given.
+class WithoutNuls {
+public:
+    explicit WithoutNuls(const std::string& text) {
+        for (size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 1))
+            nuls_.push_back(at);
+        if (nuls_.empty())
+            return;
+        shown_.reserve(text.size() - nuls_.size());
+        for (char c : text)
+            if (c != '\0')
+                shown_ += c;
+    }
+    const std::string& text(const std::string& given) const { return nuls_.empty() ? given : shown_; }
+    size_t offset(size_t given) const {
+        return given - size_t(std::lower_bound(nuls_.begin(), nuls_.end(), given) - nuls_.begin());
+    }
+
+private:
+    std::vector<size_t> nuls_;
+    std::string shown_;
+};
+
 PangoLayout* makeLayout(PangoContext* ctx, const AttributedString& text, const TextLayout::Options& o) {
     PangoLayout* layout = pango_layout_new(ctx);
-    pango_layout_set_text(layout, text.string().c_str(), static_cast<int>(text.string().size()));
+    const WithoutNuls kept(text.string());
+    const std::string& shown = kept.text(text.string());
+    pango_layout_set_text(layout, shown.c_str(), static_cast<int>(shown.size()));
     PangoFontDescription* base = describe(o.font);
     pango_layout_set_font_description(layout, base);
     pango_font_description_free(base);
 
     PangoAttrList* attrs = pango_attr_list_new();
     auto insert = [&](PangoAttribute* a, size_t start, size_t length) {
-        a->start_index = static_cast<guint>(start);
-        a->end_index = static_cast<guint>(start + length);
+        a->start_index = static_cast<guint>(kept.offset(start));
+        a->end_index = static_cast<guint>(kept.offset(start + length));
         pango_attr_list_insert(attrs, a);
     };
     insert(pango_attr_foreground_new(channel(o.color.r), channel(o.color.g), channel(o.color.b)), 0,
@@ -185,7 +213,9 @@ Rect TextLayout::caretRect(const AttributedString& text, const Options& options,
     std::lock_guard lock(fonts().lock);
     PangoLayout* layout = makeLayout(fonts().measuring, text, options);
     PangoRectangle strong;
-    pango_layout_get_cursor_pos(layout, static_cast<int>(std::min(index, text.string().size())), &strong, nullptr);
+    pango_layout_get_cursor_pos(
+        layout, static_cast<int>(WithoutNuls(text.string()).offset(std::min(index, text.string().size()))), &strong,
+        nullptr);
     g_object_unref(layout);
     return {strong.x / double(PANGO_SCALE), strong.y / double(PANGO_SCALE), 0, strong.height / double(PANGO_SCALE)};
 }

@@ -42,7 +42,10 @@ std::vector<fs::path> setAsideBeside(const fs::path& path) {
     for (const auto& entry : fs::directory_iterator(path.parent_path()))
         if (entry.path().filename().string().rfind(prefix, 0) == 0)
             found.push_back(entry.path());
-    std::sort(found.begin(), found.end());
+    // In the order they were made: a later name of the same second is longer ("-10" after "-9") or greater.
+    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
+        return std::pair(a.string().size(), a.string()) < std::pair(b.string().size(), b.string());
+    });
     return found;
 }
 
@@ -132,8 +135,27 @@ TEST_F(UnreadableStoreTest, AnUnreadableFileIsSetAsideWholeAndTheRunKeepsWhatItW
     const std::string reserveAView =
         databaseOfShape(root / "view.db", history + "CREATE VIEW MyReserve AS SELECT channel_id AS channelId, "
                                                     "channel_name AS tvName FROM MyPlayHistory;");
+    // Tables with every column that refuse every row this program writes: each write would fail, in every run.
+    const std::string reserve = "CREATE TABLE MyReserve(channelId text,tvName text,PgID text,programName text,"
+                                "programDesc text,proStarttime text,imgUrl text,addType text,preType text,dateStr "
+                                "text";
+    std::vector<std::string> refusing;
+    for (const std::string& sql : {
+             "CREATE TABLE MyPlayHistory(channel_id text,channel_name text,channel_picurl text,channel_tagimg text,"
+             "caretTime datetime DEFAULT NULL, device text NOT NULL);" +
+                 reserve + ");",
+             history + reserve + ", owner text NOT NULL);",
+             history + reserve + ", CHECK (addType = 'kept elsewhere'));",
+             history + reserve + ");" +
+                 "CREATE TRIGGER refuse BEFORE INSERT ON MyPlayHistory BEGIN SELECT RAISE(ABORT, 'no'); END;",
+             history + reserve + ");" +
+                 "CREATE TRIGGER drop_it BEFORE INSERT ON MyReserve BEGIN SELECT RAISE(IGNORE); END;",
+         })
+        refusing.push_back(databaseOfShape(root / "refusing.db", sql));
+    std::vector<std::string> databases = {garbage, damaged, otherTables, reserveWithoutStart, reserveAView};
+    databases.insert(databases.end(), refusing.begin(), refusing.end());
     const std::vector<std::pair<const char*, std::vector<std::string>>> badContents = {
-        {"database", {garbage, damaged, otherTables, reserveWithoutStart, reserveAView}},
+        {"database", databases},
         {"user defaults", {garbage, "{\"user_id\": ", "[1, 2]", std::string("\xff\xfe", 2)}},
         {"keychain", {garbage, "{broken", "{\"items\": 5}", "[]"}},
     };
@@ -178,6 +200,62 @@ TEST_F(UnreadableStoreTest, AnUnreadableFileIsSetAsideWholeAndTheRunKeepsWhatItW
             EXPECT_TRUE(k.readBack()) << "what the run wrote is there for the next";
             EXPECT_EQ(modeOf(path), 0600u);
         }
+    }
+}
+
+// Tables that take the rows this program writes are the store, whatever else they hold; a row such a table drops
+// for its values alone is a failed write that says so, never a reservation that seems kept.
+TEST_F(UnreadableStoreTest, TablesThatTakeThisProgramsRowsAreKeptAndARowTheyDropIsAFailedWrite) {
+    const std::string history = "CREATE TABLE MyPlayHistory(channel_id text,channel_name text,channel_picurl text,"
+                                "channel_tagimg text,caretTime datetime DEFAULT NULL);";
+    const std::string reserve = "CREATE TABLE MyReserve(channelId text,tvName text,PgID text,programName text,"
+                                "programDesc text,proStarttime text,imgUrl text,addType text,preType text,dateStr "
+                                "text";
+    struct Case {
+        const char* name;
+        std::string sql;
+        bool reservationKept;
+        bool cancelGoes = true;
+    };
+    const Case cases[] = {
+        {"extra columns that may be empty or have a default",
+         history + reserve + ", note text, owner text NOT NULL DEFAULT 'me');", true},
+        {"a unique column whose value a trial row may repeat",
+         history + reserve + ");" + "CREATE UNIQUE INDEX one_name ON MyReserve(tvName);" +
+             "INSERT INTO MyReserve (channelId, tvName, proStarttime) VALUES ('3', '频道', '1');",
+         true},
+        {"a trigger that drops one channel's rows",
+         history + reserve + ");" +
+             "CREATE TRIGGER drop_twelve BEFORE INSERT ON MyReserve WHEN NEW.channelId = '12' BEGIN SELECT "
+             "RAISE(IGNORE); END;",
+         false},
+        {"a check that refuses one channel's rows", history + reserve + ", CHECK (channelId <> '12'));", false},
+        {"a trigger that keeps one channel's rows from going",
+         history + reserve + ");" +
+             "CREATE TRIGGER keep_twelve BEFORE DELETE ON MyReserve WHEN OLD.channelId = '12' BEGIN SELECT "
+             "RAISE(IGNORE); END;",
+         true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = root / "kept.db";
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            fs::remove(path.string() + suffix);
+        databaseOfShape(path, c.sql);
+        DBHelper db(path);
+        ::testing::internal::CaptureStderr();
+        db.recordInsert("9", "频道九", "", "");
+        const bool reserved =
+            db.bookInsert("12", "", "CCTV", "77", "1700003600.000000", "足球之夜", "", "1", "2", "2023-11-15");
+        const std::string console = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(setAsideBeside(path).empty()) << console;
+        EXPECT_TRUE(db.recordInsertwithId("9")) << console;
+        EXPECT_EQ(reserved, c.reservationKept) << console;
+        EXPECT_EQ(db.bookExist("12", "1700003600.000000"), c.reservationKept);
+        // A cancel is done only when the row is gone.
+        const bool cancelled = db.bookDeleteWithId("12", "1700003600.000000");
+        EXPECT_EQ(cancelled, c.cancelGoes);
+        EXPECT_EQ(db.bookExist("12", "1700003600.000000"), !c.cancelGoes);
     }
 }
 

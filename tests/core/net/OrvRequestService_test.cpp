@@ -4,13 +4,16 @@
 #include "core/util/UserData.h"
 #include "platform/device/Device.h"
 #include "platform/rt/GlobalQueue.h"
+#include "platform/rt/MainLoop.h"
 #include "platform/rt/WeakCallback.h"
 
+#include "browse/ParseGate.h"
 #include "support/AppTestEnvironment.h"
 #include "support/TestAppServer.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -116,9 +119,14 @@ TEST_F(OrvRequestServiceTest, SendsTheEnvelopeWithTheEightCommonParametersAndThe
 
 TEST_F(OrvRequestServiceTest, CommonValuesReplaceTheCallersAndTheRestArriveIntact) {
     server.setReply("channel_list", rt::Json::object());
-    rt::Json params = {{"time", "yesterday"}, {"version", 9},        {"channel", "mine"},
-                       {"user_id", 77},       {"cat_id", "0"},        {"page", 2},
-                       {"text", "a/b+c d%é#\"{}\n中"}, {"ratio", 0.25}};
+    rt::Json params = {{"time", "yesterday"},
+                       {"version", 9},
+                       {"channel", "mine"},
+                       {"user_id", 77},
+                       {"cat_id", "0"},
+                       {"page", 2},
+                       {"text", "a/b+c d%é#\"{}\n中"},
+                       {"ratio", 0.25}};
     send("channel_list", params);
     auto seen = server.lastRequest("channel_list");
     ASSERT_TRUE(seen);
@@ -181,18 +189,21 @@ TEST_F(OrvRequestServiceTest, FailuresAndUnreadableRepliesReachFaildOnce) {
     };
     using A = TestAppServer::Answer;
     const Case cases[] = {
-        {"status 500 with a good body", {A::Kind::Status, TestAppServer::encipherReply("{}", key), 500},
+        {"status 500 with a good body",
+         {A::Kind::Status, TestAppServer::encipherReply("{}", key), 500},
          OrvRequestError::Kind::Status},
         {"status 404", {A::Kind::Status, "", 404}, OrvRequestError::Kind::Status},
         {"body not UTF-8", {A::Kind::Body, "\xff\xfe$$"}, OrvRequestError::Kind::Unreadable},
         {"body does not decipher", {A::Kind::Body, "not a cipher text"}, OrvRequestError::Kind::Unreadable},
         {"empty body", {A::Kind::Body, ""}, OrvRequestError::Kind::Unreadable},
-        {"deciphers to bytes that are not UTF-8", {A::Kind::Reply, "{\"a\":\"\xC3\"}"},
+        {"deciphers to bytes that are not UTF-8",
+         {A::Kind::Reply, "{\"a\":\"\xC3\"}"},
          OrvRequestError::Kind::Unreadable},
         {"deciphers to text that is not JSON", {A::Kind::Reply, "code=0"}, OrvRequestError::Kind::Unreadable},
         {"deciphers to the empty text", {A::Kind::Reply, ""}, OrvRequestError::Kind::Unreadable},
         {"connection closed", {A::Kind::Close, ""}, OrvRequestError::Kind::Transport},
-        {"broken framing", {A::Kind::Wire, "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nshort"},
+        {"broken framing",
+         {A::Kind::Wire, "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nshort"},
          OrvRequestError::Kind::Transport},
     };
     for (const auto& c : cases) {
@@ -249,8 +260,7 @@ TEST_F(OrvRequestServiceTest, RepliesTooLargeOrTooDeepFailAndTheLargestAndDeepes
          OrvRequestError::Kind::Unreadable, "512 levels"},
         {"50,000 deep", nestedArrays(50000), false, OrvRequestError::Kind::Unreadable, "512 levels"},
         {"under the size bound", replyOfWireSize(limit / 100 * 95), true, {}, {}},
-        {"over the size bound", replyOfWireSize(limit / 100 * 103), false, OrvRequestError::Kind::Transport,
-         "8 MiB"},
+        {"over the size bound", replyOfWireSize(limit / 100 * 103), false, OrvRequestError::Kind::Transport, "8 MiB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,8 +308,8 @@ TEST_F(OrvRequestServiceTest, CancelGivesExactlyOneCancelledFaildOnMain) {
     server.setReply("channel_detail", {{"code", 0}});
     server.hold("channel_detail");
     Outcome out;
-    auto task = OrvRequestService::requestWithCommand("channel_detail", {{"channel_id", 5}}, out.success(),
-                                                      out.faild());
+    auto task =
+        OrvRequestService::requestWithCommand("channel_detail", {{"channel_id", 5}}, out.success(), out.faild());
     ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 1; }));
     task->cancel();
     task->cancel();
@@ -323,12 +333,34 @@ TEST_F(OrvRequestServiceTest, ALargeReplyIsReadOffTheMainLoopAndACancelMeanwhile
     for (int i = 0; i < 20000; ++i)
         list.push_back(i);
     server.setReply("index", {{"code", 0}, {"data", {{"list", list}}}});
+    // Every worker of the global queue waits at a gate, so a reply read off the main loop waits too. One read on
+    // the main loop would be handed on as soon as its transfer ended.
+    ParseGate gate;
+    struct Opened {
+        ParseGate& gate;
+        ~Opened() {
+            gate.release();
+            rt::GlobalQueue::instance().waitIdle(10);
+        }
+    } opened{gate};
+    for (int i = 0; i < 256; ++i)
+        rt::postToGlobal([&gate] { gate.passIf(true); });
+    ASSERT_TRUE(loop.runUntil([&] { return gate.isHolding(); }));
     Outcome out;
     auto task = OrvRequestService::requestWithCommand("index", nullptr, out.success(), out.faild());
-    // The transfer is over and its reply handed on: it is read elsewhere, so no callback has run yet.
     ASSERT_TRUE(loop.runUntil([&] { return task->isFinished(); }));
-    EXPECT_EQ(out.calls(), 0u);
+    // The main loop goes on with other work while the reply waits to be read, and no callback runs.
+    int ticks = 0;
+    std::function<void()> tick = [&] {
+        if (++ticks < 100)
+            rt::postToMain(tick);
+    };
+    rt::postToMain(tick);
+    EXPECT_TRUE(loop.runUntil([&] { return ticks == 100; }));
+    loop.runUntil([&] { return out.calls() > 0; }, 0.5);
+    EXPECT_EQ(out.calls(), 0u) << "the reply was read on the main loop";
     task->cancel();
+    gate.release();
     loop.runUntil([] { return net::HttpTask::runningCount() == 0; });
     loop.runUntilIdle();
     ASSERT_EQ(out.failures.size(), 1u);

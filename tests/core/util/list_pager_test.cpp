@@ -66,11 +66,17 @@ TEST(ListPagerTest, AFirstPageWinsAndNoPageIsSkippedOrShownTwice) {
          2},
         {"the cached page read after the server's first page failed", "cached z first a failed a shown z", {1}, 1, 2},
         {"the server's first page wins over a cached page read later", "cached z first a shown a shown z", {1}, 1, 2},
-        {"a cached page read after a refused first page and a load-more",
+        {"a load-more with nothing shown asks for the first page, which replaces a cached page read later",
          "cached z first a failed a more b shown z shown b",
-         {1},
+         {1, 1},
          1,
          2},
+        {"a load-more after an emptied list asks for the new choice's first page",
+         "first a shown a switch - first b failed b more c shown c more d shown d",
+         {1, 1, 2},
+         2,
+         3,
+         true},
         {"the old choice's cached page is stale after a change",
          "cached z switch - first a shown z failed a",
          {},
@@ -153,9 +159,11 @@ TEST(ListPagerTest, AFirstPageWinsAndNoPageIsSkippedOrShownTwice) {
         EXPECT_EQ(shown, c.shown) << c.name;
         EXPECT_EQ(pager.pageIndex(), c.pageIndex) << c.name;
         EXPECT_EQ(emptied, c.emptied) << c.name;
+        // With nothing shown, a load-more is the first page and replaces the list.
         ListPager::Request next = pager.nextPage();
-        EXPECT_TRUE(next.more) << c.name;
+        EXPECT_EQ(next.more, c.nextPage > 1) << c.name;
         EXPECT_EQ(next.page, c.nextPage) << c.name;
+        EXPECT_TRUE(pager.isCurrent(next)) << c.name;
     }
 }
 

@@ -6,7 +6,9 @@
 #include "platform/media/PlayerLayer.h"
 #include "platform/media/ThreadReaper.h"
 #include "platform/rt/Clock.h"
+#include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
+#include "support/ConsoleText.h"
 #include "support/StreamServer.h"
 #include "support/TlsFileServer.h"
 
@@ -173,6 +175,32 @@ TEST_F(StreamPlayTest, HttpsStreamsPlayOnlyFromAServerWhoseCertificateIsVerified
         {"wrong-name", "not-the-host.example", true, true, "failed"}, // a known authority, another name
         {"verified", "localhost", true, true, "ready"},
     };
+    const bool wasLogging = rt::logEnabled();
+    rt::setLogEnabled(true);
+    // Plays the address until it is ready or has failed, and gives what the console said meanwhile.
+    auto play = [&](const std::string& url, const media::PlayerItemOptions& options) {
+        item = PlayerItem::create(url, options);
+        if (!item)
+            return std::string();
+        log = EventLog{};
+        log.watch(*item);
+        player = media::Player::create(item);
+        layer = media::PlayerLayer::create(player);
+        ::testing::internal::CaptureStderr();
+        player->play();
+        const bool ended = loop.runUntil([&] { return log.has("ready") || log.has("failed"); }, 15);
+        std::string console = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(ended) << url;
+        return console;
+    };
+    auto letGo = [&] {
+        layer.reset();
+        player.reset();
+        item.reset();
+        EXPECT_TRUE(media::ThreadReaper::instance().waitIdle(10));
+    };
+    // Each refusal is said as one: the library itself gives only an input/output error.
+    const std::string refused = "the server's certificate was refused";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         auto [cert, key] = certificates.server(c.label, c.certifiedName, c.signedByTestAuthority);
@@ -182,21 +210,29 @@ TEST_F(StreamPlayTest, HttpsStreamsPlayOnlyFromAServerWhoseCertificateIsVerified
         media::PlayerItemOptions options = PlayerItem::defaultOptions();
         if (c.trustTestAuthority)
             options.caFile = certificates.authority().string();
-        item = PlayerItem::create("https://localhost:" + std::to_string(server.port()) + "/index.m3u8", options);
+        const std::string console = play("https://localhost:" + std::to_string(server.port()) + "/index.m3u8", options);
         ASSERT_TRUE(item);
-        log = EventLog{};
-        log.watch(*item);
-        player = media::Player::create(item);
-        layer = media::PlayerLayer::create(player);
-        player->play();
-        ASSERT_TRUE(loop.runUntil([&] { return log.has("ready") || log.has("failed"); }, 15));
         ASSERT_FALSE(log.words.empty());
         EXPECT_EQ(log.words.front(), c.outcome) << item->error();
-        layer.reset();
-        player.reset();
-        item.reset();
-        EXPECT_TRUE(media::ThreadReaper::instance().waitIdle(10));
+        const bool failed = std::string(c.outcome) == "failed";
+        if (failed) {
+            EXPECT_EQ(item->error(), refused);
+            EXPECT_EQ(linesWith(console, "open failed: " + refused).size(), 1u) << console;
+        }
+        EXPECT_EQ(linesWith(console, "open failed").size(), failed ? 1u : 0u) << console;
+        letGo();
     }
+    // A server that speaks no TLS at all refuses no certificate: the failure is said as the library gives it.
+    const std::string plain = stream.liveUrl("cctv1");
+    ASSERT_EQ(plain.rfind("http://", 0), 0u) << plain;
+    const std::string console = play("https://" + plain.substr(7), PlayerItem::defaultOptions());
+    ASSERT_TRUE(item);
+    ASSERT_FALSE(log.words.empty());
+    EXPECT_EQ(log.words.front(), "failed");
+    EXPECT_EQ(linesWith(console, "open failed").size(), 1u) << console;
+    EXPECT_TRUE(linesWith(console, "certificate").empty()) << console;
+    letGo();
+    rt::setLogEnabled(wasLogging);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
 }

@@ -176,7 +176,7 @@ TEST_F(ScrollTest, AHeaderStartedInCodeRunsItsCallbackOnceOnTheClock) {
     EXPECT_EQ(refreshed, 1);
 }
 
-TEST_F(ScrollTest, TheFooterLoadsMoreOnceAtTheEndAndNotWhileHidden) {
+TEST_F(ScrollTest, TheFooterLoadsMoreOnArrivingAtTheEndOrOnAPullThereAndNotWhileHidden) {
     int loads = 0;
     auto footer = ui::RefreshComponent::create<ui::RefreshAutoFooter>([&] { ++loads; });
     footer->setHidden(true);
@@ -198,23 +198,34 @@ TEST_F(ScrollTest, TheFooterLoadsMoreOnceAtTheEndAndNotWhileHidden) {
     loop.advance(1);
     EXPECT_EQ(loads, 1);
 
+    // The page failed; the list rests at its end, and nothing more is asked for until a finger pulls there.
     footer->endRefreshing();
-    scroll->setContentOffset({0, scroll->contentOffset().y - 1}); // still at the end: no second load
-    loop.runUntilIdle();
+    ASSERT_EQ(scroll->contentOffset().y, scroll->maxContentOffset().y);
+    loop.advance(1);
     EXPECT_EQ(loads, 1);
+    scroll->simulateDrag({0, -30}); // a pull up at the end asks for the page again
+    loop.advance(1);
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(footer->state(), RefreshState::Refreshing);
+    footer->endRefreshing();       // failed again
+    scroll->simulateDrag({0, 60}); // a drag down, away from the end, asks for nothing
+    loop.advance(1);
+    EXPECT_EQ(loads, 2);
+
     scroll->setContentSize({300, 3000}); // the next page arrived
     EXPECT_EQ(footer->frame().y(), 3000);
     scroll->setContentOffset({0, 2644});
     loop.runUntilIdle();
-    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(loads, 3);
 
     footer->endRefreshingWithNoMoreData();
     EXPECT_FALSE(footer->loadingView()->isAnimating());
     EXPECT_EQ(footer->stateLabel()->text(), "没有更多了");
     scroll->setContentOffset({0, 0});
     scroll->setContentOffset({0, 2644});
-    loop.runUntilIdle();
-    EXPECT_EQ(loads, 2);
+    scroll->simulateDrag({0, -30});
+    loop.advance(1);
+    EXPECT_EQ(loads, 3);
 }
 
 TEST_F(ScrollTest, ComponentsKeptByAScreenLetGoOfAListThatIsReplacedOrFreed) {

@@ -10,6 +10,7 @@
 
 #include <fstream>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -55,6 +56,51 @@ TEST(TextMeasureTest, HelveticaAndChineseMeasureAsOnThePhone) {
     label.setAttributedText(runs);
     EXPECT_GT(label.intrinsicContentSize().height, 30);
     EXPECT_EQ(label.text(), "今天 19:00");
+}
+
+// Pango ends a text at a NUL; a server's title "A\0B" is shown as "AB", its runs where they were.
+TEST(TextMeasureTest, ANulIsLeftOutAndWhatFollowsItIsShown) {
+    using namespace std::string_literals;
+    ui::TextAttributes red;
+    red.foregroundColor = ui::Color::red();
+    struct Case {
+        std::string given, shown;
+        size_t redFrom, redShownFrom; // a red run from there to the end
+    };
+    const Case cases[] = {
+        {"A\0B"s, "AB", 1, 1},
+        {"\0节目OK"s, "节目OK", 7, 6},
+        {"NUL\0TAB\0\0END"s, "NULTABEND", 9, 6},
+        {"AB\0"s, "AB", 1, 1},
+    };
+    auto picture = [](const ui::AttributedString& text) {
+        auto label = std::make_shared<ui::Label>(ui::Rect{0, 0, 160, 30});
+        label->setBackgroundColor(ui::Color::white());
+        label->setAttributedText(text);
+        return ui::renderImage(*label, 1);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const ui::Font font = ui::Font::systemFont(17);
+        EXPECT_EQ(ui::TextLayout::measure(c.given, font), ui::TextLayout::measure(c.shown, font));
+        EXPECT_GT(ui::TextLayout::measure(c.given, font).width, ui::TextLayout::measure("A", font).width);
+        ui::AttributedString given(c.given, {font}), shown(c.shown, {font});
+        given.addAttributes(red, c.redFrom, c.given.size() - c.redFrom);
+        shown.addAttributes(red, c.redShownFrom, c.shown.size() - c.redShownFrom);
+        auto a = picture(given), b = picture(shown);
+        ASSERT_TRUE(a && b);
+        int differ = 0, redPixels = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 160; ++x) {
+                differ += a->pixelAt(x, y) != b->pixelAt(x, y);
+                ui::Color p = a->pixelAt(x, y);
+                redPixels += p.r > 0.8 && p.g < 0.3 && p.b < 0.3;
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(redPixels, 10) << "the run after the NUL keeps its colour";
+        EXPECT_EQ(ui::TextLayout::caretRect(given, {font}, c.given.size()),
+                  ui::TextLayout::caretRect(shown, {font}, c.shown.size()));
+    }
 }
 
 TEST(AttributedStringTest, RunsSplitAndMerge) {
