@@ -261,8 +261,8 @@ void BM_HomePageStartsFromTheLargestCacheFile(benchmark::State& state) {
                 tabs = std::make_shared<ui::TabBarController>();
                 std::vector<std::shared_ptr<ui::ViewController>> stacks;
                 for (size_t i = 0; i < 4; ++i)
-                    stacks.push_back(KuvNavigationController::create(
-                        i == 0 ? std::shared_ptr<ui::ViewController>(home) : std::make_shared<ui::ViewController>()));
+                    stacks.push_back(KuvNavigationController::create(i == 0 ? std::shared_ptr<ui::ViewController>(home)
+                                                                            : std::make_shared<ui::ViewController>()));
                 tabs->setViewControllers(stacks);
                 ground.window->setRootViewController(tabs);
                 tabs->setSelectedIndex(0);

@@ -12,10 +12,10 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/Screen.h"
-#include "platform/web/WebDocument.h"
 #include "platform/ui/WebImageManager.h"
-#include "platform/web/WebView.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebDocument.h"
+#include "platform/web/WebView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto measured = ui::Image::measure(bytes);
     std::string why;
     auto image = ui::Image::fromData(bytes, 1, &why);
-    if (image && (!measured.withinBounds() || image->pixelWidth() != measured.width ||
-                  image->pixelHeight() != measured.height))
+    if (image &&
+        (!measured.withinBounds() || image->pixelWidth() != measured.width || image->pixelHeight() != measured.height))
         std::abort();
     if (!image && why.empty())
         std::abort();

@@ -77,13 +77,19 @@ ui::VideoGravity drawingGravity(media::VideoGravity g) {
     }
 }
 
-bool interfaceIsPortrait() { return ui::isPortrait(ui::InterfaceRotation::interfaceOrientation()); }
+bool interfaceIsPortrait() {
+    return ui::isPortrait(ui::InterfaceRotation::interfaceOrientation());
+}
 
 } // namespace
 
-std::shared_ptr<OrvPlayerView> OrvPlayerView::create() { return std::make_shared<OrvPlayerView>(); }
+std::shared_ptr<OrvPlayerView> OrvPlayerView::create() {
+    return std::make_shared<OrvPlayerView>();
+}
 
-OrvPlayerView::OrvPlayerView() { setBackgroundColor(ui::Color::black()); }
+OrvPlayerView::OrvPlayerView() {
+    setBackgroundColor(ui::Color::black());
+}
 
 OrvPlayerView::~OrvPlayerView() {
     OMBRA_LOG("注销播放器===========================================");
@@ -98,9 +104,13 @@ OrvPlayerView::~OrvPlayerView() {
         ui::StatusBar::setHidden(false, ui::StatusBarAnimation::Fade);
 }
 
-std::shared_ptr<OrvPlayerView> OrvPlayerView::self() { return std::static_pointer_cast<OrvPlayerView>(sharedView()); }
+std::shared_ptr<OrvPlayerView> OrvPlayerView::self() {
+    return std::static_pointer_cast<OrvPlayerView>(sharedView());
+}
 
-std::weak_ptr<const void> OrvPlayerView::owner() { return std::weak_ptr<const void>(self()); }
+std::weak_ptr<const void> OrvPlayerView::owner() {
+    return std::weak_ptr<const void>(self());
+}
 
 void OrvPlayerView::performLater(const char* action, double delay, void (OrvPlayerView::*method)()) {
     std::weak_ptr<OrvPlayerView> weak = self();
@@ -198,7 +208,9 @@ void OrvPlayerView::addNotifications() {
 
 // MARK: - Playback
 
-std::string OrvPlayerView::playingUrl() const { return playerItem_ ? playerItem_->url() : std::string(); }
+std::string OrvPlayerView::playingUrl() const {
+    return playerItem_ ? playerItem_->url() : std::string();
+}
 
 void OrvPlayerView::configHokPlayer() {
     stopped_ = false;
@@ -216,8 +228,8 @@ void OrvPlayerView::configHokPlayer() {
         auto& sdk = TVPlayerSDKManage::sharedInstance();
         // Whatever else listens on the port is not ours to ask: without our own server the route fails over now.
         if (!sdk.startPlayWebServer()) {
-            OMBRA_LOG("route {} skipped: the local playlist server could not listen ({})",
-                      videoInfo_->channel_route_id, TVPlayerSDK::lastStartError());
+            OMBRA_LOG("route {} skipped: the local playlist server could not listen ({})", videoInfo_->channel_route_id,
+                      TVPlayerSDK::lastStartError());
             playErrorAndTimeOut();
             return;
         }
@@ -514,7 +526,9 @@ void OrvPlayerView::autoFadeOutControlBar() {
     performLater(kHideControlView, kAutoHideDelay, &OrvPlayerView::hideControlView);
 }
 
-void OrvPlayerView::cancelAutoFadeOutControlBar() { rt::DelayedCalls::cancel(this); }
+void OrvPlayerView::cancelAutoFadeOutControlBar() {
+    rt::DelayedCalls::cancel(this);
+}
 
 void OrvPlayerView::hideControlView() {
     if (!isMaskShowing_ || !navLayer_)

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -72,9 +72,9 @@ protected:
     std::unique_ptr<OmbratvProcess> start(const std::string& console, const fs::path& shot = {}, double after = 0,
                                           const std::vector<std::string>& touches = {}) {
         const std::string home = dir.string(), cache = (dir / "cache").string();
-        std::vector<std::string> args = {"--data-dir",      data().string(), "--app-server",
-                                         "127.0.0.1:" + std::to_string(server.port()),
-                                         "--stream-server", "127.0.0.1:9",   "--headless"};
+        std::vector<std::string> args = {
+            "--data-dir",      data().string(), "--app-server", "127.0.0.1:" + std::to_string(server.port()),
+            "--stream-server", "127.0.0.1:9",   "--headless"};
         if (!shot.empty())
             args.insert(args.end(), {"--screenshot", shot.string(), "--after", std::to_string(after)});
         args.insert(args.end(), touches.begin(), touches.end());
@@ -104,7 +104,8 @@ TEST_F(OmbratvHostileTest, BombBannerPicturesAndDeepRepliesAreRefusedInOneLineAn
     bodies["/wide.gif"] = gifOf(4097, 4097);
     const std::string bomb = pictureUrl("/bomb.png"), wide = pictureUrl("/wide.gif");
     auto banner = [](const std::string& picture) {
-        return rt::Json{{"slide_title", "周末体育大放送"}, {"slide_type", 1}, {"channel_id", 12}, {"slide_picture", picture}};
+        return rt::Json{
+            {"slide_title", "周末体育大放送"}, {"slide_type", 1}, {"channel_id", 12}, {"slide_picture", picture}};
     };
     server.setReply("index", {{"code", 0}, {"msg", ""}, {"data", {{"slide", {banner(bomb), banner(wide)}}}}});
     // The remote configuration, 600 levels deep: asked at every start.

@@ -211,9 +211,9 @@ void CurlEngine::finish(void* easy, int code) {
     if (t.tooLarge) {
         result.error = HttpTask::Error::TooLarge;
         const size_t limit = t.task->request().maxBodyBytes;
-        result.errorText = "The reply is larger than " +
-                           (limit % (size_t(1) << 20) == 0 ? std::to_string(limit >> 20) + " MiB."
-                                                           : std::to_string(limit) + " bytes.");
+        result.errorText =
+            "The reply is larger than " + (limit % (size_t(1) << 20) == 0 ? std::to_string(limit >> 20) + " MiB."
+                                                                          : std::to_string(limit) + " bytes.");
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         result.error = HttpTask::Error::TimedOut;
         result.errorText = "The request timed out.";

@@ -28,7 +28,9 @@ struct ThreadHandle {
 };
 
 bool hasWebScheme(const std::string& url) {
-    auto starts = [&](const char* prefix) { return url.compare(0, std::char_traits<char>::length(prefix), prefix) == 0; };
+    auto starts = [&](const char* prefix) {
+        return url.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+    };
     return starts("http://") || starts("https://");
 }
 

@@ -116,9 +116,14 @@ TEST_F(OrvRequestServiceTest, SendsTheEnvelopeWithTheEightCommonParametersAndThe
 
 TEST_F(OrvRequestServiceTest, CommonValuesReplaceTheCallersAndTheRestArriveIntact) {
     server.setReply("channel_list", rt::Json::object());
-    rt::Json params = {{"time", "yesterday"}, {"version", 9},        {"channel", "mine"},
-                       {"user_id", 77},       {"cat_id", "0"},        {"page", 2},
-                       {"text", "a/b+c d%é#\"{}\n中"}, {"ratio", 0.25}};
+    rt::Json params = {{"time", "yesterday"},
+                       {"version", 9},
+                       {"channel", "mine"},
+                       {"user_id", 77},
+                       {"cat_id", "0"},
+                       {"page", 2},
+                       {"text", "a/b+c d%é#\"{}\n中"},
+                       {"ratio", 0.25}};
     send("channel_list", params);
     auto seen = server.lastRequest("channel_list");
     ASSERT_TRUE(seen);
@@ -181,18 +186,21 @@ TEST_F(OrvRequestServiceTest, FailuresAndUnreadableRepliesReachFaildOnce) {
     };
     using A = TestAppServer::Answer;
     const Case cases[] = {
-        {"status 500 with a good body", {A::Kind::Status, TestAppServer::encipherReply("{}", key), 500},
+        {"status 500 with a good body",
+         {A::Kind::Status, TestAppServer::encipherReply("{}", key), 500},
          OrvRequestError::Kind::Status},
         {"status 404", {A::Kind::Status, "", 404}, OrvRequestError::Kind::Status},
         {"body not UTF-8", {A::Kind::Body, "\xff\xfe$$"}, OrvRequestError::Kind::Unreadable},
         {"body does not decipher", {A::Kind::Body, "not a cipher text"}, OrvRequestError::Kind::Unreadable},
         {"empty body", {A::Kind::Body, ""}, OrvRequestError::Kind::Unreadable},
-        {"deciphers to bytes that are not UTF-8", {A::Kind::Reply, "{\"a\":\"\xC3\"}"},
+        {"deciphers to bytes that are not UTF-8",
+         {A::Kind::Reply, "{\"a\":\"\xC3\"}"},
          OrvRequestError::Kind::Unreadable},
         {"deciphers to text that is not JSON", {A::Kind::Reply, "code=0"}, OrvRequestError::Kind::Unreadable},
         {"deciphers to the empty text", {A::Kind::Reply, ""}, OrvRequestError::Kind::Unreadable},
         {"connection closed", {A::Kind::Close, ""}, OrvRequestError::Kind::Transport},
-        {"broken framing", {A::Kind::Wire, "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nshort"},
+        {"broken framing",
+         {A::Kind::Wire, "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nshort"},
          OrvRequestError::Kind::Transport},
     };
     for (const auto& c : cases) {
@@ -249,8 +257,7 @@ TEST_F(OrvRequestServiceTest, RepliesTooLargeOrTooDeepFailAndTheLargestAndDeepes
          OrvRequestError::Kind::Unreadable, "512 levels"},
         {"50,000 deep", nestedArrays(50000), false, OrvRequestError::Kind::Unreadable, "512 levels"},
         {"under the size bound", replyOfWireSize(limit / 100 * 95), true, {}, {}},
-        {"over the size bound", replyOfWireSize(limit / 100 * 103), false, OrvRequestError::Kind::Transport,
-         "8 MiB"},
+        {"over the size bound", replyOfWireSize(limit / 100 * 103), false, OrvRequestError::Kind::Transport, "8 MiB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,8 +305,8 @@ TEST_F(OrvRequestServiceTest, CancelGivesExactlyOneCancelledFaildOnMain) {
     server.setReply("channel_detail", {{"code", 0}});
     server.hold("channel_detail");
     Outcome out;
-    auto task = OrvRequestService::requestWithCommand("channel_detail", {{"channel_id", 5}}, out.success(),
-                                                      out.faild());
+    auto task =
+        OrvRequestService::requestWithCommand("channel_detail", {{"channel_id", 5}}, out.success(), out.faild());
     ASSERT_TRUE(loop.runUntil([&] { return server.heldCount() == 1; }));
     task->cancel();
     task->cancel();

@@ -122,10 +122,18 @@ TEST(LogTest, ControlCharactersFromOutsideAreWrittenEscapedOnTheirOwnLine) {
         // the line and paragraph separators, and invisible format characters.
         {"user \xe2\x80\xaetxt.exe", "user \\u202etxt.exe"},
         {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "\\u202a\\u202b\\u202c\\u202d"},
-        {"\xe2\x81\xa6" "a\xe2\x81\xa7" "b\xe2\x81\xa8" "c\xe2\x81\xa9", "\\u2066a\\u2067b\\u2068c\\u2069"},
+        {"\xe2\x81\xa6"
+         "a\xe2\x81\xa7"
+         "b\xe2\x81\xa8"
+         "c\xe2\x81\xa9",
+         "\\u2066a\\u2067b\\u2068c\\u2069"},
         {"one\xe2\x80\xa8two\xe2\x80\xa9three", "one\\u2028two\\u2029three"},
-        {"\xe2\x80\x8eltr \xe2\x80\x8frtl \xd8\x9c" "alm", "\\u200eltr \\u200frtl \\u061calm"},
-        {"zero\xe2\x80\x8bwidth\xef\xbb\xbf" "bom", "zero\\u200bwidth\\ufeffbom"},
+        {"\xe2\x80\x8eltr \xe2\x80\x8frtl \xd8\x9c"
+         "alm",
+         "\\u200eltr \\u200frtl \\u061calm"},
+        {"zero\xe2\x80\x8bwidth\xef\xbb\xbf"
+         "bom",
+         "zero\\u200bwidth\\ufeffbom"},
         {"مرحبا — right to left by itself", "مرحبا — right to left by itself"}, // no mark: kept as it is
     };
     for (const auto& c : cases) {
