@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rt/Limits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,7 +22,7 @@ class HttpFetcher {
 public:
     struct Limits {
         double timeout = 5; // seconds from start to the whole body, redirects included
-        size_t maxBodyBytes = size_t(1) << 20;
+        size_t maxBodyBytes = rt::kMaxServerFetchBodyBytes;
         int maxRedirects = 5; // 0: a redirect is not followed but is the reply itself
     };
 

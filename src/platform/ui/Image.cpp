@@ -253,7 +253,8 @@ std::shared_ptr<Image> Image::fromData(std::string_view bytes, double scale, std
         return fail(m.excess);
     if (!m.withinBounds())
         return fail(std::to_string(m.width) + "x" + std::to_string(m.height) + " pixels is larger than " +
-                    std::to_string(kMaxPixelSide) + " a side or 16 million in all");
+                    std::to_string(kMaxPixelSide) + " a side or " + std::to_string(kMaxPixels / 1'000'000) +
+                    " million in all");
     int w = 0, h = 0, n = 0;
     unsigned char* rgba = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                                                 static_cast<int>(bytes.size()), &w, &h, &n, 4);

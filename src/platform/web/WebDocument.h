@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rt/Limits.h"
 #include "platform/ui/Geometry.h"
 
 #include <atomic>
@@ -38,9 +39,9 @@ class WebDocument {
 public:
     // Of a longer page only this much is laid out: every box of the engine costs far more memory than the
     // bytes it came from (a 4 MiB page takes about 800 MB to lay out).
-    static constexpr size_t kMaxLaidOutBytes = size_t(4) << 20;
+    static constexpr size_t kMaxLaidOutBytes = rt::kMaxPageLaidOutBytes;
     // Tags of a page beyond this many are left out (their text stays): the parser may make an element of each.
-    static constexpr size_t kMaxTags = 100'000;
+    static constexpr size_t kMaxTags = rt::kMaxPageTags;
 
     struct Options {
         std::string baseURL;

@@ -335,6 +335,7 @@ TEST_F(HttpTaskTest, RepliesPastTheBodyLimitFail) {
     HttpTask::create(request, out.sink())->resume();
     ASSERT_TRUE(loop.runUntil([&] { return out.results.size() == 1; }));
     EXPECT_EQ(out.results[0].error, HttpTask::Error::TooLarge);
+    EXPECT_EQ(out.results[0].errorText, "The reply is larger than 1000 bytes.");
 }
 
 TEST_F(HttpTaskTest, ManyTasksStartedFromOtherThreadsEachCompleteOnceOnMain) {

@@ -215,7 +215,8 @@ TEST_F(ImageCacheTest, PicturesBeyondTheBoundsAreRefusedAndNeverKept) {
     pictures.serve("/wide.png", ui::Image::solid(ui::Color::gray(), {4097, 2})->pngData());
     pictures.serve("/tall.gif", gifOf(2, 4097)); // would decode: its rows beyond the one pixel are filled
     // A download past 16 MiB stops there, whatever it holds.
-    pictures.serve("/long.png", ui::Image::solid(ui::Color::gray(), {4, 4})->pngData() + std::string(16 << 20, '\0'));
+    pictures.serve("/long.png", ui::Image::solid(ui::Color::gray(), {4, 4})->pngData() +
+                                    std::string(ui::ImageCache::kMaxFileBytes, '\0'));
     auto placeholder = ui::Image::solid(ui::Color::gray(), {10, 10});
     struct Case {
         std::string path;
@@ -225,7 +226,7 @@ TEST_F(ImageCacheTest, PicturesBeyondTheBoundsAreRefusedAndNeverKept) {
         {"/bomb.png", "20000x20000 pixels"},
         {"/wide.png", "4097x2 pixels"},
         {"/tall.gif", "2x4097 pixels"},
-        {"/long.png", "16 MiB"},
+        {"/long.png", rt::byteBoundText(ui::ImageCache::kMaxFileBytes)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -308,7 +309,8 @@ TEST_F(ImageCacheTest, AKeptFileThatGivesNoPictureIsDeleted) {
         {"a format that is not taken", bmpDeclaring(2, 2)},
         {"a header declaring 20000x20000", pngDeclaring(20000, 20000)},
         {"bytes that are no picture", "garbage\x01\x02"},
-        {"a file past 16 MiB", ui::Image::solid(ui::Color::red(), {4, 4})->pngData() + std::string(17 << 20, '\0')},
+        {"a file past the bound",
+         ui::Image::solid(ui::Color::red(), {4, 4})->pngData() + std::string(ui::ImageCache::kMaxFileBytes, '\0')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
