@@ -55,6 +55,8 @@ constexpr size_t kMaxPageOpenTables = 8;
 constexpr size_t kMaxPagePictures = 64;
 constexpr size_t kMaxPageFrames = 8;
 constexpr size_t kMaxPagePictureBytes = 96 * kMiB;
+static_assert(kMaxPagePictureBytes >= size_t(kMaxPicturePixels) * 4, "a page's pictures hold its largest picture");
+static_assert(kMaxPageLaidOutBytes <= kMaxPageBytes, "a page is laid out from no more than it fetched");
 
 // Streams: decode failures in a row after which a stream counts as broken, and packets queued ahead of the
 // clock whatever their times say.
