@@ -23,7 +23,7 @@ public:
     struct Limits {
         double timeout = 5; // seconds from start to the whole body, redirects included
         size_t maxBodyBytes = rt::kMaxServerFetchBodyBytes;
-        int maxRedirects = 5; // 0: a redirect is not followed but is the reply itself
+        int maxRedirects = rt::kMaxServerFetchRedirects; // 0: a redirect is not followed but is the reply itself
     };
 
     struct Result {

@@ -19,6 +19,9 @@ constexpr size_t kMaxServedRequestBodyBytes = 8 * kMiB;
 constexpr size_t kMaxServedRequestHeadBytes = 64 * kKiB;
 // A body fetched by a server from another server, unless the fetch says otherwise.
 constexpr size_t kMaxServerFetchBodyBytes = 1 * kMiB;
+// Redirects followed for one task, and for one fetch of a server (unless the fetch says otherwise).
+constexpr long kMaxHttpRedirects = 10;
+constexpr int kMaxServerFetchRedirects = 5;
 
 // JSON text from outside (a reply, a file): deeper text is not read, so no value in the program is deeper, and
 // whatever walks a value level by level stays within its stack.
