@@ -1,7 +1,9 @@
 #include "TVPlayerSDK/Alg.h"
 
 namespace {
-size_t bytesFor(size_t n) { return 8 * (n / 8 + 1); }
+size_t bytesFor(size_t n) {
+    return 8 * (n / 8 + 1);
+}
 } // namespace
 
 void Alg::encrypt_group(const uint8_t* in, uint8_t* out, uint8_t m) {

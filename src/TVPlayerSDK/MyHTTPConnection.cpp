@@ -1,6 +1,7 @@
 #include "TVPlayerSDK/MyHTTPConnection.h"
 
 #include "TVPlayerSDK/TVPlayerSDK.h"
+#include "TVPlayerSDK/TVPlayerSDKLimits.h"
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
 #include "platform/rt/Clock.h"
 #include "platform/rt/Log.h"
@@ -120,7 +121,6 @@ bool parseRange(std::string_view range, size_t total, size_t* first, size_t* las
 } // namespace
 
 MyHTTPConnection::MyHTTPConnection(std::string documentRoot) {
-    constexpr uintmax_t kLargestTemplate = 1 << 20;
     std::error_code ec;
     fs::path canonical = fs::canonical(documentRoot, ec);
     if (ec || !fs::is_directory(canonical, ec))
@@ -137,7 +137,8 @@ MyHTTPConnection::MyHTTPConnection(std::string documentRoot) {
             ec.clear();
             continue;
         }
-        if (!inside(real.string()) || !fs::is_regular_file(real, ec) || fs::file_size(real, ec) > kLargestTemplate)
+        if (!inside(real.string()) || !fs::is_regular_file(real, ec) ||
+            fs::file_size(real, ec) > TVPlayerSDKLimits::kMaxTemplateBytes)
             continue;
         std::ifstream file(real, std::ios::binary);
         std::ostringstream text;

@@ -2,6 +2,7 @@
 
 #include "TVPlayerSDK/Alg.h"
 #include "TVPlayerSDK/MyHTTPConnection.h"
+#include "TVPlayerSDK/TVPlayerSDKLimits.h"
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
 #include "platform/net/HttpServer.h"
 #include "platform/rt/Clock.h"
@@ -164,13 +165,11 @@ bool TVPlayerSDK::startServer() {
     options.port = settings.localPort;
     // Playlists are fetched without holding a thread, so a few threads serve any number of waiting players.
     options.threads = 4;
-    // Nothing asked of this server has a body, and a request head is a line and a few headers.
-    options.bodyLimit = 0;
-    options.headerLimit = 16 * 1024;
+    options.bodyLimit = TVPlayerSDKLimits::kMaxLocalRequestBodyBytes;
+    options.headerLimit = TVPlayerSDKLimits::kMaxLocalRequestHeadBytes;
     options.idleTimeout = settings.idleTimeout;
     options.requestTimeout = settings.requestTimeout;
-    // The player needs a connection or two; a bound keeps any other local program from taking every descriptor.
-    options.maxConnections = 64;
+    options.maxConnections = TVPlayerSDKLimits::kMaxLocalConnections;
     std::string error;
     bool started = server->start(options, &error);
     std::lock_guard lock(slotMutex);

@@ -11,7 +11,9 @@ bool TVPlayerSDKManage::startPlayWebServer() {
     return TVPlayerSDK::isServing();
 }
 
-void TVPlayerSDKManage::stopPlayWebServer() { playHttp->httpStop(); }
+void TVPlayerSDKManage::stopPlayWebServer() {
+    playHttp->httpStop();
+}
 
 std::string TVPlayerSDKManage::getLivePlayUrl(std::string_view host, std::string_view streamId,
                                               std::string_view version, std::string_view rate) {

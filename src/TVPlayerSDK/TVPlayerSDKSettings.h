@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TVPlayerSDK/Alg.h"
+#include "TVPlayerSDK/TVPlayerSDKLimits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +18,7 @@ struct TVPlayerSDKSettings {
     uint16_t localPort = 12345; // 0: the system picks (tests)
     std::string documentRoot;   // empty: the "Web" folder of the application's resources
     double fetchTimeout = 5.0;  // seconds for the playlist fetch from the stream service
-    // A live playlist names a few segments; anything near this is not one.
-    size_t maxPlaylistBytes = size_t(2) << 20;
+    size_t maxPlaylistBytes = TVPlayerSDKLimits::kMaxPlaylistBytes;
     // Seconds a connection to the local server may sit idle between requests, and may take to send one request.
     double idleTimeout = 30.0;
     double requestTimeout = 10.0;

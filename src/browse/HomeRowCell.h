@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/ConstraintMaker.h"
 
 #include <memory>
 

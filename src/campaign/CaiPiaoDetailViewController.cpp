@@ -55,8 +55,8 @@ void CaiPiaoDetailViewController::viewDidLoad() {
 
     searchLottery();
 
-    dataStatusView_->setRetryBlcok(rt::weakCallback(
-        std::static_pointer_cast<CaiPiaoDetailViewController>(shared_from_this()), [](auto page) {
+    dataStatusView_->setRetryBlcok(
+        rt::weakCallback(std::static_pointer_cast<CaiPiaoDetailViewController>(shared_from_this()), [](auto page) {
             page->dataStatusView_->setState(0);
             page->searchLottery();
         }));
@@ -126,8 +126,8 @@ void CaiPiaoDetailViewController::loadContentView(int64_t code) {
 
     auto confirm = ClaimedTicketHeader::addTo(content);
 
-    auto date = ClaimedTicketHeader::centredLabel(Utils::stringTimeFromDate("yyyy-MM-dd HH:mm", messagedata_->time), "#aaaaaa",
-                             W / 26.666666666666668);
+    auto date = ClaimedTicketHeader::centredLabel(Utils::stringTimeFromDate("yyyy-MM-dd HH:mm", messagedata_->time),
+                                                  "#aaaaaa", W / 26.666666666666668);
     content->addSubview(date);
     date->makeConstraints([&](ui::ConstraintMaker& make) {
         make.top().equalTo(confirm, ui::LayoutAttribute::Bottom).offset(9);
@@ -135,7 +135,8 @@ void CaiPiaoDetailViewController::loadContentView(int64_t code) {
         make.height().equalTo(W / 16);
     });
 
-    ticketLabel_ = ClaimedTicketHeader::centredLabel(ticketText(*messagedata_, lotermodel_.get(), code), "#1b1b1b", W / 22.06896551724138);
+    ticketLabel_ = ClaimedTicketHeader::centredLabel(ticketText(*messagedata_, lotermodel_.get(), code), "#1b1b1b",
+                                                     W / 22.06896551724138);
     ticketLabel_->setNumberOfLines(0);
     ticketLabel_->setLineSpacing(kLineSpacing);
     content->addSubview(ticketLabel_);

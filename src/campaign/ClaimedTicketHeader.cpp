@@ -25,8 +25,7 @@ std::shared_ptr<ui::Label> ClaimedTicketHeader::addTo(const std::shared_ptr<ui::
     return confirm;
 }
 
-std::shared_ptr<ui::Label> ClaimedTicketHeader::centredLabel(const std::string& text, const char* colour,
-                                                            double size) {
+std::shared_ptr<ui::Label> ClaimedTicketHeader::centredLabel(const std::string& text, const char* colour, double size) {
     auto label = std::make_shared<ui::Label>();
     label->setText(text);
     label->setTextColor(ui::Color::fromHex(colour));

@@ -58,8 +58,8 @@ void MyMessageViewController::viewDidLoad() {
 
     getMessagesData();
 
-    dataStatusView_->setRetryBlcok(rt::weakCallback(
-        std::static_pointer_cast<MyMessageViewController>(shared_from_this()), [](auto screen) {
+    dataStatusView_->setRetryBlcok(
+        rt::weakCallback(std::static_pointer_cast<MyMessageViewController>(shared_from_this()), [](auto screen) {
             screen->dataStatusView_->setState(0);
             screen->getMessagesData();
         }));

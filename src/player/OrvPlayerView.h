@@ -1,14 +1,14 @@
 #pragma once
 
 #include "core/model/RouteModel.h"
+#include "platform/ui/GestureRecognizerDelegate.h"
+#include "platform/ui/View.h"
 #include "player/OrvPlayerBillLayerDelegate.h"
 #include "player/OrvPlayerBottomLayerDelegate.h"
 #include "player/OrvPlayerConfig.h"
 #include "player/OrvPlayerLineLayerDelegate.h"
 #include "player/OrvPlayerNavLayerDelegate.h"
 #include "player/OrvPlayerViewDelegate.h"
-#include "platform/ui/GestureRecognizerDelegate.h"
-#include "platform/ui/View.h"
 
 #include <cstdint>
 #include <memory>

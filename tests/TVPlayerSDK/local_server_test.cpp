@@ -1,5 +1,6 @@
 #include "TVPlayerSDK/MyHTTPConnection.h"
 #include "TVPlayerSDK/TVPlayerSDK.h"
+#include "TVPlayerSDK/TVPlayerSDKLimits.h"
 #include "TVPlayerSDK/TVPlayerSDKManage.h"
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
 #include "platform/net/HttpServer.h"
@@ -439,7 +440,7 @@ TEST_F(LocalServerTest, AStreamServiceRedirectIsAnswered502AndNeverFollowed) {
 
 TEST_F(LocalServerTest, AFloodOfIdleConnectionsLeavesThePlayersRequestAnswered) {
     startLocal();
-    constexpr size_t kBound = 64; // the local server's connections at once
+    constexpr size_t kBound = TVPlayerSDKLimits::kMaxLocalConnections;
     constexpr size_t kFlood = 300;
     std::vector<std::unique_ptr<RawConnection>> flood;
     for (size_t i = 0; i < kFlood; ++i) {

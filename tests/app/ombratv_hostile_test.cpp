@@ -113,7 +113,8 @@ TEST_F(OmbratvHostileTest, BombBannerPicturesAndDeepRepliesAreRefusedInOneLineAn
 
     const std::string refusedBomb = "refused the picture at " + bomb + ": 20000x20000 pixels";
     const std::string refusedWide = "refused the picture at " + wide + ": 4097x4097 pixels";
-    const std::string deepText = "get_text: unreadable reply (status 200): The reply nests deeper than 512 levels.";
+    const std::string deepText = "get_text: unreadable reply (status 200): The reply nests deeper than " +
+                                 std::to_string(rt::kMaxJsonDepth) + " levels.";
     const fs::path shot = dir / "home.png";
     {
         auto first = start("first.txt", shot, 2);
@@ -148,7 +149,8 @@ TEST_F(OmbratvHostileTest, BombBannerPicturesAndDeepRepliesAreRefusedInOneLineAn
     ASSERT_TRUE(earlier.storeOnDisk(wide, bodies["/wide.gif"]));
     server.setReplyText("index", "{\"code\":0,\"data\":{\"banner\":[],\"x\":" + nested(598) + "}}");
     const std::string deletedWide = "deleted the kept picture for " + wide + ": 4097x4097 pixels";
-    const std::string deepIndex = "index: unreadable reply (status 200): The reply nests deeper than 512 levels.";
+    const std::string deepIndex = "index: unreadable reply (status 200): The reply nests deeper than " +
+                                  std::to_string(rt::kMaxJsonDepth) + " levels.";
     {
         auto second = start("second.txt");
         ASSERT_TRUE(second->waitFor([&] {

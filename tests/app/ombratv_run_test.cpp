@@ -145,7 +145,7 @@ TEST_F(OmbratvRunTest, AStopSignalAtAnyMomentOfTheStartEndsTheRunCleanly) {
             // Far above the second a stop takes, even for a sanitized build on a loaded machine; only a run that
             // ignores the signal comes near it.
             EXPECT_EQ(command.waitForExit(30s), 0) << "(-1: still running, -2: ended by a signal)\n"
-                                                  << command.console();
+                                                   << command.console();
             const std::string console = command.console();
             EXPECT_TRUE(console.find("AppLauncher::run: stopped") != std::string::npos) << console;
         }

@@ -36,7 +36,9 @@ std::optional<std::string> LoopbackClient::Reply::header(const std::string& name
 
 LoopbackClient::LoopbackClient() : curl_(curl_easy_init()) {}
 
-LoopbackClient::~LoopbackClient() { curl_easy_cleanup(curl_); }
+LoopbackClient::~LoopbackClient() {
+    curl_easy_cleanup(curl_);
+}
 
 LoopbackClient::Reply LoopbackClient::request(const std::string& method, const std::string& url,
                                               const std::string& body, const std::vector<std::string>& headers,

@@ -19,7 +19,9 @@ TestAppServer::TestAppServer(std::string protocolKey) : key_(std::move(protocolK
     });
 }
 
-TestAppServer::~TestAppServer() { stop(); }
+TestAppServer::~TestAppServer() {
+    stop();
+}
 
 bool TestAppServer::start(uint16_t port, std::string* error) {
     stop();
@@ -59,7 +61,9 @@ OrvServerSettings TestAppServer::settings(double timeout) const {
     return s;
 }
 
-void TestAppServer::installSettings(double timeout) const { OrvServerSettings::install(settings(timeout)); }
+void TestAppServer::installSettings(double timeout) const {
+    OrvServerSettings::install(settings(timeout));
+}
 
 void TestAppServer::setAnswer(const std::string& cmd, Answer answer) {
     std::lock_guard lock(mutex_);
@@ -91,7 +95,9 @@ void TestAppServer::setRawResponse(const std::string& cmd, std::string bytes) {
     setAnswer(cmd, {Answer::Kind::Wire, std::move(bytes)});
 }
 
-void TestAppServer::setClose(const std::string& cmd) { setAnswer(cmd, {Answer::Kind::Close, {}}); }
+void TestAppServer::setClose(const std::string& cmd) {
+    setAnswer(cmd, {Answer::Kind::Close, {}});
+}
 
 void TestAppServer::setDelay(const std::string& cmd, double seconds) {
     std::lock_guard lock(mutex_);

@@ -35,8 +35,7 @@ std::string encipher(std::string_view plain, std::string_view key) {
     std::string out(plain.size() + pad, char(pad));
     std::memcpy(out.data(), plain.data(), plain.size());
     auto* p = reinterpret_cast<uint8_t*>(out.data());
-    cbc_encrypt(&des.ctx, reinterpret_cast<nettle_cipher_func*>(des_encrypt), kBlock, des.iv.data(), out.size(), p,
-                p);
+    cbc_encrypt(&des.ctx, reinterpret_cast<nettle_cipher_func*>(des_encrypt), kBlock, des.iv.data(), out.size(), p, p);
     return out;
 }
 
@@ -214,7 +213,9 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 } // namespace
 
-std::string DaxDes::urlEncode(std::string_view text) { return percentEscape(text, kUnescaped); }
+std::string DaxDes::urlEncode(std::string_view text) {
+    return percentEscape(text, kUnescaped);
+}
 
 void DaxDes::formatSpecialCharacters(std::string& text) {
     replaceAll(text, "+", "$$");
@@ -302,8 +303,7 @@ bool DaxDes::isUtf8(std::string_view bytes) {
             cp = (cp << 6) | (cc & 0x3F);
         }
         // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
             return false;
         i += len;
     }

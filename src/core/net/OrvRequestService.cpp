@@ -104,9 +104,8 @@ std::optional<rt::Json> OrvRequestService::readReply(std::string_view body, std:
     return json;
 }
 
-std::shared_ptr<net::HttpTask> OrvRequestService::requestWithCommand(const std::string& command,
-                                                                    const rt::Json& params, Success success,
-                                                                    Faild faild) {
+std::shared_ptr<net::HttpTask> OrvRequestService::requestWithCommand(const std::string& command, const rt::Json& params,
+                                                                     Success success, Faild faild) {
     const OrvServerSettings settings = OrvServerSettings::current();
     std::string body = DaxDes::encode(envelopeText(command, commonParams(params)), settings.protocolKey);
 
@@ -120,63 +119,63 @@ std::shared_ptr<net::HttpTask> OrvRequestService::requestWithCommand(const std::
     // The completion finds its task (weakly, as the task holds the completion) so that a cancel that comes while
     // the reply is read still ends the request.
     auto self = std::make_shared<std::weak_ptr<net::HttpTask>>();
-    auto task = net::HttpTask::create(
-        std::move(request), [self, command, key = settings.protocolKey, success = std::move(success),
-                             faild = std::move(faild)](const net::HttpTask::Result& result) {
-            auto fail = [command, faild](OrvRequestError error, bool refused) {
-                // A reply refused for its size or depth says why, so the one line tells what was turned away.
-                if (refused)
-                    OMBRA_LOG("{}: {} (status {}): {}", command, kindName(error.kind), error.status, error.text);
-                else if (!error.cancelled())
-                    OMBRA_LOG("{}: {} (status {})", command, kindName(error.kind), error.status);
-                if (faild)
-                    faild(error);
-            };
-            if (!result.ok()) {
-                fail({kindOf(result.error), result.errorText, result.status},
-                     result.error == net::HttpTask::Error::TooLarge);
-                return;
+    auto task = net::HttpTask::create(std::move(request), [self, command, key = settings.protocolKey,
+                                                           success = std::move(success), faild = std::move(faild)](
+                                                              const net::HttpTask::Result& result) {
+        auto fail = [command, faild](OrvRequestError error, bool refused) {
+            // A reply refused for its size or depth says why, so the one line tells what was turned away.
+            if (refused)
+                OMBRA_LOG("{}: {} (status {}): {}", command, kindName(error.kind), error.status, error.text);
+            else if (!error.cancelled())
+                OMBRA_LOG("{}: {} (status {})", command, kindName(error.kind), error.status);
+            if (faild)
+                faild(error);
+        };
+        if (!result.ok()) {
+            fail({kindOf(result.error), result.errorText, result.status},
+                 result.error == net::HttpTask::Error::TooLarge);
+            return;
+        }
+        // The reply read, handed to the callbacks on main; a large one is then let go off the main loop too,
+        // unless the callback kept it.
+        auto handOn = [task = self->lock(), status = result.status, success,
+                       fail](std::shared_ptr<const rt::Json> parsed, const std::string& why, bool large) {
+            if (task && task->isCancelled())
+                fail({OrvRequestError::Kind::Cancelled, "cancelled", status}, false);
+            else if (!parsed)
+                fail({OrvRequestError::Kind::Unreadable, why, status}, true);
+            else if (success) {
+                handing = &parsed;
+                success(*parsed);
+                handing = nullptr;
             }
-            // The reply read, handed to the callbacks on main; a large one is then let go off the main loop too,
-            // unless the callback kept it.
-            auto handOn = [task = self->lock(), status = result.status, success,
-                           fail](std::shared_ptr<const rt::Json> parsed, const std::string& why, bool large) {
-                if (task && task->isCancelled())
-                    fail({OrvRequestError::Kind::Cancelled, "cancelled", status}, false);
-                else if (!parsed)
-                    fail({OrvRequestError::Kind::Unreadable, why, status}, true);
-                else if (success) {
-                    handing = &parsed;
-                    success(*parsed);
-                    handing = nullptr;
-                }
-                if (parsed && large)
-                    rt::postToGlobal([parsed = std::move(parsed)] {});
-            };
-            auto read = [key](std::string_view body, std::string& why) -> std::shared_ptr<const rt::Json> {
-                auto reply = readReply(body, key, &why);
-                return reply ? std::make_shared<const rt::Json>(std::move(*reply)) : nullptr;
-            };
-            // A small reply is read at once. A larger one takes time in proportion, so it is read off the main
-            // loop; replies are then read one after another, the small ones behind it too, so the callbacks still
-            // come in the order the replies did.
-            if (result.body.size() <= kReadOnMainBytes && readingOffMain == 0) {
-                std::string why;
-                auto parsed = read(result.body, why);
-                handOn(std::move(parsed), why, false);
-                return;
-            }
-            ++readingOffMain;
-            // Everything the callbacks hold moves on to main, so whatever they keep alive is let go there.
-            replyLane().post([read, handOn, body = result.body]() mutable {
-                std::string why;
-                auto parsed = read(body, why);
-                rt::postToMain([handOn = std::move(handOn), parsed = std::move(parsed), why = std::move(why)]() mutable {
-                    --readingOffMain;
-                    handOn(std::move(parsed), why, true);
-                });
+            if (parsed && large)
+                rt::postToGlobal([parsed = std::move(parsed)] {});
+        };
+        auto read = [key](std::string_view body, std::string& why) -> std::shared_ptr<const rt::Json> {
+            auto reply = readReply(body, key, &why);
+            return reply ? std::make_shared<const rt::Json>(std::move(*reply)) : nullptr;
+        };
+        // A small reply is read at once. A larger one takes time in proportion, so it is read off the main
+        // loop; replies are then read one after another, the small ones behind it too, so the callbacks still
+        // come in the order the replies did.
+        if (result.body.size() <= kReadOnMainBytes && readingOffMain == 0) {
+            std::string why;
+            auto parsed = read(result.body, why);
+            handOn(std::move(parsed), why, false);
+            return;
+        }
+        ++readingOffMain;
+        // Everything the callbacks hold moves on to main, so whatever they keep alive is let go there.
+        replyLane().post([read, handOn, body = result.body]() mutable {
+            std::string why;
+            auto parsed = read(body, why);
+            rt::postToMain([handOn = std::move(handOn), parsed = std::move(parsed), why = std::move(why)]() mutable {
+                --readingOffMain;
+                handOn(std::move(parsed), why, true);
             });
         });
+    });
     *self = task;
     task->resume();
     return task;

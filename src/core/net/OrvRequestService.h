@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/net/OrvRequestError.h"
+#include "core/util/CoreLimits.h"
 #include "platform/net/HttpTask.h"
 #include "platform/rt/Json.h"
 
@@ -27,8 +28,8 @@ public:
     using Success = std::function<void(const rt::Json& reply)>;
     using Faild = std::function<void(const OrvRequestError& error)>;
 
-    // A reply body larger than this is a transport failure: the real replies are a few kilobytes.
-    static constexpr size_t kMaxReplyBytes = size_t(8) << 20;
+    // A reply body larger than this is a transport failure.
+    static constexpr size_t kMaxReplyBytes = CoreLimits::kMaxReplyBytes;
 
     // params: a JSON object of the caller's parameters, or null for none. Returns the running task.
     static std::shared_ptr<net::HttpTask> requestWithCommand(const std::string& command, const rt::Json& params,

@@ -41,4 +41,6 @@ void OrvServerSettings::install(const OrvServerSettings& settings) {
     installed() = settings;
 }
 
-void OrvServerSettings::reset() { install(OrvServerSettings()); }
+void OrvServerSettings::reset() {
+    install(OrvServerSettings());
+}

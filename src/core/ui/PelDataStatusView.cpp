@@ -75,23 +75,23 @@ void PelDataStatusView::setState(int64_t state) {
         make.size().equalTo(ui::Size{kImageSide, kImageSide});
     });
     switch (state) {
-    case 0:
+    case kHidden:
         setHidden(true);
-        state_ = 0;
+        state_ = kHidden;
         break;
-    case 1:
+    case kNetworkFailed:
         statusImageView_->setImage(ui::Image::named(kNetworkErrorImage));
         stateLabel_->setText(kNetworkErrorText);
         retryButton_->setHidden(false);
         setUserInteractionEnabled(true);
-        state_ = 1;
+        state_ = kNetworkFailed;
         break;
-    case 2:
+    case kNoData:
         statusImageView_->setImage(ui::Image::named(kNoDataImage));
         stateLabel_->setText(kNoDataText);
         retryButton_->setHidden(noDataTouch_ != NoDataTouch::Retry);
         setUserInteractionEnabled(noDataTouch_ != NoDataTouch::PassedToList);
-        state_ = 2;
+        state_ = kNoData;
         break;
     default:
         break;
@@ -104,7 +104,7 @@ void PelDataStatusView::btnRetry(ui::Control&) {
 }
 
 void PelDataStatusView::retryIfNoData() {
-    if (state_ == 2 && retryBlcok)
+    if (state_ == kNoData && retryBlcok)
         retryBlcok();
 }
 

@@ -8,9 +8,9 @@
 #include <functional>
 #include <memory>
 
-// The overlay a list or detail screen lays over its content when it has nothing to show: 0 hidden, 1 the
-// network failed (a tap anywhere retries), 2 the server had no data. The owner decides what it shows and, in
-// retryBlcok, usually sets state 0 and loads again.
+// The overlay a list or detail screen lays over its content when it has nothing to show: hidden (0), the network
+// failed (1; a tap anywhere retries), or the server had no data (2). The owner decides what it shows and, in
+// retryBlcok, usually hides it and loads again.
 class PelDataStatusView : public ui::View {
 public:
     // What the no-data state does with a touch. By default it takes it and does nothing; over a list that can
@@ -23,6 +23,10 @@ public:
     static constexpr const char* kNoDataImage = "icon_error_notdata";
     static constexpr const char* kNoDataText = "暂无数据~";
     static constexpr double kImageSide = 80;
+    // The states setState takes; any other leaves the view as it was.
+    static constexpr int64_t kHidden = 0;
+    static constexpr int64_t kNetworkFailed = 1;
+    static constexpr int64_t kNoData = 2;
 
     static std::shared_ptr<PelDataStatusView> create();
     static std::shared_ptr<PelDataStatusView> create(const ui::Rect& frame);
@@ -31,7 +35,7 @@ public:
                                                          const std::shared_ptr<ui::View>& cover = nullptr);
 
     void setState(int64_t state);
-    // The last of 0, 1 and 2 that was set.
+    // The last of the three states that was set.
     int64_t state() const { return state_; }
     void setNoDataTouch(NoDataTouch touch) { noDataTouch_ = touch; }
     void setRetryBlcok(std::function<void()> block) { retryBlcok = std::move(block); }

@@ -61,8 +61,8 @@ public:
     // row; when a reservation changes, the model itself learns the state it left, and the row is restyled only
     // while the screen is still there (and it still holds that model, which `show` checks).
     template <typename Screen, typename Model>
-    static void tapListed(const std::shared_ptr<Screen>& screen, std::shared_ptr<Model> item, const Programme& programme,
-                          void (Screen::*show)(const std::shared_ptr<Model>&, int64_t)) {
+    static void tapListed(const std::shared_ptr<Screen>& screen, std::shared_ptr<Model> item,
+                          const Programme& programme, void (Screen::*show)(const std::shared_ptr<Model>&, int64_t)) {
         std::weak_ptr<Screen> weak = screen;
         tap(
             screen, programme, [item, show](Screen& s, int64_t state) { (s.*show)(item, state); },

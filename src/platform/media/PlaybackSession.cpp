@@ -4,6 +4,7 @@
 #include "platform/media/AudioOutput.h"
 #include "platform/media/FrameSlot.h"
 #include "platform/media/ThreadReaper.h"
+#include "platform/rt/Limits.h"
 #include "platform/rt/Log.h"
 
 extern "C" {
@@ -35,12 +36,12 @@ constexpr const char* kFormats = "hls,mpegts,mov,aac,mp3,ac3,eac3,flv,webvtt,h26
 // Time gaps beyond this are a discontinuity (a restarted encoder, a wrapped clock): playback re-anchors.
 constexpr double kDiscontinuity = 5.0;
 // Decode failures in a row after which the stream counts as broken.
-constexpr int kMaxDecodeErrors = 50;
+constexpr int kMaxDecodeErrors = rt::kMaxStreamDecodeErrorsInARow;
 // A reader that has waited this long with packets queued has delivered all the stream has for now (a live
 // playlist's edge): what is queued is worth playing even when it is less than the keep-up amount.
 constexpr auto kEdgeGrace = std::chrono::milliseconds(500);
 // Packets queued at most, whatever their times say.
-constexpr size_t kMaxQueuedPackets = 4096;
+constexpr size_t kMaxQueuedPackets = rt::kMaxStreamQueuedPackets;
 // Sound is decoded this far ahead of the clock, enough to ride out a late wake-up without the device running dry.
 constexpr double kSoundAhead = 0.3;
 // With sound, the clock thread looks at the device's clock at least this often.

@@ -1,6 +1,7 @@
 #include "platform/net/CurlEngine.h"
 
 #include "platform/net/HttpTask.h"
+#include "platform/rt/Limits.h"
 #include "platform/rt/MainLoop.h"
 
 #include <curl/curl.h>
@@ -154,7 +155,7 @@ void CurlEngine::takeQueued() {
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, req.followRedirects ? 1L : 0L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, rt::kMaxHttpRedirects);
         curl_easy_setopt(e, CURLOPT_NOPROXY, noProxy_.c_str());
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
@@ -211,9 +212,7 @@ void CurlEngine::finish(void* easy, int code) {
     if (t.tooLarge) {
         result.error = HttpTask::Error::TooLarge;
         const size_t limit = t.task->request().maxBodyBytes;
-        result.errorText = "The reply is larger than " +
-                           (limit % (size_t(1) << 20) == 0 ? std::to_string(limit >> 20) + " MiB."
-                                                           : std::to_string(limit) + " bytes.");
+        result.errorText = "The reply is larger than " + rt::byteBoundText(limit) + ".";
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         result.error = HttpTask::Error::TimedOut;
         result.errorText = "The request timed out.";

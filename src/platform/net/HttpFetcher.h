@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rt/Limits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,8 +22,8 @@ class HttpFetcher {
 public:
     struct Limits {
         double timeout = 5; // seconds from start to the whole body, redirects included
-        size_t maxBodyBytes = size_t(1) << 20;
-        int maxRedirects = 5; // 0: a redirect is not followed but is the reply itself
+        size_t maxBodyBytes = rt::kMaxServerFetchBodyBytes;
+        int maxRedirects = rt::kMaxServerFetchRedirects; // 0: a redirect is not followed but is the reply itself
     };
 
     struct Result {

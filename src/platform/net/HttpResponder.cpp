@@ -25,8 +25,12 @@ bool HttpResponder::respond(HttpResponse response) {
     return send(Reply{Reply::Kind::Response, std::move(response), {}});
 }
 
-bool HttpResponder::sendRaw(std::string bytes) { return send(Reply{Reply::Kind::Raw, {}, std::move(bytes)}); }
+bool HttpResponder::sendRaw(std::string bytes) {
+    return send(Reply{Reply::Kind::Raw, {}, std::move(bytes)});
+}
 
-bool HttpResponder::close() { return send(Reply{Reply::Kind::Close, {}, {}}); }
+bool HttpResponder::close() {
+    return send(Reply{Reply::Kind::Close, {}, {}});
+}
 
 } // namespace net

@@ -2,6 +2,7 @@
 
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponder.h"
+#include "platform/rt/Limits.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,11 +19,11 @@ public:
     using Handler = std::function<void(const HttpRequest&, std::shared_ptr<HttpResponder>)>;
 
     struct Options {
-        uint16_t port = 0;                  // 0: the system picks a free port; port() tells which
-        bool ipv6 = true;                   // also listen on ::1 (skipped where the machine has no IPv6 loopback)
-        int threads = 2;                    // threads serving connections; a handler that blocks holds one of them
-        size_t bodyLimit = 8 * 1024 * 1024; // larger bodies are answered 413
-        size_t headerLimit = 64 * 1024;     // larger request heads are answered 431
+        uint16_t port = 0; // 0: the system picks a free port; port() tells which
+        bool ipv6 = true;  // also listen on ::1 (skipped where the machine has no IPv6 loopback)
+        int threads = 2;   // threads serving connections; a handler that blocks holds one of them
+        size_t bodyLimit = rt::kMaxServedRequestBodyBytes;   // larger bodies are answered 413
+        size_t headerLimit = rt::kMaxServedRequestHeadBytes; // larger request heads are answered 431
         // Seconds a connection may wait for the first byte of its next request, and then for that request's head
         // and body; a connection that overruns either is closed. Writing a reply also gets idleTimeout.
         double idleTimeout = 60;

@@ -78,7 +78,9 @@ bool HttpTask::isSupportedUrl(std::string_view url) {
            (equalsNoCase(text.substr(0, 7), "http://") || equalsNoCase(text.substr(0, 8), "https://"));
 }
 
-size_t HttpTask::runningCount() { return CurlEngine::instance().activeCount(); }
+size_t HttpTask::runningCount() {
+    return CurlEngine::instance().activeCount();
+}
 
 HttpTask::Result HttpTask::failure(Error error, std::string text) {
     Result result;

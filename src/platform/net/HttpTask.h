@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rt/Limits.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -31,9 +33,8 @@ public:
         // ends on a steady clock a few seconds after that, whatever happens to the process clock meanwhile.
         double timeout = 60;
         bool followRedirects = true;
-        // A longer body ends the task with TooLarge. Pictures and pages stay within this; the application
-        // server's replies are held to less.
-        size_t maxBodyBytes = size_t(16) << 20;
+        // A longer body ends the task with TooLarge.
+        size_t maxBodyBytes = rt::kMaxHttpBodyBytes;
     };
 
     enum class Error {

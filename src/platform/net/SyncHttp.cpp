@@ -1,5 +1,7 @@
 #include "platform/net/SyncHttp.h"
 
+#include "platform/rt/Limits.h"
+
 #include <curl/curl.h>
 
 #include <mutex>
@@ -28,7 +30,9 @@ struct ThreadHandle {
 };
 
 bool hasWebScheme(const std::string& url) {
-    auto starts = [&](const char* prefix) { return url.compare(0, std::char_traits<char>::length(prefix), prefix) == 0; };
+    auto starts = [&](const char* prefix) {
+        return url.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+    };
     return starts("http://") || starts("https://");
 }
 
@@ -53,7 +57,7 @@ SyncHttp::Result SyncHttp::get(const std::string& url, double timeoutSeconds) {
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, long(rt::kMaxServerFetchRedirects));
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(timeoutSeconds * 1000));

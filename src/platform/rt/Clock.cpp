@@ -28,6 +28,8 @@ std::shared_ptr<Clock> Clock::current() {
     return slot();
 }
 
-double now() { return Clock::current()->now(); }
+double now() {
+    return Clock::current()->now();
+}
 
 } // namespace rt

@@ -3,6 +3,17 @@
 #include <algorithm>
 #include <vector>
 
+// Written against nlohmann-json 3.11.2 (Debian 12's). Its detail namespace is not its public interface and may
+// change in any release; on an upgrade, check that
+// - json_sax_dom_parser still takes (root, allow_exceptions), has is_errored(), and builds through start_object,
+//   end_object, start_array and end_array, which sax_parse (a template on the handler's type) calls on the class
+//   below although they are not virtual;
+// - serializer still takes (output adapter, indent char, error handler) and has dump(value, pretty, ensure_ascii,
+//   indent), and output_adapter<char, std::string> still appends to a string.
+// json_test compares dumpJson with the library's own dump and tries the depth bound.
+static_assert(NLOHMANN_JSON_VERSION_MAJOR == 3 && NLOHMANN_JSON_VERSION_MINOR == 11,
+              "Json.cpp builds on the JSON library's detail classes: check them against this version");
+
 namespace rt {
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rt/Limits.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -10,9 +12,8 @@ namespace rt {
 
 using Json = nlohmann::json;
 
-// How deep arrays and objects may nest in JSON text from outside (a reply, a file). Deeper text is not read,
-// so no value in the program is deeper, and whatever walks a value level by level stays within its stack.
-constexpr int kMaxJsonDepth = 512;
+// How deep arrays and objects may nest in JSON text from outside.
+constexpr int kMaxJsonDepth = kMaxJsonDepthLevels;
 
 // Parses without exceptions; nothing for text that is not JSON or nests deeper than maxDepth levels (then
 // *tooDeep is set). The depth is checked as the text is read, before anything deeper is built.

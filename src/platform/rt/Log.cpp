@@ -1,5 +1,7 @@
 #include "platform/rt/Log.h"
 
+#include <unicode/utf8.h>
+
 #include <atomic>
 #include <cctype>
 #include <cstdint>
@@ -135,38 +137,6 @@ std::string logName(std::string_view prettyFunction, std::string_view file) {
 
 namespace {
 
-// The length of the UTF-8 sequence that starts at `at`, or 0 when the bytes there are not one.
-size_t utf8Length(std::string_view text, size_t at) {
-    unsigned char c = text[at];
-    size_t length = 0;
-    if (c >= 0xC2 && c <= 0xDF)
-        length = 2;
-    else if (c >= 0xE0 && c <= 0xEF)
-        length = 3;
-    else if (c >= 0xF0 && c <= 0xF4)
-        length = 4;
-    if (length == 0 || at + length > text.size())
-        return 0;
-    for (size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80)
-            return 0;
-    unsigned char next = text[at + 1];
-    // Overlong forms and surrogates are no characters.
-    if ((c == 0xE0 && next < 0xA0) || (c == 0xED && next >= 0xA0) || (c == 0xF0 && next < 0x90) ||
-        (c == 0xF4 && next >= 0x90))
-        return 0;
-    return length;
-}
-
-// The code point of a well-formed UTF-8 sequence of the given length.
-uint32_t codePoint(std::string_view text, size_t at, size_t length) {
-    unsigned char c = text[at];
-    uint32_t cp = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
-    for (size_t k = 1; k < length; ++k)
-        cp = (cp << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
-    return cp;
-}
-
 // Characters that print nothing themselves but change how a terminal shows what follows: the 8-bit controls,
 // the text-direction marks, embeddings, overrides and isolates, the line and paragraph separators, and the
 // invisible format characters a forged line could hide behind.
@@ -191,6 +161,7 @@ std::string escapeControls(std::string_view text) {
     if (!needsEscaping(text))
         return std::string(text);
     static constexpr char kHex[] = "0123456789abcdef";
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     std::string out;
     out.reserve(text.size() + 16);
     for (size_t i = 0; i < text.size();) {
@@ -205,15 +176,21 @@ std::string escapeControls(std::string_view text) {
             ++i;
             continue;
         }
-        if (size_t length = c >= 0x80 ? utf8Length(text, i) : 0) {
-            if (uint32_t cp = codePoint(text, i, length); isInvisibleControl(cp)) {
+        // A well-formed sequence stays whole unless it is an invisible control; any other byte is escaped alone
+        // (overlong forms, surrogates and cut sequences are no characters).
+        size_t next = i;
+        UChar32 cp = -1;
+        if (c >= 0x80)
+            U8_NEXT(bytes, next, text.size(), cp);
+        if (cp >= 0) {
+            if (isInvisibleControl(uint32_t(cp))) {
                 out += "\\u";
                 for (int shift = 12; shift >= 0; shift -= 4)
                     out.push_back(kHex[(cp >> shift) & 0xF]);
             } else {
-                out.append(text.substr(i, length));
+                out.append(text.substr(i, next - i));
             }
-            i += length;
+            i = next;
             continue;
         }
         out += "\\x";

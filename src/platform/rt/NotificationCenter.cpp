@@ -16,8 +16,7 @@ void NotificationCenter::addObserver(const void* owner, const std::string& name,
     observers_.push_back({nextId_++, owner, {}, false, name, std::make_shared<Handler>(std::move(handler))});
 }
 
-void NotificationCenter::addObserver(const std::weak_ptr<const void>& owner, const std::string& name,
-                                     Handler handler) {
+void NotificationCenter::addObserver(const std::weak_ptr<const void>& owner, const std::string& name, Handler handler) {
     auto locked = owner.lock();
     if (!locked)
         return;
@@ -61,7 +60,8 @@ void NotificationCenter::deliver(const Notification& note) {
         {
             // An observer removed by an earlier handler of this same post is skipped.
             std::lock_guard lock(mutex_);
-            bool still = std::any_of(observers_.begin(), observers_.end(), [&](const Observer& x) { return x.id == o.id; });
+            bool still =
+                std::any_of(observers_.begin(), observers_.end(), [&](const Observer& x) { return x.id == o.id; });
             if (!still)
                 continue;
         }

@@ -14,7 +14,9 @@ std::unique_ptr<Timer> Timer::create(double interval, bool repeats, std::functio
     return timer;
 }
 
-Timer::~Timer() { invalidate(); }
+Timer::~Timer() {
+    invalidate();
+}
 
 void Timer::invalidate() {
     if (!entry_)
@@ -23,7 +25,9 @@ void Timer::invalidate() {
     MainLoop::instance().unschedule(entry_);
 }
 
-bool Timer::isValid() const { return entry_ && entry_->valid; }
+bool Timer::isValid() const {
+    return entry_ && entry_->valid;
+}
 
 void Timer::fire() {
     if (!isValid())
@@ -44,14 +48,24 @@ void Timer::setFireDate(double time) {
     MainLoop::instance().schedule(entry_, time);
 }
 
-double Timer::fireDate() const { return entry_ && entry_->scheduled ? entry_->key.first : kDistantFuture; }
+double Timer::fireDate() const {
+    return entry_ && entry_->scheduled ? entry_->key.first : kDistantFuture;
+}
 
-void Timer::pause() { setFireDate(kDistantFuture); }
+void Timer::pause() {
+    setFireDate(kDistantFuture);
+}
 
-void Timer::resumeAfter(double delay) { setFireDate(rt::now() + delay); }
+void Timer::resumeAfter(double delay) {
+    setFireDate(rt::now() + delay);
+}
 
-double Timer::interval() const { return entry_ ? entry_->interval : 0; }
+double Timer::interval() const {
+    return entry_ ? entry_->interval : 0;
+}
 
-bool Timer::repeats() const { return entry_ && entry_->repeats; }
+bool Timer::repeats() const {
+    return entry_ && entry_->repeats;
+}
 
 } // namespace rt

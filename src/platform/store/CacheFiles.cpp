@@ -28,8 +28,8 @@ bool CacheFiles::write(const std::string& name, const rt::Json& object) {
         return false;
     std::string bytes = KeyedArchive::archive(kKey, object);
     if (bytes.size() > kMaxFileBytes) {
-        OMBRA_LOG("{} not kept: {} bytes is more than a cache file holds ({} MiB)", name, bytes.size(),
-                  kMaxFileBytes >> 20);
+        OMBRA_LOG("{} not kept: {} bytes is more than a cache file holds ({})", name, bytes.size(),
+                  rt::byteBoundText(kMaxFileBytes));
         return false;
     }
     return AtomicFile::write(*path, bytes);
@@ -42,8 +42,8 @@ std::optional<rt::Json> CacheFiles::read(const std::string& name) {
     bool tooLong = false;
     auto bytes = AtomicFile::read(*path, kMaxFileBytes, &tooLong);
     if (tooLong)
-        OMBRA_LOG("{} read as missing: the file is larger than a cache file may be ({} MiB)", path->string(),
-                  kMaxFileBytes >> 20);
+        OMBRA_LOG("{} read as missing: the file is larger than a cache file may be ({})", path->string(),
+                  rt::byteBoundText(kMaxFileBytes));
     if (!bytes)
         return std::nullopt;
     return KeyedArchive::unarchive(*bytes, kKey);

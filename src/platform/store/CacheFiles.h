@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/rt/Json.h"
+#include "platform/rt/Limits.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -14,9 +15,8 @@ namespace store {
 // object nests deeper than JSON is read (rt::kMaxJsonDepth), and such an object is never written.
 class CacheFiles {
 public:
-    // The largest cache file: three times the largest reply a server may send, whatever its text grows to when
-    // written back. A longer file reads as missing (one console line says so), and none is written.
-    static constexpr size_t kMaxFileBytes = size_t(24) << 20;
+    // A longer file reads as missing (one console line says so), and none is written.
+    static constexpr size_t kMaxFileBytes = rt::kMaxCacheFileBytes;
 
     static bool write(const std::string& name, const rt::Json& object);
     static std::optional<rt::Json> read(const std::string& name);

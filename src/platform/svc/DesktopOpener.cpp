@@ -4,11 +4,13 @@
 #include "platform/rt/MainLoop.h"
 
 #include <fmt/format.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -209,10 +211,10 @@ void DesktopOpener::open(const std::string& target, std::function<void(bool take
 std::string DesktopOpener::shown(const std::string& target) {
     size_t keep = target.size();
     if (keep > kShownBytes) {
-        keep = kShownBytes;
         // Not in the middle of a character.
-        while (keep > 0 && (static_cast<unsigned char>(target[keep]) & 0xC0) == 0x80)
-            --keep;
+        auto length = int32_t(kShownBytes);
+        U8_TRUNCATE_IF_INCOMPLETE(reinterpret_cast<const uint8_t*>(target.data()), 0, length);
+        keep = size_t(length);
     }
     std::string out;
     for (size_t i = 0; i < keep; ++i) {

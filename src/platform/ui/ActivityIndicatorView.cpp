@@ -9,10 +9,13 @@
 namespace ui {
 
 namespace {
-Color defaultColor(ActivityIndicatorStyle s) { return s == ActivityIndicatorStyle::Gray ? Color::gray() : Color::white(); }
+Color defaultColor(ActivityIndicatorStyle s) {
+    return s == ActivityIndicatorStyle::Gray ? Color::gray() : Color::white();
+}
 } // namespace
 
-ActivityIndicatorView::ActivityIndicatorView(ActivityIndicatorStyle style) : style_(style), color_(defaultColor(style)) {
+ActivityIndicatorView::ActivityIndicatorView(ActivityIndicatorStyle style)
+    : style_(style), color_(defaultColor(style)) {
     setUserInteractionEnabled(false);
     setHidden(true);
     Size s = intrinsicContentSize();

@@ -27,13 +27,13 @@ enum class FillMode { Removed, Forwards, Backwards, Both };
 struct Animation {
     static constexpr double kRepeatForever = std::numeric_limits<double>::infinity();
 
-    std::string keyPath;             // empty for a group
+    std::string keyPath; // empty for a group
     AnimationValue fromValue;
     AnimationValue toValue;
     AnimationValue byValue;
     double duration = 0.25;
-    double delay = 0;                // seconds after being added before it starts
-    double repeatCount = 0;          // 0 means once
+    double delay = 0;       // seconds after being added before it starts
+    double repeatCount = 0; // 0 means once
     bool autoreverses = false;
     bool cumulative = false;
     bool removedOnCompletion = true;

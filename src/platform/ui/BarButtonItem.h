@@ -19,7 +19,8 @@ class BarButtonItem {
 public:
     using Action = std::function<void(BarButtonItem&)>;
 
-    static std::shared_ptr<BarButtonItem> withTitle(std::string title, BarButtonItemStyle style = BarButtonItemStyle::Plain);
+    static std::shared_ptr<BarButtonItem> withTitle(std::string title,
+                                                    BarButtonItemStyle style = BarButtonItemStyle::Plain);
     static std::shared_ptr<BarButtonItem> withImage(std::shared_ptr<Image> image,
                                                     BarButtonItemStyle style = BarButtonItemStyle::Plain);
     static std::shared_ptr<BarButtonItem> withCustomView(std::shared_ptr<View> view);

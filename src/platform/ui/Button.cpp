@@ -12,9 +12,13 @@ Button::Button(ButtonType type) : type_(type) {
         titleColors_[StateDisabled] = Color::rgb(0.5, 0.5, 0.5, 0.5);
 }
 
-Button::Button(const Rect& frame, ButtonType type) : Button(type) { setFrame(frame); }
+Button::Button(const Rect& frame, ButtonType type) : Button(type) {
+    setFrame(frame);
+}
 
-std::shared_ptr<Button> Button::create(ButtonType type) { return std::make_shared<Button>(type); }
+std::shared_ptr<Button> Button::create(ButtonType type) {
+    return std::make_shared<Button>(type);
+}
 
 template <typename T> const T* Button::lookup(const std::map<unsigned, T>& table, unsigned state) {
     if (auto it = table.find(state); it != table.end())
@@ -40,7 +44,9 @@ std::optional<std::string> Button::titleForState(unsigned state) const {
     return std::nullopt;
 }
 
-std::string Button::currentTitle() const { return titleForState(state()).value_or(""); }
+std::string Button::currentTitle() const {
+    return titleForState(state()).value_or("");
+}
 
 void Button::setAttributedTitle(AttributedString title, unsigned state) {
     attributedTitles_[state] = std::move(title);
@@ -63,7 +69,9 @@ Color Button::titleColorForState(unsigned state) const {
     return c ? *c : Color::white();
 }
 
-Color Button::currentTitleColor() const { return titleColorForState(state()); }
+Color Button::currentTitleColor() const {
+    return titleColorForState(state());
+}
 
 void Button::setImage(std::shared_ptr<Image> image, unsigned state) {
     images_[state] = std::move(image);
@@ -75,7 +83,9 @@ std::shared_ptr<Image> Button::imageForState(unsigned state) const {
     return i ? *i : nullptr;
 }
 
-std::shared_ptr<Image> Button::currentImage() const { return imageForState(state()); }
+std::shared_ptr<Image> Button::currentImage() const {
+    return imageForState(state());
+}
 
 void Button::setBackgroundImage(std::shared_ptr<Image> image, unsigned state) {
     backgrounds_[state] = std::move(image);
@@ -87,7 +97,9 @@ std::shared_ptr<Image> Button::backgroundImageForState(unsigned state) const {
     return i ? *i : nullptr;
 }
 
-std::shared_ptr<Image> Button::currentBackgroundImage() const { return backgroundImageForState(state()); }
+std::shared_ptr<Image> Button::currentBackgroundImage() const {
+    return backgroundImageForState(state());
+}
 
 std::shared_ptr<Label> Button::titleLabel() {
     if (!titleLabel_) {
@@ -181,7 +193,9 @@ Size Button::intrinsicContentSize() const {
     return {w, h};
 }
 
-Size Button::sizeThatFits(Size) const { return intrinsicContentSize(); }
+Size Button::sizeThatFits(Size) const {
+    return intrinsicContentSize();
+}
 
 // As on the phone, the title and image insets shrink or grow the content rectangle that each of the two is
 // placed in; the pair is still laid out together (image left of title), so an inset moves its view by half

@@ -36,15 +36,27 @@ public:
         Builder& leading() { return left(); }
         Builder& trailing() { return right(); }
 
-        Builder& equalTo(const std::shared_ptr<View>& view) { return relate(LayoutRelation::Equal, view, LayoutAttribute::None); }
-        Builder& equalTo(const std::shared_ptr<View>& view, LayoutAttribute attribute) { return relate(LayoutRelation::Equal, view, attribute); }
+        Builder& equalTo(const std::shared_ptr<View>& view) {
+            return relate(LayoutRelation::Equal, view, LayoutAttribute::None);
+        }
+        Builder& equalTo(const std::shared_ptr<View>& view, LayoutAttribute attribute) {
+            return relate(LayoutRelation::Equal, view, attribute);
+        }
         Builder& equalTo(const LayoutAnchor& anchor);
         Builder& equalTo(double constant) { return relateConstant(LayoutRelation::Equal, constant, constant); }
         Builder& equalTo(Size size) { return relateConstant(LayoutRelation::Equal, size.width, size.height); }
-        Builder& greaterThanOrEqualTo(const std::shared_ptr<View>& view) { return relate(LayoutRelation::GreaterOrEqual, view, LayoutAttribute::None); }
-        Builder& greaterThanOrEqualTo(double constant) { return relateConstant(LayoutRelation::GreaterOrEqual, constant, constant); }
-        Builder& lessThanOrEqualTo(const std::shared_ptr<View>& view) { return relate(LayoutRelation::LessOrEqual, view, LayoutAttribute::None); }
-        Builder& lessThanOrEqualTo(double constant) { return relateConstant(LayoutRelation::LessOrEqual, constant, constant); }
+        Builder& greaterThanOrEqualTo(const std::shared_ptr<View>& view) {
+            return relate(LayoutRelation::GreaterOrEqual, view, LayoutAttribute::None);
+        }
+        Builder& greaterThanOrEqualTo(double constant) {
+            return relateConstant(LayoutRelation::GreaterOrEqual, constant, constant);
+        }
+        Builder& lessThanOrEqualTo(const std::shared_ptr<View>& view) {
+            return relate(LayoutRelation::LessOrEqual, view, LayoutAttribute::None);
+        }
+        Builder& lessThanOrEqualTo(double constant) {
+            return relateConstant(LayoutRelation::LessOrEqual, constant, constant);
+        }
 
         Builder& offset(double amount);
         Builder& inset(double amount) { return insets({amount, amount, amount, amount}); }

@@ -8,7 +8,9 @@ Control::Control() = default;
 
 Control::Control(const Rect& frame) : View(frame) {}
 
-void Control::addTarget(Action action, unsigned events) { targets_.push_back({false, {}, std::move(action), events}); }
+void Control::addTarget(Action action, unsigned events) {
+    targets_.push_back({false, {}, std::move(action), events});
+}
 
 void Control::addTarget(const std::weak_ptr<const void>& target, Action action, unsigned events) {
     targets_.push_back({true, target, std::move(action), events});
@@ -20,7 +22,9 @@ void Control::removeTargets(const void* target) {
                    targets_.end());
 }
 
-void Control::removeAllTargets() { targets_.clear(); }
+void Control::removeAllTargets() {
+    targets_.clear();
+}
 
 bool Control::hasTargets(unsigned events) const {
     return std::any_of(targets_.begin(), targets_.end(), [&](const Target& t) { return t.events & events; });
@@ -85,7 +89,9 @@ void Control::stateDidChange() {
     setNeedsDisplay();
 }
 
-bool Control::isInsideForTouch(Point p) const { return bounds().insetBy(-70, -70).contains(p); }
+bool Control::isInsideForTouch(Point p) const {
+    return bounds().insetBy(-70, -70).contains(p);
+}
 
 void Control::touchesBegan(const Touch& t) {
     if (!enabled_)

@@ -29,7 +29,12 @@ enum ControlEvent : unsigned {
 };
 
 // Bits of a control's state; the appearance tables of buttons are keyed by them.
-enum ControlState : unsigned { StateNormal = 0, StateHighlighted = 1u << 0, StateDisabled = 1u << 1, StateSelected = 1u << 2 };
+enum ControlState : unsigned {
+    StateNormal = 0,
+    StateHighlighted = 1u << 0,
+    StateDisabled = 1u << 1,
+    StateSelected = 1u << 2
+};
 
 enum class ContentHorizontalAlignment { Center, Left, Right, Fill };
 enum class ContentVerticalAlignment { Center, Top, Bottom, Fill };
@@ -78,8 +83,14 @@ public:
 protected:
     // Tracking hooks for controls that follow the finger (sliders). Returning false from begin or continue
     // stops tracking.
-    virtual bool beginTracking(const Touch& touch) { (void)touch; return true; }
-    virtual bool continueTracking(const Touch& touch) { (void)touch; return true; }
+    virtual bool beginTracking(const Touch& touch) {
+        (void)touch;
+        return true;
+    }
+    virtual bool continueTracking(const Touch& touch) {
+        (void)touch;
+        return true;
+    }
     virtual void endTracking(const Touch& touch) { (void)touch; }
     virtual void cancelTracking() {}
     // After any change of enabled, selected or highlighted.

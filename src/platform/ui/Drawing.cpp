@@ -10,7 +10,9 @@
 
 namespace ui {
 
-void setSourceColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+void setSourceColor(cairo_t* cr, const Color& c) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
 
 void addRoundedRect(cairo_t* cr, const Rect& r, double radius) {
     radius = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
@@ -84,7 +86,8 @@ void drawResizable(cairo_t* cr, const Image& image, const Rect& r, double alpha)
             cairo_translate(cr, dx[i], dy[j]);
             cairo_scale(cr, dw / (sw * k), dh / (sh * k));
             // Each patch samples only its own pixels, so stretching never blends in a neighbour's.
-            cairo_surface_t* patch = cairo_surface_create_for_rectangle(image.surface(), sx[i] * k, sy[j] * k, sw * k, sh * k);
+            cairo_surface_t* patch =
+                cairo_surface_create_for_rectangle(image.surface(), sx[i] * k, sy[j] * k, sw * k, sh * k);
             cairo_set_source_surface(cr, patch, 0, 0);
             cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
             cairo_paint_with_alpha(cr, alpha);

@@ -66,7 +66,9 @@ struct Rect {
         return {origin.x + in.left, origin.y + in.top, size.width - in.left - in.right,
                 size.height - in.top - in.bottom};
     }
-    Rect insetBy(double dx, double dy) const { return {origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy}; }
+    Rect insetBy(double dx, double dy) const {
+        return {origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy};
+    }
     Rect offsetBy(double dx, double dy) const { return {origin.x + dx, origin.y + dy, size.width, size.height}; }
 };
 
@@ -86,8 +88,8 @@ struct Transform {
 
     // this, then o.
     Transform concat(const Transform& o) const {
-        return {a * o.a + b * o.c,           a * o.b + b * o.d,           c * o.a + d * o.c,
-                c * o.b + d * o.d,           tx * o.a + ty * o.c + o.tx, tx * o.b + ty * o.d + o.ty};
+        return {a * o.a + b * o.c, a * o.b + b * o.d,          c * o.a + d * o.c,
+                c * o.b + d * o.d, tx * o.a + ty * o.c + o.tx, tx * o.b + ty * o.d + o.ty};
     }
     Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     Transform inverted() const {

@@ -21,7 +21,9 @@ void GestureRecognizer::setEnabled(bool on) {
     }
 }
 
-void GestureRecognizer::addTarget(Action action) { targets_.push_back({false, {}, std::move(action)}); }
+void GestureRecognizer::addTarget(Action action) {
+    targets_.push_back({false, {}, std::move(action)});
+}
 
 void GestureRecognizer::addTarget(const std::weak_ptr<const void>& target, Action action) {
     targets_.push_back({true, target, std::move(action)});
@@ -43,7 +45,9 @@ void GestureRecognizer::touchesBegan(const Touch& t) {
     lastWindowLocation_ = t.windowLocation;
 }
 
-void GestureRecognizer::touchesMoved(const Touch& t) { lastWindowLocation_ = t.windowLocation; }
+void GestureRecognizer::touchesMoved(const Touch& t) {
+    lastWindowLocation_ = t.windowLocation;
+}
 
 void GestureRecognizer::touchesEnded(const Touch& t) {
     touching_ = false;

@@ -21,7 +21,7 @@ public:
     }
     // True lets both recognise the same touches.
     virtual bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer& recognizer,
-                                                               GestureRecognizer& other) {
+                                                                GestureRecognizer& other) {
         (void)recognizer, (void)other;
         return false;
     }

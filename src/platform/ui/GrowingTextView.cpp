@@ -88,12 +88,22 @@ void GrowingTextView::setContentInset(const EdgeInsets& in) {
     refreshHeight();
 }
 
-bool GrowingTextView::becomeFirstResponder() { return textView_->becomeFirstResponder(); }
-bool GrowingTextView::resignFirstResponder() { return textView_->resignFirstResponder(); }
-bool GrowingTextView::isFirstResponder() const { return textView_->isFirstResponder(); }
+bool GrowingTextView::becomeFirstResponder() {
+    return textView_->becomeFirstResponder();
+}
+bool GrowingTextView::resignFirstResponder() {
+    return textView_->resignFirstResponder();
+}
+bool GrowingTextView::isFirstResponder() const {
+    return textView_->isFirstResponder();
+}
 
-bool GrowingTextView::insertText(const std::string& text) { return textView_->insertText(text); }
-void GrowingTextView::deleteBackward() { textView_->deleteBackward(); }
+bool GrowingTextView::insertText(const std::string& text) {
+    return textView_->insertText(text);
+}
+void GrowingTextView::deleteBackward() {
+    textView_->deleteBackward();
+}
 
 double GrowingTextView::heightForLines(int lines) const {
     TextView probe;
@@ -135,7 +145,9 @@ void GrowingTextView::refreshHeight() {
             d->growingTextViewDidChangeHeight(*this, h);
 }
 
-void GrowingTextView::layoutSubviews() { textView_->setFrame(bounds().inset(contentInset_)); }
+void GrowingTextView::layoutSubviews() {
+    textView_->setFrame(bounds().inset(contentInset_));
+}
 
 void GrowingTextView::draw(cairo_t* cr, const Rect&) {
     if (!textView_->text().empty() || placeholder.empty())

@@ -394,7 +394,8 @@ std::shared_ptr<Image> Image::fromData(std::string_view bytes, double scale, std
         return refuse(m.excess);
     if (!m.withinBounds())
         return refuse(std::to_string(m.width) + "x" + std::to_string(m.height) + " pixels is larger than " +
-                      std::to_string(kMaxPixelSide) + " a side or 16 million in all");
+                      std::to_string(kMaxPixelSide) + " a side or " + std::to_string(kMaxPixels / 1'000'000) +
+                      " million in all");
     if (bytes[0] == '\x89')
         if (std::string excess = pngInflateExcess(bytes); !excess.empty())
             return refuse(excess);

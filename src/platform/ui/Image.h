@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rt/Limits.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 
@@ -27,14 +28,14 @@ public:
     static std::shared_ptr<Image> named(const std::string& name);
     // The largest picture decoded: at most kMaxPixelSide pixels a side and kMaxPixels in all. The bytes are
     // measured first, so a larger one costs nothing to refuse.
-    static constexpr int kMaxPixelSide = 4096;
-    static constexpr int64_t kMaxPixels = 16'000'000;
+    static constexpr int kMaxPixelSide = rt::kMaxPictureSidePixels;
+    static constexpr int64_t kMaxPixels = rt::kMaxPicturePixels;
 
     // At most this many scans, tables and frames in a JPEG: a scan costs a walk over every block of the picture
     // however few bytes it takes, so their count is bounded as the pixels are.
-    static constexpr int kMaxJpegScans = 32;
-    static constexpr int kMaxJpegTables = 64; // Huffman and quantization table segments together
-    static constexpr int kMaxJpegFrames = 1;
+    static constexpr int kMaxJpegScans = rt::kMaxJpegScans;
+    static constexpr int kMaxJpegTables = rt::kMaxJpegTableSegments;
+    static constexpr int kMaxJpegFrames = rt::kMaxJpegFrames;
 
     // A picture's size in pixels as its bytes declare it, read without decoding.
     struct Measure {

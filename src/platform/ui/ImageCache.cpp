@@ -120,7 +120,7 @@ std::shared_ptr<Image> ImageCache::imageFromDisk(const std::string& url, const A
     std::error_code ec;
     fs::remove(path, ec);
     OMBRA_LOG("deleted the kept picture for {}: {}", url,
-              tooLarge ? "larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB" : why);
+              tooLarge ? "larger than " + rt::byteBoundText(kMaxFileBytes) : why);
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/Image.h"
+#include "platform/rt/Limits.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -24,7 +25,7 @@ public:
     static constexpr const char* kFolderName = "com.ombra.imagecache";
     static constexpr size_t kMemoryLimit = size_t(64) << 20;
     // The most bytes one picture may take, downloaded or on disk.
-    static constexpr size_t kMaxFileBytes = size_t(16) << 20;
+    static constexpr size_t kMaxFileBytes = rt::kMaxPictureFileBytes;
 
     // The application's cache, under the caches folder of the current app root.
     static ImageCache& shared();

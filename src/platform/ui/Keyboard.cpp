@@ -15,7 +15,9 @@ bool& visible() {
     return shown;
 }
 
-rt::Json rectJson(const Rect& r) { return {{"x", r.x()}, {"y", r.y()}, {"width", r.width()}, {"height", r.height()}}; }
+rt::Json rectJson(const Rect& r) {
+    return {{"x", r.x()}, {"y", r.y()}, {"width", r.width()}, {"height", r.height()}};
+}
 
 Rect hiddenFrame() {
     Rect s = Screen::bounds();
@@ -37,7 +39,9 @@ void announce(bool show) {
 }
 } // namespace
 
-bool Keyboard::isVisible() { return visible(); }
+bool Keyboard::isVisible() {
+    return visible();
+}
 
 Rect Keyboard::frame() {
     if (!visible())
@@ -79,7 +83,9 @@ TimingFunction Keyboard::animationTiming(const rt::Json& info) {
     }
 }
 
-void Keyboard::inputDidBeginEditing() { announce(true); }
+void Keyboard::inputDidBeginEditing() {
+    announce(true);
+}
 
 void Keyboard::inputDidEndEditing() {
     rt::postToMain([] {
@@ -89,6 +95,8 @@ void Keyboard::inputDidEndEditing() {
     });
 }
 
-void Keyboard::reset() { visible() = false; }
+void Keyboard::reset() {
+    visible() = false;
+}
 
 } // namespace ui

@@ -5,9 +5,13 @@
 
 namespace ui {
 
-Label::Label() { setUserInteractionEnabled(false); }
+Label::Label() {
+    setUserInteractionEnabled(false);
+}
 
-Label::Label(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
+Label::Label(const Rect& frame) : View(frame) {
+    setUserInteractionEnabled(false);
+}
 
 void Label::changed() {
     intrinsicCache_.reset();
@@ -65,7 +69,9 @@ void Label::setPreferredMaxLayoutWidth(double w) {
     changed();
 }
 
-AttributedString Label::displayedText() const { return attributed_ ? *attributed_ : AttributedString(text_); }
+AttributedString Label::displayedText() const {
+    return attributed_ ? *attributed_ : AttributedString(text_);
+}
 
 TextLayout::Options Label::layoutOptions(double maxWidth) const {
     TextLayout::Options o;
@@ -76,9 +82,10 @@ TextLayout::Options Label::layoutOptions(double maxWidth) const {
     o.lineBreakMode = lineBreakMode_;
     o.maxWidth = maxWidth;
     o.lineSpacing = lineSpacing_;
-    if (numberOfLines_ != 1 && (lineBreakMode_ == LineBreakMode::TruncateTail ||
-                                lineBreakMode_ == LineBreakMode::TruncateHead ||
-                                lineBreakMode_ == LineBreakMode::TruncateMiddle) && maxWidth <= 0)
+    if (numberOfLines_ != 1 &&
+        (lineBreakMode_ == LineBreakMode::TruncateTail || lineBreakMode_ == LineBreakMode::TruncateHead ||
+         lineBreakMode_ == LineBreakMode::TruncateMiddle) &&
+        maxWidth <= 0)
         o.lineBreakMode = LineBreakMode::WordWrap;
     return o;
 }

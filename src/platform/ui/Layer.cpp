@@ -129,7 +129,9 @@ void Layer::willChange(const char* keyPath, AnimationValue from, AnimationValue 
 
 // Sublayers.
 
-void Layer::addSublayer(std::shared_ptr<Layer> layer) { insertSublayer(std::move(layer), sublayers_.size()); }
+void Layer::addSublayer(std::shared_ptr<Layer> layer) {
+    insertSublayer(std::move(layer), sublayers_.size());
+}
 
 void Layer::insertSublayer(std::shared_ptr<Layer> layer, size_t index) {
     DisplayRevision::bump();
@@ -156,8 +158,8 @@ void Layer::insertSublayerBelow(std::shared_ptr<Layer> layer, const Layer* sibli
 
 void Layer::insertSublayerAbove(std::shared_ptr<Layer> layer, const Layer* sibling) {
     auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](const auto& l) { return l.get() == sibling; });
-    insertSublayer(std::move(layer), it == sublayers_.end() ? sublayers_.size()
-                                                            : static_cast<size_t>(it - sublayers_.begin()) + 1);
+    insertSublayer(std::move(layer),
+                   it == sublayers_.end() ? sublayers_.size() : static_cast<size_t>(it - sublayers_.begin()) + 1);
 }
 
 void Layer::removeFromSuperlayer() {

@@ -16,7 +16,9 @@ LayoutAxis axisOf(LayoutAttribute a) {
     }
 }
 
-bool isSizeAttribute(LayoutAttribute a) { return a == LayoutAttribute::Width || a == LayoutAttribute::Height; }
+bool isSizeAttribute(LayoutAttribute a) {
+    return a == LayoutAttribute::Width || a == LayoutAttribute::Height;
+}
 
 LayoutConstraint::LayoutConstraint(const std::shared_ptr<View>& first, LayoutAttribute firstAttribute)
     : first_(first), firstAttribute_(firstAttribute) {}

@@ -28,7 +28,9 @@ const View* rootOf(const View* v) {
     return v;
 }
 
-int axisIndex(LayoutAxis a) { return a == LayoutAxis::Horizontal ? 0 : 1; }
+int axisIndex(LayoutAxis a) {
+    return a == LayoutAxis::Horizontal ? 0 : 1;
+}
 
 // The value of an attribute of a rectangle (a frame in the superview's space).
 double attributeOf(const Rect& r, A a) {
@@ -367,7 +369,9 @@ private:
 
 } // namespace
 
-uint64_t LayoutSolver::nextOrder() { return ++orderCounter(); }
+uint64_t LayoutSolver::nextOrder() {
+    return ++orderCounter();
+}
 
 void LayoutSolver::solve(View& superview) {
     // Rows whose views have all gone are dropped.

@@ -33,7 +33,9 @@ void PanGestureRecognizer::setTranslation(Point translation, const View* view) {
     origin_ = lastWindowLocation_ - vectorFrom(view, translation);
 }
 
-Point PanGestureRecognizer::velocityInView(const View* view) const { return vectorIn(view, velocity_); }
+Point PanGestureRecognizer::velocityInView(const View* view) const {
+    return vectorIn(view, velocity_);
+}
 
 void PanGestureRecognizer::touchesBegan(const Touch& t) {
     GestureRecognizer::touchesBegan(t);

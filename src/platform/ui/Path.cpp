@@ -63,9 +63,15 @@ Path Path::arc(Point center, double radius, double startAngle, double endAngle, 
     return p;
 }
 
-void Path::moveTo(Point p) { elements_.push_back({Kind::MoveTo, p}); }
-void Path::lineTo(Point p) { elements_.push_back({Kind::LineTo, p}); }
-void Path::close() { elements_.push_back({Kind::Close, {}}); }
+void Path::moveTo(Point p) {
+    elements_.push_back({Kind::MoveTo, p});
+}
+void Path::lineTo(Point p) {
+    elements_.push_back({Kind::LineTo, p});
+}
+void Path::close() {
+    elements_.push_back({Kind::Close, {}});
+}
 
 void Path::addArc(Point center, double radius, double startAngle, double endAngle, bool clockwise) {
     Element e{Kind::Arc, center};

@@ -14,8 +14,8 @@ public:
     enum class Kind { MoveTo, LineTo, Arc, Close };
     struct Element {
         Kind kind;
-        Point point;          // MoveTo, LineTo; the centre for Arc
-        double radius = 0;    // Arc
+        Point point;       // MoveTo, LineTo; the centre for Arc
+        double radius = 0; // Arc
         double startAngle = 0, endAngle = 0;
         bool clockwise = true; // on screen, with y growing downwards
         friend bool operator==(const Element&, const Element&) = default;

@@ -58,7 +58,9 @@ bool Responder::isFirstResponder() const {
     return current && current.get() == this;
 }
 
-std::shared_ptr<Responder> Responder::firstResponder() { return focus().lock(); }
+std::shared_ptr<Responder> Responder::firstResponder() {
+    return focus().lock();
+}
 
 void Responder::clearFirstResponder() {
     auto current = focus().lock();

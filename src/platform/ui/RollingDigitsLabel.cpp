@@ -43,9 +43,13 @@ void RollingDigitsLabel::setTextColor(const Color& c) {
         d->setForegroundColor(c);
 }
 
-std::string RollingDigitsLabel::text() const { return digitsOf(value_, minimumDigits_); }
+std::string RollingDigitsLabel::text() const {
+    return digitsOf(value_, minimumDigits_);
+}
 
-double RollingDigitsLabel::digitWidth() const { return TextLayout::measure("0", font_).width; }
+double RollingDigitsLabel::digitWidth() const {
+    return TextLayout::measure("0", font_).width;
+}
 
 void RollingDigitsLabel::rebuild() {
     for (auto& d : digits_)

@@ -22,7 +22,9 @@ void ShapeLayer::setStrokeEnd(double v) {
 }
 
 namespace {
-void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+void setColor(cairo_t* cr, const Color& c) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
 
 // Replaces cr's current path by the stretch of it between the fractions from and to of its length.
 void trimPath(cairo_t* cr, double fromFraction, double toFraction) {

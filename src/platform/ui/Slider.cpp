@@ -64,7 +64,9 @@ bool Slider::continueTracking(const Touch& touch) {
     return true;
 }
 
-void Slider::endTracking(const Touch& touch) { track(touch, true); }
+void Slider::endTracking(const Touch& touch) {
+    track(touch, true);
+}
 
 void Slider::draw(cairo_t* cr, const Rect&) {
     Rect b = bounds();

@@ -7,7 +7,9 @@
 namespace ui {
 
 namespace {
-double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double distance(Point a, Point b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 } // namespace
 
 std::shared_ptr<TapGestureRecognizer> TapGestureRecognizer::create(int taps) {

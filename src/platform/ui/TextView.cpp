@@ -42,7 +42,9 @@ void TextView::setAttributedText(AttributedString text) {
     textDidChangeShape();
 }
 
-AttributedString TextView::displayedText() const { return attributed_ ? *attributed_ : AttributedString(text_); }
+AttributedString TextView::displayedText() const {
+    return attributed_ ? *attributed_ : AttributedString(text_);
+}
 
 void TextView::setFont(const Font& font) {
     font_ = font;
@@ -97,7 +99,9 @@ double TextView::contentHeightForWidth(double width) const {
     return h + containerInset_.top + containerInset_.bottom + in.top + in.bottom;
 }
 
-double TextView::contentHeight() const { return contentHeightForWidth(bounds().width()); }
+double TextView::contentHeight() const {
+    return contentHeightForWidth(bounds().width());
+}
 
 Size TextView::sizeThatFits(Size size) const {
     double w = size.width > 0 ? size.width : bounds().width();

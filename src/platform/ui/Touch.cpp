@@ -4,7 +4,9 @@
 
 namespace ui {
 
-Point Touch::locationIn(const View* v) const { return v ? v->convertPointFromWindow(windowLocation) : windowLocation; }
+Point Touch::locationIn(const View* v) const {
+    return v ? v->convertPointFromWindow(windowLocation) : windowLocation;
+}
 
 Point Touch::previousLocationIn(const View* v) const {
     return v ? v->convertPointFromWindow(previousWindowLocation) : previousWindowLocation;

@@ -20,8 +20,8 @@ std::shared_ptr<TouchDispatcher> TouchDispatcher::create(const std::shared_ptr<V
 }
 
 bool TouchDispatcher::isTracking(const GestureRecognizer& r) const {
-    return active_ && std::any_of(participants_.begin(), participants_.end(),
-                                  [&](const auto& p) { return p.get() == &r; });
+    return active_ &&
+           std::any_of(participants_.begin(), participants_.end(), [&](const auto& p) { return p.get() == &r; });
 }
 
 void TouchDispatcher::collectParticipants() {

@@ -9,7 +9,9 @@ namespace ui {
 TouchSimulator::TouchSimulator(const std::shared_ptr<View>& root)
     : root_(root), dispatcher_(TouchDispatcher::create(root)) {}
 
-void TouchSimulator::wait(double seconds) { rt::MainLoop::instance().advance(seconds); }
+void TouchSimulator::wait(double seconds) {
+    rt::MainLoop::instance().advance(seconds);
+}
 
 std::shared_ptr<View> TouchSimulator::down(Point p) {
     rt::MainLoop::instance().runUntilIdle();
@@ -27,7 +29,9 @@ void TouchSimulator::up() {
     rt::MainLoop::instance().runUntilIdle();
 }
 
-void TouchSimulator::cancel() { dispatcher_->touchCancel(); }
+void TouchSimulator::cancel() {
+    dispatcher_->touchCancel();
+}
 
 std::shared_ptr<View> TouchSimulator::tap(Point p) {
     auto hit = down(p);

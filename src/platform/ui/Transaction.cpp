@@ -61,7 +61,9 @@ void AnimationCompletionGroup::seal() {
     rt::postToMain([fn = std::move(fn), done = allFinished] { fn(done); });
 }
 
-void Transaction::begin() { pushFrame(Frame{}); }
+void Transaction::begin() {
+    pushFrame(Frame{});
+}
 
 void Transaction::commit() {
     if (stack().empty())
@@ -95,9 +97,13 @@ void Transaction::setCompletionBlock(std::function<void()> completion) {
     };
 }
 
-bool Transaction::disableActions() { return !stack().empty() && stack().back().disableActions; }
+bool Transaction::disableActions() {
+    return !stack().empty() && stack().back().disableActions;
+}
 
-double Transaction::animationDuration() { return stack().empty() ? 0.25 : stack().back().duration; }
+double Transaction::animationDuration() {
+    return stack().empty() ? 0.25 : stack().back().duration;
+}
 
 void Transaction::beginViewAnimation(double duration, double delay, TimingFunction timing,
                                      std::function<void(bool)> completion) {

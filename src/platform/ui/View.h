@@ -50,9 +50,7 @@ public:
     ~View() override;
 
     std::shared_ptr<View> sharedView() { return std::static_pointer_cast<View>(shared_from_this()); }
-    std::shared_ptr<const View> sharedView() const {
-        return std::static_pointer_cast<const View>(shared_from_this());
-    }
+    std::shared_ptr<const View> sharedView() const { return std::static_pointer_cast<const View>(shared_from_this()); }
 
     // Geometry.
     Rect frame() const { return layer_->frame(); }
@@ -152,7 +150,10 @@ public:
     // Tells the layout that intrinsicContentSize or heightForWidth changed.
     void invalidateIntrinsicContentSize();
     // The height the content needs at a width (multi-line text); -1 for none. Defaults to the intrinsic height.
-    virtual double heightForWidth(double width) const { (void)width; return intrinsicContentSize().height; }
+    virtual double heightForWidth(double width) const {
+        (void)width;
+        return intrinsicContentSize().height;
+    }
     // A view whose content size comes from its subviews' constraints (a scroll view).
     virtual bool constraintsDefineContentSize() const { return false; }
     // Told the content extent that constraints to its end edges give; -1 on an axis that none gave.

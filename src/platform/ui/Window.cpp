@@ -23,9 +23,13 @@ void Window::makeKeyAndVisible() {
     setHidden(false);
 }
 
-bool Window::isKeyWindow() const { return keyWindowSlot().lock().get() == this; }
+bool Window::isKeyWindow() const {
+    return keyWindowSlot().lock().get() == this;
+}
 
-std::shared_ptr<Window> Window::keyWindow() { return keyWindowSlot().lock(); }
+std::shared_ptr<Window> Window::keyWindow() {
+    return keyWindowSlot().lock();
+}
 
 void Window::scheduleLayoutPass() {
     if (layoutScheduled_)

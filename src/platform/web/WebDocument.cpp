@@ -99,14 +99,14 @@ input, select, textarea, button { display: inline-block; border: 1px solid #999;
 
 // Deeper than this, start tags are dropped before parsing (their text stays): the parser checks the open
 // elements for every tag, so unbounded nesting would make a page's parse quadratic.
-constexpr size_t kMaxNesting = 256;
+constexpr size_t kMaxNesting = rt::kMaxPageNestingElements;
 // Formatting elements the parser keeps open for reopening (the list of active formatting elements, which only
 // the "Noah's Ark" clause bounds, at three alike): beyond this many, more are dropped, since the parser reopens
 // all of them after every block that closes them.
-constexpr size_t kMaxOpenFormatting = 12;
+constexpr size_t kMaxOpenFormatting = rt::kMaxPageOpenFormattingElements;
 // Tables open at once: the engine lays out a table's cells again for each table around it, so nested tables
 // cost time exponential in their depth. Deeper tables lose their table, row and cell tags; their text stays.
-constexpr size_t kMaxOpenTables = 8;
+constexpr size_t kMaxOpenTables = rt::kMaxPageOpenTables;
 
 bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), name) != names.end();

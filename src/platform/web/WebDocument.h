@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rt/Limits.h"
 #include "platform/ui/Geometry.h"
 
 #include <atomic>
@@ -39,9 +40,9 @@ class WebDocument {
 public:
     // Of a longer page only this much is laid out: every box of the engine costs far more memory than the
     // bytes it came from (a 4 MiB page takes about 800 MB to lay out).
-    static constexpr size_t kMaxLaidOutBytes = size_t(4) << 20;
+    static constexpr size_t kMaxLaidOutBytes = rt::kMaxPageLaidOutBytes;
     // Tags of a page beyond this many are left out (their text stays): the parser may make an element of each.
-    static constexpr size_t kMaxTags = 100'000;
+    static constexpr size_t kMaxTags = rt::kMaxPageTags;
     // A page's style rules times its elements, at most: the engine tries every rule on every element (about half a
     // second for this many). Rules that match no element of the page are left out first; past the bound, the later
     // rules are cut.

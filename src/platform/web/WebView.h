@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/rt/Limits.h"
 #include "platform/ui/View.h"
 
 #include <atomic>
@@ -51,14 +52,14 @@ class WebView : public ui::View {
 public:
     static constexpr double kTimeout = 60;
     // A page's own reply bound, whatever the application server's is.
-    static constexpr size_t kMaxPageBytes = size_t(16) << 20;
+    static constexpr size_t kMaxPageBytes = rt::kMaxPageBytes;
     // Pictures fetched for one page at most; the rest show as absent. Likewise frames (a frame's own frames
     // and pictures are not fetched).
-    static constexpr size_t kMaxPictures = 64;
-    static constexpr size_t kMaxFrames = 8;
+    static constexpr size_t kMaxPictures = rt::kMaxPagePictures;
+    static constexpr size_t kMaxFrames = rt::kMaxPageFrames;
     // Pixels kept for one page's pictures, in bytes; a picture that would go beyond shows as failed. The frames
     // of a page share one page's laid-out bytes (WebDocument::kMaxLaidOutBytes) between them.
-    static constexpr size_t kMaxPictureBytes = size_t(96) << 20;
+    static constexpr size_t kMaxPictureBytes = rt::kMaxPagePictureBytes;
 
     WebView();
     explicit WebView(const ui::Rect& frame);

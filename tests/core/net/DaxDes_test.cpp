@@ -23,11 +23,11 @@ struct WireCase {
 TEST(DaxDesTest, EncodesToTheKnownWireTextsAndDecodesToTheEscapedText) {
     const WireCase cases[] = {
         {"", "k3wz7qpa", "BkzgpUJDpdE=", ""},
-        {"{a/b+c dé#:1}", "k3wz7qpa", "rnx6$$3mwW22OKfCCDIQnlHhwo6qVrixZRVKEOsE01lo=",
-         "%7Ba%2Fb%2Bc%20d%C3%A9%23:1%7D"},
-        {"{\"cmd\":\"get_text\"}", "k3wz7qpa", "a4n1$$t@@RxBVtOYbX7YTEwrFuUh8fkmUYZZLaBBIamlU=",
-         "%7B%22cmd%22:%22get_text%22%7D"},
-        {"x", "abcde", "ommIgWBvz9A=", "x"},        // short key: filled up with zero bytes
+        {"{a/b+c dé#:1}", "k3wz7qpa",
+         "rnx6$$3mwW22OKfCCDIQnlHhwo6qVrixZRVKEOsE01lo=", "%7Ba%2Fb%2Bc%20d%C3%A9%23:1%7D"},
+        {"{\"cmd\":\"get_text\"}", "k3wz7qpa",
+         "a4n1$$t@@RxBVtOYbX7YTEwrFuUh8fkmUYZZLaBBIamlU=", "%7B%22cmd%22:%22get_text%22%7D"},
+        {"x", "abcde", "ommIgWBvz9A=", "x"},       // short key: filled up with zero bytes
         {"x", "abcdefghij", "9r$$XjMC2ZZ0=", "x"}, // long key: its first 8 bytes
     };
     for (const auto& c : cases) {
@@ -43,8 +43,9 @@ TEST(DaxDesTest, PercentEscapingKeepsExactlyTheAgreedSet) {
     std::string kept = "ABCXYZabcxyz0189!$&'()*+,-./:;=?@_~";
     EXPECT_EQ(DaxDes::urlEncode(kept), kept);
     const std::pair<std::string, std::string> escaped[] = {
-        {" ", "%20"},   {"\n", "%0A"},  {"\t", "%09"},  {"\"", "%22"}, {"#", "%23"}, {"%", "%25"},
-        {"<>", "%3C%3E"}, {"[]", "%5B%5D"}, {"\\", "%5C"}, {"^", "%5E"}, {"`", "%60"}, {"{|}", "%7B%7C%7D"},
+        {" ", "%20"},    {"\n", "%0A"},   {"\t", "%09"},       {"\"", "%22"},
+        {"#", "%23"},    {"%", "%25"},    {"<>", "%3C%3E"},    {"[]", "%5B%5D"},
+        {"\\", "%5C"},   {"^", "%5E"},    {"`", "%60"},        {"{|}", "%7B%7C%7D"},
         {"\x7f", "%7F"}, {"é", "%C3%A9"}, {"中", "%E4%B8%AD"}, {std::string(1, '\0'), "%00"},
     };
     for (const auto& [in, out] : escaped)
@@ -69,12 +70,14 @@ TEST(DaxDesTest, PlusAndSlashTravelAsDoubledMarks) {
 TEST(DaxDesTest, Base64ReaderIsLenient) {
     const std::pair<std::string, std::string> cases[] = {
         {"TWFu", "Man"},
-        {"TW=Fu", "Man"},                // "=" in the middle
-        {"T W\nF\r\nu\t", "Man"},        // blanks and line breaks
-        {"TWE=", "Ma"},                  // 3 left over: 2 bytes
-        {"TQ==", "M"},                   // 2 left over: 1 byte
-        {"TWFuT", "Man"},                // a single left-over character is dropped
-        {"T*W\xC3\xA9" "F-u", "Man"},    // anything outside the alphabet is skipped
+        {"TW=Fu", "Man"},         // "=" in the middle
+        {"T W\nF\r\nu\t", "Man"}, // blanks and line breaks
+        {"TWE=", "Ma"},           // 3 left over: 2 bytes
+        {"TQ==", "M"},            // 2 left over: 1 byte
+        {"TWFuT", "Man"},         // a single left-over character is dropped
+        {"T*W\xC3\xA9"
+         "F-u",
+         "Man"}, // anything outside the alphabet is skipped
         {"", ""},
     };
     for (const auto& [in, out] : cases)

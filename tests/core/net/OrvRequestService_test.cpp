@@ -5,6 +5,7 @@
 #include "platform/device/Device.h"
 #include "platform/rt/GlobalQueue.h"
 #include "platform/rt/MainLoop.h"
+#include "platform/rt/Limits.h"
 #include "platform/rt/WeakCallback.h"
 
 #include "browse/ParseGate.h"
@@ -257,10 +258,12 @@ TEST_F(OrvRequestServiceTest, RepliesTooLargeOrTooDeepFailAndTheLargestAndDeepes
     const Case cases[] = {
         {"512 deep", "{\"code\":0,\"x\":" + nestedArrays(511) + "}", true, {}, {}},
         {"600 deep", "{\"code\":0,\"data\":{\"banner\":[],\"x\":" + nestedArrays(598) + "}}", false,
-         OrvRequestError::Kind::Unreadable, "512 levels"},
-        {"50,000 deep", nestedArrays(50000), false, OrvRequestError::Kind::Unreadable, "512 levels"},
+         OrvRequestError::Kind::Unreadable, std::to_string(rt::kMaxJsonDepth) + " levels"},
+        {"50,000 deep", nestedArrays(50000), false, OrvRequestError::Kind::Unreadable,
+         std::to_string(rt::kMaxJsonDepth) + " levels"},
         {"under the size bound", replyOfWireSize(limit / 100 * 95), true, {}, {}},
-        {"over the size bound", replyOfWireSize(limit / 100 * 103), false, OrvRequestError::Kind::Transport, "8 MiB"},
+        {"over the size bound", replyOfWireSize(limit / 100 * 103), false, OrvRequestError::Kind::Transport,
+         rt::byteBoundText(limit)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

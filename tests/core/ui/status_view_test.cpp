@@ -33,11 +33,11 @@ TEST_F(StatusViewTest, ShowsTheStateItIsGivenAndHidesAgainAtZero) {
         bool retryShown;
     };
     const Case cases[] = {
-        {1, false, "icon_error_network", "无法连接到网络", true},
-        {0, true, "icon_error_network", "无法连接到网络", true}, // hiding changes nothing else
-        {2, false, "icon_error_notdata", "暂无数据~", false},
+        {PelDataStatusView::kNetworkFailed, false, "icon_error_network", "无法连接到网络", true},
+        {PelDataStatusView::kHidden, true, "icon_error_network", "无法连接到网络", true}, // hiding changes nothing else
+        {PelDataStatusView::kNoData, false, "icon_error_notdata", "暂无数据~", false},
         {7, false, "icon_error_notdata", "暂无数据~", false}, // unknown: shown as it was
-        {1, false, "icon_error_network", "无法连接到网络", true},
+        {PelDataStatusView::kNetworkFailed, false, "icon_error_network", "无法连接到网络", true},
     };
     for (const Case& c : cases) {
         status->setState(c.state);
@@ -50,7 +50,7 @@ TEST_F(StatusViewTest, ShowsTheStateItIsGivenAndHidesAgainAtZero) {
 }
 
 TEST_F(StatusViewTest, PartsSitAroundTheCentre) {
-    status->setState(1);
+    status->setState(PelDataStatusView::kNetworkFailed);
     window->layoutIfNeeded();
     // 603 high: the picture's centre 40 points above the middle (301.5).
     EXPECT_EQ(status->retryButton()->frame(), (ui::Rect{0, 0, 375, 603}));
@@ -61,7 +61,7 @@ TEST_F(StatusViewTest, PartsSitAroundTheCentre) {
     EXPECT_EQ(status->stateLabel()->textAlignment(), ui::TextAlignment::Center);
 
     status->hideImageView();
-    status->setState(2);
+    status->setState(PelDataStatusView::kNoData);
     window->layoutIfNeeded();
     EXPECT_TRUE(status->statusImageView()->isHidden()) << "the picture stays hidden";
     EXPECT_EQ(status->stateLabel()->text(), "暂无数据~");
@@ -69,7 +69,7 @@ TEST_F(StatusViewTest, PartsSitAroundTheCentre) {
 }
 
 TEST_F(StatusViewTest, InTheErrorStateATapAnywhereRetriesOnce) {
-    status->setState(1);
+    status->setState(PelDataStatusView::kNetworkFailed);
     window->layoutIfNeeded();
     ui::TouchSimulator touch(window);
     touch.tap(status->statusImageView());
@@ -77,12 +77,12 @@ TEST_F(StatusViewTest, InTheErrorStateATapAnywhereRetriesOnce) {
     touch.tap(ui::Point{10, 70}); // a corner of the view
     EXPECT_EQ(retries, 3) << "picture, text and the rest of the view all retry";
 
-    status->setState(2);
+    status->setState(PelDataStatusView::kNoData);
     touch.tap(status->statusImageView());
     touch.tap(ui::Point{10, 70});
     EXPECT_EQ(retries, 3) << "no data: a tap does nothing";
 
-    status->setState(1);
+    status->setState(PelDataStatusView::kNetworkFailed);
     status->setRetryBlcok(nullptr);
     touch.tap(ui::Point{10, 70}); // no callback: nothing happens
     EXPECT_EQ(retries, 3);
@@ -110,40 +110,40 @@ TEST_F(StatusViewTest, NoDataTakesLetsThroughOrRetriesATouchAsItsScreenChooses) 
     for (const Case& c : cases) {
         retries = behindTaps = 0;
         status->setNoDataTouch(c.touch);
-        status->setState(2);
+        status->setState(PelDataStatusView::kNoData);
         window->layoutIfNeeded();
-        EXPECT_EQ(status->state(), 2);
+        EXPECT_EQ(status->state(), PelDataStatusView::kNoData);
         touch.tap(ui::Point{10, 70});
         EXPECT_EQ(retries, c.retries) << int(c.touch);
         EXPECT_EQ(behindTaps, c.behindTaps) << int(c.touch);
 
         // The network error retries whatever "no data" does.
-        status->setState(1);
+        status->setState(PelDataStatusView::kNetworkFailed);
         touch.tap(ui::Point{10, 70});
         EXPECT_EQ(retries, c.retries + 1) << int(c.touch);
         EXPECT_EQ(behindTaps, c.behindTaps) << int(c.touch);
-        status->setState(0);
-        EXPECT_EQ(status->state(), 0);
+        status->setState(PelDataStatusView::kHidden);
+        EXPECT_EQ(status->state(), PelDataStatusView::kHidden);
     }
 }
 
 // A tab root asks again on appearing only while it shows "暂无数据~": not when hidden, and not over the network
 // error, which waits for the person's tap.
 TEST_F(StatusViewTest, RetryIfNoDataRetriesOnlyInTheNoDataState) {
-    for (int64_t state : {0, 1, 2}) {
+    for (int64_t state : {PelDataStatusView::kHidden, PelDataStatusView::kNetworkFailed, PelDataStatusView::kNoData}) {
         retries = 0;
         status->setState(state);
         status->retryIfNoData();
-        EXPECT_EQ(retries, state == 2 ? 1 : 0) << "state " << state;
+        EXPECT_EQ(retries, state == PelDataStatusView::kNoData ? 1 : 0) << "state " << state;
     }
 }
 
 TEST_F(StatusViewTest, ARetryMayHideAndFreeTheViewInsideItsCallback) {
-    status->setState(1);
+    status->setState(PelDataStatusView::kNetworkFailed);
     window->layoutIfNeeded();
     status->setRetryBlcok([this] {
         ++retries;
-        status->setState(0);
+        status->setState(PelDataStatusView::kHidden);
         status->removeFromSuperview();
         status.reset();
     });
@@ -154,7 +154,7 @@ TEST_F(StatusViewTest, ARetryMayHideAndFreeTheViewInsideItsCallback) {
 }
 
 TEST_F(StatusViewTest, DrawsTheNetworkError) {
-    status->setState(1);
+    status->setState(PelDataStatusView::kNetworkFailed);
     auto file = renderToFile(*window, "status_view_network_error");
     auto picture = ui::Image::fromFile(file.string());
     ASSERT_NE(picture, nullptr);

@@ -131,7 +131,7 @@ TEST_F(HttpTaskTest, SendsMethodHeadersAndBodyAndDeliversTheReplyOnMainOnce) {
 }
 
 TEST_F(HttpTaskTest, StatusesOutside200To299AreFailuresThatKeepTheBody) {
-    const std::pair<int, bool> cases[] = {{200, true}, {204, true}, {299, true}, {304, false},
+    const std::pair<int, bool> cases[] = {{200, true},  {204, true},  {299, true}, {304, false},
                                           {404, false}, {500, false}, {503, false}};
     for (const auto& [code, expectOk] : cases) {
         const int status = code; // a copy the lambda can capture
@@ -158,8 +158,8 @@ TEST_F(HttpTaskTest, StatusesOutside200To299AreFailuresThatKeepTheBody) {
 TEST_F(HttpTaskTest, OnlyHttpAndHttpsUrlsAreAcceptedAndRefusalsStillArriveLater) {
     EXPECT_TRUE(HttpTask::isSupportedUrl("http://127.0.0.1:8090/app"));
     EXPECT_TRUE(HttpTask::isSupportedUrl("HTTPS://example.com"));
-    const char* refused[] = {"ftp://127.0.0.1/x", "file:///etc/passwd", "127.0.0.1:80/x", "", "http://",
-                             "javascript:alert(1)", "gopher://127.0.0.1:70/", "/app"};
+    const char* refused[] = {"ftp://127.0.0.1/x", "file:///etc/passwd",  "127.0.0.1:80/x",         "",
+                             "http://",           "javascript:alert(1)", "gopher://127.0.0.1:70/", "/app"};
     for (const char* bad : refused) {
         EXPECT_FALSE(HttpTask::isSupportedUrl(bad)) << bad;
         Outcomes out;
@@ -335,6 +335,7 @@ TEST_F(HttpTaskTest, RepliesPastTheBodyLimitFail) {
     HttpTask::create(request, out.sink())->resume();
     ASSERT_TRUE(loop.runUntil([&] { return out.results.size() == 1; }));
     EXPECT_EQ(out.results[0].error, HttpTask::Error::TooLarge);
+    EXPECT_EQ(out.results[0].errorText, "The reply is larger than 1000 bytes.");
 }
 
 TEST_F(HttpTaskTest, ManyTasksStartedFromOtherThreadsEachCompleteOnceOnMain) {

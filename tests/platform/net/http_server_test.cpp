@@ -57,9 +57,15 @@ TEST(HttpServerTest, QueryValuesAreEscapedSoTheyReadBackWhole) {
         const char* value;
         const char* escaped;
     } cases[] = {
-        {"cctv5%hd", "cctv5%25hd"}, {"cctv5#hd", "cctv5%23hd"}, {"a&b", "a%26b"},
-        {"a?b", "a%3Fb"},           {"cctv 5", "cctv%205"},     {"a+b=c/d:e", "a+b=c/d:e"},
-        {"频", "%E9%A2%91"},        {"\t\x7f\"<[", "%09%7F%22%3C%5B"}, {"", ""},
+        {"cctv5%hd", "cctv5%25hd"},
+        {"cctv5#hd", "cctv5%23hd"},
+        {"a&b", "a%26b"},
+        {"a?b", "a%3Fb"},
+        {"cctv 5", "cctv%205"},
+        {"a+b=c/d:e", "a+b=c/d:e"},
+        {"频", "%E9%A2%91"},
+        {"\t\x7f\"<[", "%09%7F%22%3C%5B"},
+        {"", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

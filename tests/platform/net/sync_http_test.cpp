@@ -11,9 +11,10 @@ TEST(SyncHttpTest, GetsBodiesAndStatusesAndRefusesOtherSchemes) {
     net::HttpServer server([](const net::HttpRequest& request, std::shared_ptr<net::HttpResponder> responder) {
         if (request.path == "/hold")
             return (void)std::thread([responder] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(600));
-                responder->respond(200, {}, "too late");
-            }).detach();
+                       std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                       responder->respond(200, {}, "too late");
+                   })
+                .detach();
         if (request.path == "/moved")
             return (void)responder->respond(302, {{"Location", "/ok"}});
         if (request.path == "/elsewhere")

@@ -44,12 +44,15 @@ TEST(JsonTest, TextNestedDeeperThanTheBoundIsNotRead) {
         {"50,000 deep, as a hostile server sends it", nested(50000), false},
         {"deep only inside its last element", "[1,{\"a\":[2]}," + nested(512) + "]", false},
         {"brackets inside a text are not levels", "[\"" + std::string(2000, '[') + "\"]", true},
-        {"many shallow values side by side", "[" + [] {
-             std::string many;
-             for (int i = 0; i < 5000; ++i)
-                 many += "[[1]],";
-             return many;
-         }() + "[[1]]]",
+        {"many shallow values side by side",
+         "[" +
+             [] {
+                 std::string many;
+                 for (int i = 0; i < 5000; ++i)
+                     many += "[[1]],";
+                 return many;
+             }() +
+             "[[1]]]",
          true},
     };
     for (const auto& c : cases) {

@@ -113,6 +113,14 @@ TEST(LogTest, ControlCharactersFromOutsideAreWrittenEscapedOnTheirOwnLine) {
         {"\x9bm bare", "\\x9bm bare"},                                  // and as bare bytes
         {"cut \xe4\xb8", "cut \\xe4\\xb8"},                             // a sequence cut short
         {"overlong \xc0\xaf and \xe0\x80\xaf", "overlong \\xc0\\xaf and \\xe0\\x80\\xaf"},
+        {"cut \xe4\xb8"
+         "x and \xf0\x9f\x98"
+         "y",
+         "cut \\xe4\\xb8x and \\xf0\\x9f\\x98y"},                // cut mid-line
+        {"long \xf0\x80\x80\xaf", "long \\xf0\\x80\\x80\\xaf"},  // overlong in four bytes
+        {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"}, // no character
+        {"past U+10FFFF \xf4\x90\x80\x80", "past U+10FFFF \\xf4\\x90\\x80\\x80"},
+        {"emoji \xf0\x9f\x98\x80 whole", "emoji \xf0\x9f\x98\x80 whole"},
         {"nbsp\xc2\xa0ok", "nbsp\xc2\xa0ok"},
         // What turns the rest of a line around or hides it: direction marks, embeddings, overrides, isolates,
         // the line and paragraph separators, and invisible format characters.

@@ -1,6 +1,7 @@
 #include "platform/rt/Clock.h"
 #include "platform/rt/DelayedCalls.h"
 #include "platform/rt/GlobalQueue.h"
+#include "platform/rt/Limits.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/NotificationCenter.h"
 #include "platform/rt/Timer.h"
@@ -215,3 +216,15 @@ TEST_F(RtTest, AQuitAskedForBeforeTheLoopRunsEndsTheNextRunOnly) {
 }
 
 } // namespace
+
+TEST(LimitsTest, AByteBoundIsSaidInWholeMebibytesOrElseInBytes) {
+    const struct {
+        size_t bytes;
+        const char* said;
+    } cases[] = {
+        {16 * rt::kMiB, "16 MiB"},      {rt::kMiB, "1 MiB"},  {rt::kMiB + 1, "1048577 bytes"},
+        {rt::kMiB / 2, "524288 bytes"}, {1000, "1000 bytes"}, {0, "0 bytes"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rt::byteBoundText(c.bytes), c.said) << c.bytes;
+}

@@ -1,3 +1,4 @@
+#include "platform/rt/Limits.h"
 #include "platform/rt/Log.h"
 #include "platform/store/AppFolders.h"
 #include "platform/store/AtomicFile.h"
@@ -240,7 +241,8 @@ TEST_F(StoreTest, CacheFilesLongerThanTheBoundReadAsMissingInOneLineAndNoneIsWri
             EXPECT_EQ(said, "");
         } else {
             EXPECT_EQ(said, "CacheFiles::read: " + file.string() +
-                                " read as missing: the file is larger than a cache file may be (24 MiB)\n");
+                                " read as missing: the file is larger than a cache file may be (" +
+                                rt::byteBoundText(store::CacheFiles::kMaxFileBytes) + ")\n");
         }
     }
     // What would make a longer file is never written, and the file before it stays.

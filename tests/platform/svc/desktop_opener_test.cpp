@@ -183,4 +183,26 @@ TEST_F(DesktopOpenerTest, OpenersThatStayHoldNoSharedThreadAndAreReapedWhenTheyE
     EXPECT_EQ(fileBytes(root / "inherited"), "");
 }
 
+TEST(DesktopOpenerShownTest, ATargetIsShownEscapedAndCutWhereACharacterEnds) {
+    std::string chinese;
+    for (int i = 0; i < 67; ++i)
+        chinese += "中";
+    const std::string a199(199, 'a');
+    struct Case {
+        const char* what;
+        std::string target;
+        std::string shown;
+    } cases[] = {
+        {"controls escaped", "https://a.example/x\n\x7f", "https://a.example/x\\x0a\\x7f"},
+        {"200 bytes whole", std::string(200, 'a'), std::string(200, 'a')},
+        {"201 bytes cut", std::string(201, 'a'), std::string(200, 'a') + "..."},
+        {"cut before the character the bound splits", chinese, chinese.substr(0, 198) + "..."},
+        {"cut before a lead byte at the bound", a199 + "中", a199 + "..."},
+        // Bytes that are no characters are not walked back over: only a sequence that could still go on is cut.
+        {"stray continuation bytes", std::string(201, '\x80'), std::string(200, '\x80') + "..."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(svc::DesktopOpener::shown(c.target), c.shown) << c.what;
+}
+
 } // namespace

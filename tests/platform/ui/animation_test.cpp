@@ -58,7 +58,8 @@ TEST_F(AnimationTest, ViewAnimationSetsValuesAtOnceAndCompletesOnTheClock) {
     // Outside a block nothing is recorded; a block that changes nothing still completes, from the loop.
     view->setAlpha(1);
     EXPECT_TRUE(view->layer()->animationKeys().empty());
-    ui::View::animate(0.5, [] {}, [&](bool finished) { completions.push_back(finished); });
+    ui::View::animate(
+        0.5, [] {}, [&](bool finished) { completions.push_back(finished); });
     EXPECT_EQ(completions.size(), 1u);
     loop.runUntilIdle();
     EXPECT_EQ(completions.size(), 2u);
@@ -125,9 +126,8 @@ TEST_F(AnimationTest, ExplicitAnimationsKeepTheirKeysUntilRemoved) {
     layer->addAnimation(spin, "rotationAnimation");
 
     // A group of two stroke animations, kept after it ends.
-    auto group = ui::Animation::group({ui::Animation::basic("strokeStart", -1.0, 1.0, 1.2),
-                                       ui::Animation::basic("strokeEnd", 0.0, 1.0, 1.2)},
-                                      1.2);
+    auto group = ui::Animation::group(
+        {ui::Animation::basic("strokeStart", -1.0, 1.0, 1.2), ui::Animation::basic("strokeEnd", 0.0, 1.0, 1.2)}, 1.2);
     group.removedOnCompletion = false;
     group.fillMode = ui::FillMode::Both;
     group.didStop = [&](bool finished) { events.push_back(finished ? "group finished" : "group removed"); };

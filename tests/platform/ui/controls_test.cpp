@@ -58,7 +58,12 @@ TEST_F(ControlsTest, ButtonStatesFallBackToNormal) {
     b->setTitleColor(ui::Color::fromHex("#050505"), ui::StateSelected);
     b->setTitleColor(ui::Color::gray(), ui::StateHighlighted);
 
-    struct Case { bool selected, highlighted, enabled; std::shared_ptr<ui::Image> image; std::string title; ui::Color color; };
+    struct Case {
+        bool selected, highlighted, enabled;
+        std::shared_ptr<ui::Image> image;
+        std::string title;
+        ui::Color color;
+    };
     const Case cases[] = {
         {false, false, true, play, "立即预约", ui::Color::white()},
         {true, false, true, pause, "取消预约", ui::Color::fromHex("#050505")},
@@ -596,7 +601,7 @@ TEST_F(ControlsTest, StretchablePicturesKeepTheirCorners) {
     auto img = ui::renderImage(*button, 1);
     EXPECT_EQ(img->pixelAt(1, 1), ui::Color::red());
     EXPECT_EQ(img->pixelAt(38, 18), ui::Color::red());
-    EXPECT_EQ(img->pixelAt(20, 1), ui::Color::red());  // the edge stays 2 points thick
+    EXPECT_EQ(img->pixelAt(20, 1), ui::Color::red());   // the edge stays 2 points thick
     EXPECT_EQ(img->pixelAt(20, 10), ui::Color::blue()); // the middle stretches
     EXPECT_EQ(img->pixelAt(3, 10), ui::Color::blue());
 }

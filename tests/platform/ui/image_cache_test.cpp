@@ -217,7 +217,8 @@ TEST_F(ImageCacheTest, PicturesBeyondTheBoundsAreRefusedAndNeverKept) {
     // 64 KB that declare one pixel and inflate to 64 MiB: the decoder would take all of it.
     pictures.serve("/inflates.png", pngOfZeros(1, 1, 8, 0, false, size_t(64) << 20));
     // A download past 16 MiB stops there, whatever it holds.
-    pictures.serve("/long.png", ui::Image::solid(ui::Color::gray(), {4, 4})->pngData() + std::string(16 << 20, '\0'));
+    pictures.serve("/long.png", ui::Image::solid(ui::Color::gray(), {4, 4})->pngData() +
+                                    std::string(ui::ImageCache::kMaxFileBytes, '\0'));
     auto placeholder = ui::Image::solid(ui::Color::gray(), {10, 10});
     struct Case {
         std::string path;
@@ -228,7 +229,7 @@ TEST_F(ImageCacheTest, PicturesBeyondTheBoundsAreRefusedAndNeverKept) {
         {"/wide.png", "4097x2 pixels"},
         {"/tall.gif", "2x4097 pixels"},
         {"/inflates.png", "inflates past the 2 bytes its 1x1 pixels take"},
-        {"/long.png", "16 MiB"},
+        {"/long.png", rt::byteBoundText(ui::ImageCache::kMaxFileBytes)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -311,7 +312,8 @@ TEST_F(ImageCacheTest, AKeptFileThatGivesNoPictureIsDeleted) {
         {"a header declaring 20000x20000", pngDeclaring(20000, 20000)},
         {"a PNG of one pixel whose data inflates to 64 MiB", pngOfZeros(1, 1, 8, 0, false, size_t(64) << 20)},
         {"bytes that are no picture", "garbage\x01\x02"},
-        {"a file past 16 MiB", ui::Image::solid(ui::Color::red(), {4, 4})->pngData() + std::string(17 << 20, '\0')},
+        {"a file past the bound",
+         ui::Image::solid(ui::Color::red(), {4, 4})->pngData() + std::string(ui::ImageCache::kMaxFileBytes, '\0')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -86,7 +86,8 @@ TEST_F(RenderTest, ASmallScreenWithChineseAndLatinTextAPictureAndABorderedButton
     });
 
     auto body = std::make_shared<ui::Label>();
-    ui::AttributedString text("您预约的《新闻联播》即将播放，请准时收看。", {ui::Font::systemFont(15), ui::Color::fromHex("#333333")});
+    ui::AttributedString text("您预约的《新闻联播》即将播放，请准时收看。",
+                              {ui::Font::systemFont(15), ui::Color::fromHex("#333333")});
     text.append(" Live at 19:00", {ui::Font::boldSystemFont(15), blue});
     body->setAttributedText(text);
     body->setNumberOfLines(0);
@@ -182,9 +183,9 @@ TEST_F(RenderTest, CornersClippingOpacityAndTheVideoFrame) {
 
     ASSERT_EQ(img->pixelWidth(), 100);
     EXPECT_TRUE(near(img->pixelAt(50, 20), ui::Color::red()));
-    EXPECT_TRUE(near(img->pixelAt(11, 11), ui::Color::white()));  // the rounded corner is cut away
-    EXPECT_TRUE(near(img->pixelAt(80, 80), ui::Color::blue()));   // the subview inside the card
-    EXPECT_TRUE(near(img->pixelAt(95, 95), ui::Color::white()));  // and clipped outside it
+    EXPECT_TRUE(near(img->pixelAt(11, 11), ui::Color::white())); // the rounded corner is cut away
+    EXPECT_TRUE(near(img->pixelAt(80, 80), ui::Color::blue()));  // the subview inside the card
+    EXPECT_TRUE(near(img->pixelAt(95, 95), ui::Color::white())); // and clipped outside it
     EXPECT_TRUE(near(img->pixelAt(5, 95), ui::Color::white(0.5), 0.03));
     EXPECT_TRUE(near(img->pixelAt(2, 110), ui::Color::green(), 0.1));
     EXPECT_TRUE(near(img->pixelAt(17, 110), ui::Color::blue(), 0.1));

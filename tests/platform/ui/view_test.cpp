@@ -26,10 +26,15 @@ protected:
 // Records every hook in order so tests can check who was told what.
 class HookView : public ui::View {
 public:
-    HookView(std::string name, std::vector<std::string>* log) : ui::View(ui::Rect{0, 0, 10, 10}), name(std::move(name)), log(log) {}
-    void willMoveToSuperview(ui::View* s) override { log->push_back(name + (s ? ".willMoveToSuperview" : ".willMoveToNoSuperview")); }
+    HookView(std::string name, std::vector<std::string>* log)
+        : ui::View(ui::Rect{0, 0, 10, 10}), name(std::move(name)), log(log) {}
+    void willMoveToSuperview(ui::View* s) override {
+        log->push_back(name + (s ? ".willMoveToSuperview" : ".willMoveToNoSuperview"));
+    }
     void didMoveToSuperview() override { log->push_back(name + ".didMoveToSuperview"); }
-    void willMoveToWindow(ui::Window* w) override { log->push_back(name + (w ? ".willMoveToWindow" : ".willMoveToNoWindow")); }
+    void willMoveToWindow(ui::Window* w) override {
+        log->push_back(name + (w ? ".willMoveToWindow" : ".willMoveToNoWindow"));
+    }
     void didMoveToWindow() override { log->push_back(name + (window() ? ".didMoveToWindow" : ".didLeaveWindow")); }
     void layoutSubviews() override { log->push_back(name + ".layout"); }
     std::string name;
@@ -37,7 +42,10 @@ public:
 };
 
 TEST_F(ViewTest, ColorsFromHexText) {
-    struct Case { const char* text; std::optional<ui::Color> expected; };
+    struct Case {
+        const char* text;
+        std::optional<ui::Color> expected;
+    };
     const Case cases[] = {
         {"#2f90e6", ui::Color::rgb255(0x2f, 0x90, 0xe6)},
         {"2F90E6", ui::Color::rgb255(0x2f, 0x90, 0xe6)},
@@ -191,7 +199,10 @@ TEST_F(ViewTest, GeometryAndConversions) {
 
 TEST_F(ViewTest, AutoresizingFollowsTheSuperviewSize) {
     auto parent = std::make_shared<ui::View>(ui::Rect{0, 0, 100, 100});
-    struct Case { unsigned mask; ui::Rect expected; };
+    struct Case {
+        unsigned mask;
+        ui::Rect expected;
+    };
     const Case cases[] = {
         {ui::AutoresizingNone, {10, 10, 20, 20}},
         {ui::FlexibleWidth | ui::FlexibleHeight, {10, 10, 120, 70}},

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Every bound the platform holds outside input to (replies, pages, pictures, streams, files read back), each with
+// its unit in its name and the reason it is what it is. A bound that follows from another is written from it.
+namespace rt {
+
+constexpr size_t kKiB = size_t(1) << 10;
+constexpr size_t kMiB = size_t(1) << 20;
+
+// HTTP. A reply body fetched by a task unless its request says less: pictures and pages stay within it; the
+// application server's replies are held to less.
+constexpr size_t kMaxHttpBodyBytes = 16 * kMiB;
+// What the platform's server takes of a request unless its owner says otherwise (answered 413 and 431).
+constexpr size_t kMaxServedRequestBodyBytes = 8 * kMiB;
+constexpr size_t kMaxServedRequestHeadBytes = 64 * kKiB;
+// A body fetched by a server from another server, unless the fetch says otherwise.
+constexpr size_t kMaxServerFetchBodyBytes = 1 * kMiB;
+// Redirects followed for one task, and for one fetch of a server (unless the fetch says otherwise).
+constexpr long kMaxHttpRedirects = 10;
+constexpr int kMaxServerFetchRedirects = 5;
+
+// JSON text from outside (a reply, a file): deeper text is not read, so no value in the program is deeper, and
+// whatever walks a value level by level stays within its stack.
+constexpr int kMaxJsonDepthLevels = 512;
+
+// A cache file: three times the largest application reply, whatever its text grows to when written back (the
+// layer that knows the reply bound holds the two together).
+constexpr size_t kMaxCacheFileBytes = 24 * kMiB;
+
+// Pictures: the bytes of one, downloaded or on disk, and its size in pixels. The pixels are measured before
+// decoding, so a larger one costs nothing to refuse.
+constexpr size_t kMaxPictureFileBytes = kMaxHttpBodyBytes;
+constexpr int kMaxPictureSidePixels = 4096;
+constexpr int64_t kMaxPicturePixels = 16'000'000;
+// A JPEG scan costs a walk over every block of the picture however few bytes it takes, so scans, table segments
+// (Huffman and quantization together) and frames are counted as the pixels are.
+constexpr int kMaxJpegScans = 32;
+constexpr int kMaxJpegTableSegments = 64;
+constexpr int kMaxJpegFrames = 1;
+
+// Web pages: a page's own reply, whatever the application server's is.
+constexpr size_t kMaxPageBytes = kMaxHttpBodyBytes;
+// Of a longer page only this much is laid out: every box of the engine costs far more memory than the bytes it
+// came from (a 4 MiB page takes about 800 MB). A page's frames share it.
+constexpr size_t kMaxPageLaidOutBytes = 4 * kMiB;
+// Tags beyond this many are left out (their text stays): the parser may make an element of each.
+constexpr size_t kMaxPageTags = 100'000;
+// Open elements, open formatting elements and open tables: the parser and the table layout redo work for each
+// one open around the next, so deeper ones are dropped (their text stays).
+constexpr size_t kMaxPageNestingElements = 256;
+constexpr size_t kMaxPageOpenFormattingElements = 12;
+constexpr size_t kMaxPageOpenTables = 8;
+// Pictures and frames fetched for one page; the rest show as absent. The pixels kept for its pictures, in bytes.
+constexpr size_t kMaxPagePictures = 64;
+constexpr size_t kMaxPageFrames = 8;
+constexpr size_t kMaxPagePictureBytes = 96 * kMiB;
+static_assert(kMaxPagePictureBytes >= size_t(kMaxPicturePixels) * 4, "a page's pictures hold its largest picture");
+static_assert(kMaxPageLaidOutBytes <= kMaxPageBytes, "a page is laid out from no more than it fetched");
+
+// Streams: decode failures in a row after which a stream counts as broken, and packets queued ahead of the
+// clock whatever their times say.
+constexpr int kMaxStreamDecodeErrorsInARow = 50;
+constexpr size_t kMaxStreamQueuedPackets = 4096;
+
+// A byte bound as a message says it: "16 MiB" where it is whole mebibytes, else "1000 bytes".
+std::string byteBoundText(size_t bytes);
+
+} // namespace rt
