@@ -26,6 +26,8 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/WebImage.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebDocument.h"
+#include "platform/web/WebView.h"
 #include "support/TestAppServer.h"
 
 #include <benchmark/benchmark.h>
@@ -35,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -261,8 +264,8 @@ void BM_HomePageStartsFromTheLargestCacheFile(benchmark::State& state) {
                 tabs = std::make_shared<ui::TabBarController>();
                 std::vector<std::shared_ptr<ui::ViewController>> stacks;
                 for (size_t i = 0; i < 4; ++i)
-                    stacks.push_back(KuvNavigationController::create(
-                        i == 0 ? std::shared_ptr<ui::ViewController>(home) : std::make_shared<ui::ViewController>()));
+                    stacks.push_back(KuvNavigationController::create(i == 0 ? std::shared_ptr<ui::ViewController>(home)
+                                                                            : std::make_shared<ui::ViewController>()));
                 tabs->setViewControllers(stacks);
                 ground.window->setRootViewController(tabs);
                 tabs->setSelectedIndex(0);
@@ -329,5 +332,107 @@ void BM_BannerTakesTheLargestSquarePicture(benchmark::State& state) {
 BENCHMARK(BM_BannerTakesTheLargestSquarePicture)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+// Web pages a page server may send, each shown in a web view with its pictures and frames: the most memory the
+// process held while showing it (VmHWM, reset before each case) above what it held before, against the goal of
+// 512 MiB above the program's own use.
+namespace hostile_pages {
+
+constexpr double kPageGoalMb = 512;
+
+double statusMb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string name = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(name, 0) == 0)
+            return std::strtod(line.c_str() + name.size(), nullptr) / 1024;
+    return 0;
+}
+
+std::string words(size_t bytes) {
+    std::string s;
+    s.reserve(bytes + 2);
+    while (s.size() + 2 <= bytes)
+        s += "a ";
+    return s;
+}
+
+std::string spanTable() {
+    std::string s = "<html><body><table>";
+    for (int r = 0; r < 200; ++r) {
+        s += "<tr>";
+        for (int c = 0; c < 50; ++c)
+            s += "<td colspan=65534 rowspan=65534>x</td>";
+        s += "</tr>";
+    }
+    return s + "</table></body></html>";
+}
+
+std::string paragraphs(size_t bytes) {
+    std::string s = "<html><body>";
+    for (int i = 0; s.size() < bytes; ++i)
+        s += "<p>Paragraph " + std::to_string(i) + ": 看直播 the quick brown fox jumps over the lazy dog, " +
+             "<b>bold</b> and <a href='/x'>a link</a> &amp; more.</p>\n";
+    return s + "</body></html>";
+}
+
+// kind 0: 4 MiB of one-letter words; 1: the same after a picture without a size that comes late; 2: 1 MiB of
+// them, the late picture and a frame of 4 MiB of them; 3: 200 rows of 50 cells spanning 65534 each (380 KB);
+// 4: an ordinary page of 1 MB.
+void BM_WebPagePeakMemory(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const std::string frame = "<html><body><p>" + words(size_t(4) << 20) + "</p></body></html>";
+    const std::string picture = photoPng(600, 400);
+    const std::string page = kind == 0   ? "<html><body><p>" + words(size_t(4) << 20) + "</p></body></html>"
+                             : kind == 1 ? "<html><body><img src='late.png'><p>" + words(size_t(4) << 20) + "</p>"
+                             : kind == 2 ? "<html><body><img src='late.png'><iframe src='frame.html'></iframe><p>" +
+                                               words(size_t(1) << 20) + "</p>"
+                             : kind == 3 ? spanTable()
+                                         : paragraphs(size_t(1) << 20);
+    const char* what[] = {"4 MiB of one-letter words", "the same, and a picture without a size that comes late",
+                          "1 MiB of them, the late picture and a frame of 4 MiB",
+                          "a table of 200x50 cells spanning 65534", "an ordinary page of 1 MB"};
+    for (auto _ : state) {
+        Ground ground;
+        net::HttpServer host;
+        host.setHandler([&](const net::HttpRequest& req, std::shared_ptr<net::HttpResponder> out) {
+            if (req.path == "/late.png") {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                out->respond(200, {{"Content-Type", "image/png"}}, picture);
+            } else {
+                out->respond(200, {{"Content-Type", "text/html"}}, frame);
+            }
+        });
+        host.start();
+        const std::string base = "http://127.0.0.1:" + std::to_string(host.port()) + "/";
+        rt::GlobalQueue::instance().waitIdle(30);
+        const double own = statusMb("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        auto view = std::make_shared<web::WebView>(ground.window->bounds());
+        ground.window->addSubview(view);
+        const size_t pictures = kind == 1 || kind == 2 ? 1 : 0;
+        auto figures = ground.runUntil(
+            [&] {
+                return !view->isLoading() && !view->isLayingOut() &&
+                       view->fetched().images.size() + view->fetched().failed.size() >= pictures;
+            },
+            [&] { view->loadHTMLString(page, base); });
+        const double peak = statusMb("VmHWM") - own;
+        state.counters["peak_mb"] = peak;
+        state.counters["goal_mb"] = kPageGoalMb;
+        std::printf("%-58s peak %6.0f MB above the program's own %4.0f MB against the %3.0f MB goal: %s (shown "
+                    "in %.1f s, longest stall %.0f ms)\n",
+                    (std::string("web page, ") + what[kind] + ":").c_str(), peak, own, kPageGoalMb,
+                    peak < kPageGoalMb ? "within" : "OVER", figures.second / 1000, figures.first);
+        std::fflush(stdout);
+        view->removeFromSuperview();
+        view.reset();
+        host.stop();
+    }
+}
+BENCHMARK(BM_WebPagePeakMemory)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace hostile_pages
 
 BENCHMARK_MAIN();

@@ -6,14 +6,15 @@
 #include "platform/net/HttpServer.h"
 #include "platform/rt/Json.h"
 #include "platform/store/KeyedArchive.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageCache.h"
 #include "support/ConsoleText.h"
 #include "support/PictureBytes.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -72,9 +74,9 @@ protected:
     std::unique_ptr<OmbratvProcess> start(const std::string& console, const fs::path& shot = {}, double after = 0,
                                           const std::vector<std::string>& touches = {}) {
         const std::string home = dir.string(), cache = (dir / "cache").string();
-        std::vector<std::string> args = {"--data-dir",      data().string(), "--app-server",
-                                         "127.0.0.1:" + std::to_string(server.port()),
-                                         "--stream-server", "127.0.0.1:9",   "--headless"};
+        std::vector<std::string> args = {
+            "--data-dir",      data().string(), "--app-server", "127.0.0.1:" + std::to_string(server.port()),
+            "--stream-server", "127.0.0.1:9",   "--headless"};
         if (!shot.empty())
             args.insert(args.end(), {"--screenshot", shot.string(), "--after", std::to_string(after)});
         args.insert(args.end(), touches.begin(), touches.end());
@@ -104,7 +106,8 @@ TEST_F(OmbratvHostileTest, BombBannerPicturesAndDeepRepliesAreRefusedInOneLineAn
     bodies["/wide.gif"] = gifOf(4097, 4097);
     const std::string bomb = pictureUrl("/bomb.png"), wide = pictureUrl("/wide.gif");
     auto banner = [](const std::string& picture) {
-        return rt::Json{{"slide_title", "周末体育大放送"}, {"slide_type", 1}, {"channel_id", 12}, {"slide_picture", picture}};
+        return rt::Json{
+            {"slide_title", "周末体育大放送"}, {"slide_type", 1}, {"channel_id", 12}, {"slide_picture", picture}};
     };
     server.setReply("index", {{"code", 0}, {"msg", ""}, {"data", {{"slide", {banner(bomb), banner(wide)}}}}});
     // The remote configuration, 600 levels deep: asked at every start.
@@ -222,6 +225,80 @@ TEST_F(OmbratvHostileTest, AStopWhileALargePageIsLaidOutEndsTheRunCleanlyAndKeep
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->params.value("user_id", rt::Json()), rt::Json(99)) << asked->params.dump();
     EXPECT_TRUE(linesWith(second->console(), "unreadable").empty()) << second->console();
+}
+
+// The most memory the process has held so far, in MiB.
+double peakMiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024;
+    return 0;
+}
+
+// A banner opens a page of millions of one-letter words, with a picture that has no size of its own (its arrival
+// lays the page out again) and a frame of millions more: the run holds no more than a bound above the same run
+// with a small page, says in one line each what it cut and what frame it left out, and the next start is as good.
+TEST_F(OmbratvHostileTest, AHostilePageBehindABannerStaysWithinItsMemoryAndSaysWhatItCut) {
+    auto words = [](size_t bytes) {
+        std::string s;
+        s.reserve(bytes);
+        while (s.size() + 2 <= bytes)
+            s += "a ";
+        return s;
+    };
+    bodies["/words.html"] = "<html><body><img src='/tall.png'><iframe src='/frame.html'></iframe><p>" +
+                            words(size_t(4) << 20) + "</p></body></html>";
+    bodies["/frame.html"] = "<html><body><p>" + words(size_t(4) << 20) + "</p></body></html>";
+    bodies["/small.html"] = "<html><body><img src='/tall.png'><p>a small page</p></body></html>";
+    bodies["/tall.png"] = ui::Image::solid(ui::Color::rgb(0.2, 0.5, 0.8), {300, 900})->pngData();
+    auto bannerTo = [&](const std::string& page) {
+        server.setReply("index", {{"code", 0},
+                                  {"msg", ""},
+                                  {"data",
+                                   {{"slide",
+                                     {{{"slide_title", "页面"},
+                                       {"slide_type", 3},
+                                       {"slide_link", pictureUrl(page)},
+                                       {"slide_picture", ""}}}}}}});
+    };
+    const std::string cut = "boxes (words, spaces and tags): only its start is laid out";
+    const std::string frameLeft = "the frame at " + pictureUrl("/frame.html") + " is not laid out";
+    // Shows the page behind the banner until the process has done with it; its peak memory.
+    auto show = [&](const std::string& page, const std::string& console, const std::string& line) {
+        const int pictureHits = hitsOn("/tall.png");
+        auto run = start(console, {}, 0, {"--tap", "187,150@2.5"});
+        EXPECT_TRUE(run->waitFor(
+            [&] {
+                return hitsOn("/tall.png") > pictureHits && (line.empty() || !linesWith(run->console(), line).empty());
+            },
+            std::chrono::seconds(180)))
+            << run->console();
+        // Done once a second passes with little work (laying out takes all of one).
+        double before = -1, now = cpuSeconds(run->pid());
+        for (int i = 0; i < 120 && run->running() && now - before > 0.3; ++i, now = cpuSeconds(run->pid())) {
+            before = now;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        const double peak = peakMiB(run->pid());
+        EXPECT_TRUE(run->running()) << run->console();
+        EXPECT_EQ(run->stop(), 0) << run->console();
+        const std::string said = run->console();
+        EXPECT_EQ(linesWith(said, "AppLauncher::run: stopped").size(), 1u) << said;
+        EXPECT_EQ(hitsOn(page) > 0, true);
+        return std::make_pair(peak, said);
+    };
+    bannerTo("/small.html");
+    const double own = show("/small.html", "small.txt", "").first;
+    bannerTo("/words.html");
+    for (const char* console : {"first.txt", "second.txt"}) {
+        SCOPED_TRACE(console);
+        auto [peak, said] = show("/words.html", console, frameLeft);
+        EXPECT_LE(peak, own + 512) << "the page took " << peak - own << " MiB";
+        EXPECT_EQ(linesWith(said, cut).size(), 1u) << said;
+        EXPECT_EQ(linesWith(said, frameLeft).size(), 1u) << said;
+    }
 }
 
 } // namespace
