@@ -32,6 +32,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -377,9 +379,9 @@ std::string paragraphs(size_t bytes) {
     return s + "</body></html>";
 }
 
-// kind 0: 4 MiB of one-letter words; 1: the same after a picture without a size that comes late; 2: 1 MiB of
-// them, the late picture and a frame of 4 MiB of them; 3: 200 rows of 50 cells spanning 65534 each (380 KB);
-// 4: an ordinary page of 1 MB.
+// kind 0: 4 MiB of one-letter words; 1: the same after a picture without a size that comes late; 2: 512 KiB of
+// them (half the boxes a page may make), the late picture and a frame of 4 MiB of them (the other half); 3: 200 rows of
+// 50 cells spanning 65534 each (380 KB); 4: an ordinary page of 1 MB.
 void BM_WebPagePeakMemory(benchmark::State& state) {
     const int kind = int(state.range(0));
     const std::string frame = "<html><body><p>" + words(size_t(4) << 20) + "</p></body></html>";
@@ -387,11 +389,11 @@ void BM_WebPagePeakMemory(benchmark::State& state) {
     const std::string page = kind == 0   ? "<html><body><p>" + words(size_t(4) << 20) + "</p></body></html>"
                              : kind == 1 ? "<html><body><img src='late.png'><p>" + words(size_t(4) << 20) + "</p>"
                              : kind == 2 ? "<html><body><img src='late.png'><iframe src='frame.html'></iframe><p>" +
-                                               words(size_t(1) << 20) + "</p>"
+                                               words(size_t(512) << 10) + "</p>"
                              : kind == 3 ? spanTable()
                                          : paragraphs(size_t(1) << 20);
     const char* what[] = {"4 MiB of one-letter words", "the same, and a picture without a size that comes late",
-                          "1 MiB of them, the late picture and a frame of 4 MiB",
+                          "512 KiB of them, the late picture and a frame of 4 MiB",
                           "a table of 200x50 cells spanning 65534", "an ordinary page of 1 MB"};
     for (auto _ : state) {
         Ground ground;
@@ -407,6 +409,7 @@ void BM_WebPagePeakMemory(benchmark::State& state) {
         host.start();
         const std::string base = "http://127.0.0.1:" + std::to_string(host.port()) + "/";
         rt::GlobalQueue::instance().waitIdle(30);
+        malloc_trim(0); // what earlier cases freed, given back, so it is not counted as this one's own
         const double own = statusMb("VmRSS");
         std::ofstream("/proc/self/clear_refs") << "5";
         auto view = std::make_shared<web::WebView>(ground.window->bounds());

@@ -301,8 +301,8 @@ void BM_TextOnlyPage(benchmark::State& state) {
 } // namespace
 
 // A large page replaced by a small one, then its view freed: the longest the main loop is held meanwhile, while
-// the large page's document (and its frame's) is freed. kind 0: 4 MiB of one-letter words; kind 1: 1 MiB of them
-// with a frame of 4 MiB more, from a loopback server.
+// the large page's document (and its frame's) is freed. kind 0: 4 MiB of one-letter words; kind 1: 512 KiB of them
+// with a frame of 4 MiB more, from a loopback server (the two share the boxes a page may make).
 namespace replaced {
 
 std::string words(size_t bytes) {
@@ -347,8 +347,8 @@ void BM_WebPageFreed(benchmark::State& state) {
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
     const std::string page = kind == 0 ? "<html><body><p>" + words(size_t(4) << 20) + "</p></body></html>"
                                        : "<html><body><iframe src='frame.html' width=300 height=300></iframe><p>" +
-                                             words(size_t(1) << 20) + "</p></body></html>";
-    const std::string what = kind == 0 ? "4 MiB of one-letter words" : "1 MiB of them and a frame of 4 MiB";
+                                             words(size_t(512) << 10) + "</p></body></html>";
+    const std::string what = kind == 0 ? "4 MiB of one-letter words" : "512 KiB of them and a frame of 4 MiB";
     double replacedMs = 0, freedMs = 0;
     for (auto _ : state) {
         auto window = std::make_shared<ui::Window>();

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -265,15 +266,18 @@ TEST_F(OmbratvHostileTest, AHostilePageBehindABannerStaysWithinItsMemoryAndSaysW
     };
     const std::string cut = "boxes (words, spaces and tags): only its start is laid out";
     const std::string frameLeft = "the frame at " + pictureUrl("/frame.html") + " is not laid out";
-    // Shows the page behind the banner until the process has done with it; its peak memory.
-    auto show = [&](const std::string& page, const std::string& console, const std::string& line) {
-        const int pictureHits = hitsOn("/tall.png");
+    // The address sanitizer of a test build keeps what is freed for a while, which the program does not: the runs
+    // measured here free at once.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string kept = sanitizer ? sanitizer : "";
+    ::setenv("ASAN_OPTIONS",
+             (kept + (kept.empty() ? "" : ":") + "quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(), 1);
+    // Shows the page behind the banner until the process has done with it (its picture, once fetched, comes from
+    // the cache); its peak memory.
+    auto show = [&](const std::string& page, const std::string& console,
+                    const std::function<bool(const std::string&)>& shown) {
         auto run = start(console, {}, 0, {"--tap", "187,150@2.5"});
-        EXPECT_TRUE(run->waitFor(
-            [&] {
-                return hitsOn("/tall.png") > pictureHits && (line.empty() || !linesWith(run->console(), line).empty());
-            },
-            std::chrono::seconds(180)))
+        EXPECT_TRUE(run->waitFor([&] { return hitsOn(page) > 0 && shown(run->console()); }, std::chrono::seconds(180)))
             << run->console();
         // Done once a second passes with little work (laying out takes all of one).
         double before = -1, now = cpuSeconds(run->pid());
@@ -290,15 +294,21 @@ TEST_F(OmbratvHostileTest, AHostilePageBehindABannerStaysWithinItsMemoryAndSaysW
         return std::make_pair(peak, said);
     };
     bannerTo("/small.html");
-    const double own = show("/small.html", "small.txt", "").first;
+    const double own =
+        show("/small.html", "small.txt", [&](const std::string&) { return hitsOn("/tall.png") > 0; }).first;
     bannerTo("/words.html");
     for (const char* console : {"first.txt", "second.txt"}) {
         SCOPED_TRACE(console);
-        auto [peak, said] = show("/words.html", console, frameLeft);
+        auto [peak, said] =
+            show("/words.html", console, [&](const std::string& said) { return !linesWith(said, frameLeft).empty(); });
         EXPECT_LE(peak, own + 512) << "the page took " << peak - own << " MiB";
         EXPECT_EQ(linesWith(said, cut).size(), 1u) << said;
         EXPECT_EQ(linesWith(said, frameLeft).size(), 1u) << said;
     }
+    if (sanitizer)
+        ::setenv("ASAN_OPTIONS", kept.c_str(), 1);
+    else
+        ::unsetenv("ASAN_OPTIONS");
 }
 
 } // namespace

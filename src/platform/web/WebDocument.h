@@ -44,9 +44,9 @@ public:
     // Tags of a page beyond this many are left out (their text stays): the parser may make an element of each.
     static constexpr size_t kMaxTags = 100'000;
     // Boxes the engine makes of a page and its frames together at most (an element of each tag and comment, a
-    // box of each word, space and character a line may break after); the rest of the page is cut. Each box
-    // costs about 250 bytes laid out, so the boxes of the worst page take well under 512 MiB, and an ordinary
-    // page of 1 MB (about 400,000 boxes) stays whole.
+    // box of each word, space and character a line may break after); the rest of the page is cut. A box costs
+    // about 350 bytes at the height of its layout, so the boxes of the worst page and its frames take well under
+    // 512 MiB, and an ordinary page of 1 MB (about 400,000 boxes) stays whole.
     static constexpr size_t kMaxBoxes = 1'000'000;
     // Slots of the grids of a page's tables together (rows times the widest row's columns, spans counted), each
     // four also taking a box. The rows and cells past them are left out, their text stays.

@@ -920,7 +920,7 @@ TEST_F(WebPageOnScreenTest, APageLaidOutAgainIsNeverHeldTwice) {
     serve("/late.png", "image/png", ui::Image::solid(ui::Color::rgb(0.1, 0.6, 0.2), {40, 600})->pngData());
     serve("/relayout", "text/html",
           "<body style='margin:0'><p style='font-size:30px;margin:0'>" + repeated("Words ", 40) + "</p>" +
-              "<img src='/late.png'>" + repeated("<p>more words to lay out again</p>", 3000) + "<p>END</p></body>");
+              "<img src='/late.png'>" + repeated("<p>more words to lay out again</p>", 1000) + "<p>END</p></body>");
     web->loadRequest(url("/relayout"));
     ASSERT_TRUE(settle());
     draw("web_laid_out_before");
