@@ -28,6 +28,7 @@
 #include "platform/ui/Window.h"
 #include "platform/web/WebDocument.h"
 #include "platform/web/WebView.h"
+#include "support/PageBytes.h"
 #include "support/TestAppServer.h"
 
 #include <benchmark/benchmark.h>
@@ -352,24 +353,7 @@ double statusMb(const char* field) {
     return 0;
 }
 
-std::string words(size_t bytes) {
-    std::string s;
-    s.reserve(bytes + 2);
-    while (s.size() + 2 <= bytes)
-        s += "a ";
-    return s;
-}
-
-std::string spanTable() {
-    std::string s = "<html><body><table>";
-    for (int r = 0; r < 200; ++r) {
-        s += "<tr>";
-        for (int c = 0; c < 50; ++c)
-            s += "<td colspan=65534 rowspan=65534>x</td>";
-        s += "</tr>";
-    }
-    return s + "</table></body></html>";
-}
+using page_bytes::oneLetterWords;
 
 std::string paragraphs(size_t bytes) {
     std::string s = "<html><body>";
@@ -384,13 +368,14 @@ std::string paragraphs(size_t bytes) {
 // 50 cells spanning 65534 each (380 KB); 4: an ordinary page of 1 MB.
 void BM_WebPagePeakMemory(benchmark::State& state) {
     const int kind = int(state.range(0));
-    const std::string frame = "<html><body><p>" + words(size_t(4) << 20) + "</p></body></html>";
+    const std::string frame = "<html><body><p>" + oneLetterWords(size_t(4) << 20) + "</p></body></html>";
     const std::string picture = photoPng(600, 400);
-    const std::string page = kind == 0   ? "<html><body><p>" + words(size_t(4) << 20) + "</p></body></html>"
-                             : kind == 1 ? "<html><body><img src='late.png'><p>" + words(size_t(4) << 20) + "</p>"
+    const std::string page = kind == 0 ? "<html><body><p>" + oneLetterWords(size_t(4) << 20) + "</p></body></html>"
+                             : kind == 1
+                                 ? "<html><body><img src='late.png'><p>" + oneLetterWords(size_t(4) << 20) + "</p>"
                              : kind == 2 ? "<html><body><img src='late.png'><iframe src='frame.html'></iframe><p>" +
-                                               words(size_t(512) << 10) + "</p>"
-                             : kind == 3 ? spanTable()
+                                               oneLetterWords(size_t(512) << 10) + "</p>"
+                             : kind == 3 ? page_bytes::spanTable()
                                          : paragraphs(size_t(1) << 20);
     const char* what[] = {"4 MiB of one-letter words", "the same, and a picture without a size that comes late",
                           "512 KiB of them, the late picture and a frame of 4 MiB",

@@ -18,6 +18,8 @@
 #include "platform/web/WebDocument.h"
 #include "platform/web/WebView.h"
 
+#include "support/PageBytes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -305,13 +307,7 @@ void BM_TextOnlyPage(benchmark::State& state) {
 // with a frame of 4 MiB more, from a loopback server (the two share the boxes a page may make).
 namespace replaced {
 
-std::string words(size_t bytes) {
-    std::string page;
-    page.reserve(bytes + 64);
-    while (page.size() + 2 <= bytes)
-        page += "a ";
-    return page;
-}
+using page_bytes::oneLetterWords;
 
 // Runs the main loop until done() holds (checked every 10 ms) or 600 s pass; the longest gap between two beats of
 // a 5 ms heartbeat, in ms.
@@ -335,7 +331,7 @@ void BM_WebPageFreed(benchmark::State& state) {
     rt::MainLoop::instance().reset();
     ui::Screen::reset();
     const int kind = int(state.range(0));
-    const std::string frame = "<html><body><p>" + words(size_t(4) << 20) + "</p></body></html>";
+    const std::string frame = "<html><body><p>" + oneLetterWords(size_t(4) << 20) + "</p></body></html>";
     net::HttpServer server;
     server.setHandler([&frame](const net::HttpRequest&, std::shared_ptr<net::HttpResponder> out) {
         out->respond(200, {{"Content-Type", "text/html"}}, frame);
@@ -345,9 +341,9 @@ void BM_WebPageFreed(benchmark::State& state) {
         return;
     }
     const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
-    const std::string page = kind == 0 ? "<html><body><p>" + words(size_t(4) << 20) + "</p></body></html>"
+    const std::string page = kind == 0 ? "<html><body><p>" + oneLetterWords(size_t(4) << 20) + "</p></body></html>"
                                        : "<html><body><iframe src='frame.html' width=300 height=300></iframe><p>" +
-                                             words(size_t(512) << 10) + "</p></body></html>";
+                                             oneLetterWords(size_t(512) << 10) + "</p></body></html>";
     const std::string what = kind == 0 ? "4 MiB of one-letter words" : "512 KiB of them and a frame of 4 MiB";
     double replacedMs = 0, freedMs = 0;
     for (auto _ : state) {

@@ -9,6 +9,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageCache.h"
 #include "support/ConsoleText.h"
+#include "support/PageBytes.h"
 #include "support/PictureBytes.h"
 
 #include <gtest/gtest.h>
@@ -242,16 +243,10 @@ double peakMiB(pid_t pid) {
 // lays the page out again) and a frame of millions more: the run holds no more than a bound above the same run
 // with a small page, says in one line each what it cut and what frame it left out, and the next start is as good.
 TEST_F(OmbratvHostileTest, AHostilePageBehindABannerStaysWithinItsMemoryAndSaysWhatItCut) {
-    auto words = [](size_t bytes) {
-        std::string s;
-        s.reserve(bytes);
-        while (s.size() + 2 <= bytes)
-            s += "a ";
-        return s;
-    };
+    using page_bytes::oneLetterWords;
     bodies["/words.html"] = "<html><body><img src='/tall.png'><iframe src='/frame.html'></iframe><p>" +
-                            words(size_t(4) << 20) + "</p></body></html>";
-    bodies["/frame.html"] = "<html><body><p>" + words(size_t(4) << 20) + "</p></body></html>";
+                            oneLetterWords(size_t(4) << 20) + "</p></body></html>";
+    bodies["/frame.html"] = "<html><body><p>" + oneLetterWords(size_t(4) << 20) + "</p></body></html>";
     bodies["/small.html"] = "<html><body><img src='/tall.png'><p>a small page</p></body></html>";
     bodies["/tall.png"] = ui::Image::solid(ui::Color::rgb(0.2, 0.5, 0.8), {300, 900})->pngData();
     auto bannerTo = [&](const std::string& page) {

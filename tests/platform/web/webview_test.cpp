@@ -1,4 +1,5 @@
 #include "support/AppTestEnvironment.h"
+#include "support/PageBytes.h"
 
 #include "platform/net/HttpServer.h"
 #include "platform/net/HttpTask.h"
@@ -888,10 +889,7 @@ TEST(WebDocumentTest, TableSpansAreClampedAndTheGridIsBounded) {
         size_t slots; // exactly, or at most the bound when 0
         std::string textHas;
     } cases[] = {
-        {"200 rows of 50 cells spanning 65534 each",
-         "<table>" + repeated("<tr>" + repeated("<td colspan=65534 rowspan=65534>c</td>", 50) + "</tr>", 200) +
-             "</table><p>END</p>",
-         0, "c c c"},
+        {"200 rows of 50 cells spanning 65534 each", page_bytes::spanTable() + "<p>END</p>", 0, "x x x"},
         {"a table of wide cells, many times", repeated("<table><td colspan=1000>x</table>", 3000) + "<p>END</p>", 0,
          "x\nx\nx"},
         {"cells spanning down into rows of cells",

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Web pages made to cost a layout engine what their bytes do not show: every byte a box of its own, or table cells
+// whose spans make a grid of billions of slots.
+namespace page_bytes {
+
+// "a a a ...", about `bytes` long: a word and a space for every two bytes.
+inline std::string oneLetterWords(size_t bytes) {
+    std::string s;
+    s.reserve(bytes + 2);
+    while (s.size() + 2 <= bytes)
+        s += "a ";
+    return s;
+}
+
+// 200 rows of 50 cells, each spanning 65534 columns and rows (380 KB).
+inline std::string spanTable() {
+    std::string s = "<html><body><table>";
+    for (int r = 0; r < 200; ++r) {
+        s += "<tr>";
+        for (int c = 0; c < 50; ++c)
+            s += "<td colspan=65534 rowspan=65534>x</td>";
+        s += "</tr>";
+    }
+    return s + "</table></body></html>";
+}
+
+} // namespace page_bytes
