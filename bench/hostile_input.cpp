@@ -355,14 +355,6 @@ double statusMb(const char* field) {
 
 using page_bytes::oneLetterWords;
 
-std::string paragraphs(size_t bytes) {
-    std::string s = "<html><body>";
-    for (int i = 0; s.size() < bytes; ++i)
-        s += "<p>Paragraph " + std::to_string(i) + ": 看直播 the quick brown fox jumps over the lazy dog, " +
-             "<b>bold</b> and <a href='/x'>a link</a> &amp; more.</p>\n";
-    return s + "</body></html>";
-}
-
 // kind 0: 4 MiB of one-letter words; 1: the same after a picture without a size that comes late; 2: 512 KiB of
 // them (half the boxes a page may make), the late picture and a frame of 4 MiB of them (the other half); 3: 200 rows of
 // 50 cells spanning 65534 each (380 KB); 4: an ordinary page of 1 MB.
@@ -376,7 +368,7 @@ void BM_WebPagePeakMemory(benchmark::State& state) {
                              : kind == 2 ? "<html><body><img src='late.png'><iframe src='frame.html'></iframe><p>" +
                                                oneLetterWords(size_t(512) << 10) + "</p>"
                              : kind == 3 ? page_bytes::spanTable()
-                                         : paragraphs(size_t(1) << 20);
+                                         : page_bytes::paragraphs(size_t(1) << 20);
     const char* what[] = {"4 MiB of one-letter words", "the same, and a picture without a size that comes late",
                           "512 KiB of them, the late picture and a frame of 4 MiB",
                           "a table of 200x50 cells spanning 65534", "an ordinary page of 1 MB"};

@@ -39,13 +39,7 @@ double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::string paragraphs(size_t bytes) {
-    std::string page = "<html><head><title>bench</title></head><body>";
-    for (int i = 0; page.size() < bytes; ++i)
-        page += "<p>Paragraph " + std::to_string(i) + ": 看直播 the quick brown fox jumps over the lazy dog, " +
-                "<b>bold</b> and <a href='/x'>a link</a> &amp; more.</p>\n";
-    return page + "</body></html>";
-}
+using page_bytes::paragraphs;
 
 std::string ampersands(size_t bytes) {
     return "<html><body>" + std::string(bytes, '&') + "</body></html>";

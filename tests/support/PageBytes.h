@@ -16,6 +16,15 @@ inline std::string oneLetterWords(size_t bytes) {
     return s;
 }
 
+// Paragraphs of ordinary text with a little markup, about `bytes` long.
+inline std::string paragraphs(size_t bytes) {
+    std::string page = "<html><head><title>bench</title></head><body>";
+    for (int i = 0; page.size() < bytes; ++i)
+        page += "<p>Paragraph " + std::to_string(i) + ": 看直播 the quick brown fox jumps over the lazy dog, " +
+                "<b>bold</b> and <a href='/x'>a link</a> &amp; more.</p>\n";
+    return page + "</body></html>";
+}
+
 // 200 rows of 50 cells, each spanning 65534 columns and rows (380 KB).
 inline std::string spanTable() {
     std::string s = "<html><body><table>";
