@@ -819,8 +819,8 @@ TEST(WebDocumentTest, TheProgramEndsWhileAPageIsParsedWithoutTouchingFreedMemory
 
 namespace {
 
-// A page past its boxes is cut there, its start kept; an ordinary page of 1 MB stays whole; a NUL reads as U+FFFD
-// and what follows it stays.
+// A page past its boxes is cut there, its start kept, and so are pages that share a pool of boxes (a page's frames);
+// an ordinary page of 1 MB stays whole; a NUL reads as U+FFFD and what follows it stays.
 TEST(WebDocumentTest, APageKeepsWithinItsBoxesAndANulEndsNothing) {
     using namespace std::string_literals;
     constexpr size_t kBoxes = web::WebDocument::kMaxBoxes;
@@ -828,16 +828,18 @@ TEST(WebDocumentTest, APageKeepsWithinItsBoxesAndANulEndsNothing) {
     for (int i = 0; megabyte.size() < (1u << 20); ++i)
         megabyte += "<p>Paragraph " + std::to_string(i) +
                     ": 看直播 the quick brown fox, <b>bold</b> and <a href='/x'>a " + "link</a> &amp; more.</p>\n";
+    constexpr size_t kFew = 50'000;
     struct Case {
         const char* name;
         std::string html;
         bool cut;
         std::string textHas;
+        size_t maxBoxes = kBoxes;
     } cases[] = {
         {"one-letter words", repeated("a ", kBoxes * 3 / 5) + "<p>END</p>", true, "a a a a"},
-        {"one-letter words broken by hyphens", "<p>" + repeated("a-", kBoxes * 3 / 5) + "</p><p>END</p>", true,
-         "a-a-a-a-"},
-        {"comments", "<p>start</p>" + repeated("<!>", kBoxes + 10) + "<p>END</p>", true, "start"},
+        {"one-letter words broken by hyphens", "<p>" + repeated("a-", kFew) + "</p><p>END</p>", true, "a-a-a-a-", kFew},
+        {"comments", "<p>start</p>" + repeated("<!>", kFew + 10) + "<p>END</p>", true, "start", kFew},
+        {"text of a title", "<title>" + repeated("a ", kFew) + "</title><p>END</p>", true, "", kFew},
         {"an ordinary megabyte", megabyte + "<p>END</p>", false, "看直播 the quick brown fox, bold and a link & more."},
         {"a NUL between paragraphs", "<p>before the nul</p>\0<p>AFTER THE NUL</p><p>END</p>"s, false, "AFTER THE NUL"},
         {"a NUL in a word and a tag", "<p>a\0b</p><p\0>c</p\0><p>END</p>"s, false,
@@ -846,14 +848,26 @@ TEST(WebDocumentTest, APageKeepsWithinItsBoxesAndANulEndsNothing) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto page = web::WebDocument::make(c.html, {});
+        web::WebDocument::Options options;
+        options.maxBoxes = c.maxBoxes;
+        auto page = web::WebDocument::make(c.html, options);
         ASSERT_TRUE(page);
         EXPECT_EQ(page->isCutAtBoxes(), c.cut);
-        EXPECT_LE(page->boxes(), kBoxes);
-        EXPECT_LE(page->elementCount(), kBoxes);
+        EXPECT_LE(page->boxes(), c.maxBoxes);
+        EXPECT_LE(page->elementCount(), c.maxBoxes);
         EXPECT_NE(page->text().find(c.textHas), std::string::npos) << page->text().substr(0, 200);
         EXPECT_EQ(page->text().find("END") != std::string::npos, !c.cut);
     }
+
+    web::WebDocument::Options shared;
+    shared.boxPool = std::make_shared<std::atomic<size_t>>(kFew);
+    auto first = web::WebDocument::make(repeated("a ", kFew * 2 / 5), shared);
+    auto second = web::WebDocument::make(repeated("a ", kFew * 2 / 5), shared);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->isCutAtBoxes());
+    EXPECT_TRUE(second->isCutAtBoxes());
+    EXPECT_EQ(first->boxes() + second->boxes(), kFew);
+    EXPECT_EQ(shared.boxPool->load(), 0u);
 }
 
 // A cell's spans are clamped as browsers clamp them, and the grids of a page's tables take at most their bound of
