@@ -1,5 +1,7 @@
 #include "platform/web/WebBoxBudget.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -19,9 +21,14 @@ bool breaksAfter(unsigned char c) {
     return c == '-' || c == '/' || c == '|' || c == '!' || c == '?' || c == '}' || c == ']' || c == ')';
 }
 
-// Characters a line may break around: Thai and Lao (broken by words), Hangul, Chinese and Japanese onward.
+// Characters a line may break around: Thai and Lao (broken by words), Hangul, Chinese and Japanese onward, and
+// every mark, symbol and space beyond ASCII (line breaking's rules break around many of them).
 bool isOwnBox(char32_t c) {
-    return (c >= 0x0E00 && c <= 0x0EFF) || (c >= 0x1100 && c <= 0x11FF) || c >= 0x2E80;
+    if ((c >= 0x0E00 && c <= 0x0EFF) || (c >= 0x1100 && c <= 0x11FF) || c >= 0x2E80)
+        return true;
+    const auto type = u_charType(static_cast<UChar32>(c));
+    return !u_isalnum(static_cast<UChar32>(c)) && type != U_NON_SPACING_MARK && type != U_COMBINING_SPACING_MARK &&
+           type != U_ENCLOSING_MARK;
 }
 
 char32_t codePointAt(std::string_view s, size_t i, size_t& length) {

@@ -839,6 +839,7 @@ TEST(WebDocumentTest, APageKeepsWithinItsBoxesAndANulEndsNothing) {
         {"one-letter words", repeated("a ", kBoxes * 3 / 5) + "<p>END</p>", true, "a a a a"},
         {"one-letter words broken by hyphens", "<p>" + repeated("a-", kFew) + "</p><p>END</p>", true, "a-a-a-a-", kFew},
         {"comments", "<p>start</p>" + repeated("<!>", kFew + 10) + "<p>END</p>", true, "start", kFew},
+        {"closing and opening quotes", "<p>" + repeated("”“", kFew) + "</p><p>END</p>", true, "”“”“", kFew},
         {"text of a title", "<title>" + repeated("a ", kFew) + "</title><p>END</p>", true, "", kFew},
         {"an ordinary megabyte", megabyte + "<p>END</p>", false, "看直播 the quick brown fox, bold and a link & more."},
         {"a NUL between paragraphs", "<p>before the nul</p>\0<p>AFTER THE NUL</p><p>END</p>"s, false, "AFTER THE NUL"},
