@@ -30,9 +30,12 @@
 #include "platform/web/WebDocument.h"
 #include "platform/web/WebView.h"
 #include "support/PictureBytes.h"
+#include "support/PageBytes.h"
 #include "support/TestAppServer.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
@@ -460,5 +463,84 @@ BENCHMARK(BM_PeakMemoryOfAPageOf64LargePictures)->Iterations(1)->Unit(benchmark:
 } // namespace pictures_memory
 
 } // namespace
+
+// Web pages a page server may send, each shown in a web view with its pictures and frames: the most memory the
+// process held while showing it (VmHWM, reset before each case) above what it held before, against the goal of
+// 512 MiB above the program's own use.
+namespace hostile_pages {
+
+constexpr double kPageGoalMb = 512;
+
+double statusMb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string name = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(name, 0) == 0)
+            return std::strtod(line.c_str() + name.size(), nullptr) / 1024;
+    return 0;
+}
+
+using page_bytes::oneLetterWords;
+
+// kind 0: 4 MiB of one-letter words; 1: the same after a picture without a size that comes late; 2: 512 KiB of
+// them (half the boxes a page may make), the late picture and a frame of 4 MiB of them (the other half); 3: 200 rows of
+// 50 cells spanning 65534 each (380 KB); 4: an ordinary page of 1 MB.
+void BM_WebPagePeakMemory(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const std::string frame = "<html><body><p>" + oneLetterWords(size_t(4) << 20) + "</p></body></html>";
+    const std::string picture = photoPng(600, 400);
+    const std::string page = kind == 0 ? "<html><body><p>" + oneLetterWords(size_t(4) << 20) + "</p></body></html>"
+                             : kind == 1
+                                 ? "<html><body><img src='late.png'><p>" + oneLetterWords(size_t(4) << 20) + "</p>"
+                             : kind == 2 ? "<html><body><img src='late.png'><iframe src='frame.html'></iframe><p>" +
+                                               oneLetterWords(size_t(512) << 10) + "</p>"
+                             : kind == 3 ? page_bytes::spanTable()
+                                         : page_bytes::paragraphs(size_t(1) << 20);
+    const char* what[] = {"4 MiB of one-letter words", "the same, and a picture without a size that comes late",
+                          "512 KiB of them, the late picture and a frame of 4 MiB",
+                          "a table of 200x50 cells spanning 65534", "an ordinary page of 1 MB"};
+    for (auto _ : state) {
+        Ground ground;
+        net::HttpServer host;
+        host.setHandler([&](const net::HttpRequest& req, std::shared_ptr<net::HttpResponder> out) {
+            if (req.path == "/late.png") {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                out->respond(200, {{"Content-Type", "image/png"}}, picture);
+            } else {
+                out->respond(200, {{"Content-Type", "text/html"}}, frame);
+            }
+        });
+        host.start();
+        const std::string base = "http://127.0.0.1:" + std::to_string(host.port()) + "/";
+        rt::GlobalQueue::instance().waitIdle(30);
+        malloc_trim(0); // what earlier cases freed, given back, so it is not counted as this one's own
+        const double own = statusMb("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        auto view = std::make_shared<web::WebView>(ground.window->bounds());
+        ground.window->addSubview(view);
+        const size_t pictures = kind == 1 || kind == 2 ? 1 : 0;
+        auto figures = ground.runUntil(
+            [&] {
+                return !view->isLoading() && !view->isLayingOut() &&
+                       view->fetched().images.size() + view->fetched().failed.size() >= pictures;
+            },
+            [&] { view->loadHTMLString(page, base); });
+        const double peak = statusMb("VmHWM") - own;
+        state.counters["peak_mb"] = peak;
+        state.counters["goal_mb"] = kPageGoalMb;
+        std::printf("%-58s peak %6.0f MB above the program's own %4.0f MB against the %3.0f MB goal: %s (shown "
+                    "in %.1f s, longest stall %.0f ms)\n",
+                    (std::string("web page, ") + what[kind] + ":").c_str(), peak, own, kPageGoalMb,
+                    peak < kPageGoalMb ? "within" : "OVER", figures.second / 1000, figures.first);
+        std::fflush(stdout);
+        view->removeFromSuperview();
+        view.reset();
+        host.stop();
+    }
+}
+BENCHMARK(BM_WebPagePeakMemory)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace hostile_pages
 
 BENCHMARK_MAIN();

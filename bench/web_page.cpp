@@ -6,6 +6,7 @@
 // for comparison: all of its work ran on the main loop. Its lines say so; they are not the current view's.
 #include "platform/net/HttpServer.h"
 #include "platform/rt/Clock.h"
+#include "platform/rt/GlobalQueue.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/Timer.h"
 #include "platform/ui/Image.h"
@@ -17,6 +18,8 @@
 #include "platform/web/WebDocument.h"
 #include "platform/web/WebView.h"
 
+#include "support/PageBytes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -26,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,13 +39,7 @@ double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::string paragraphs(size_t bytes) {
-    std::string page = "<html><head><title>bench</title></head><body>";
-    for (int i = 0; page.size() < bytes; ++i)
-        page += "<p>Paragraph " + std::to_string(i) + ": 看直播 the quick brown fox jumps over the lazy dog, " +
-                "<b>bold</b> and <a href='/x'>a link</a> &amp; more.</p>\n";
-    return page + "</body></html>";
-}
+using page_bytes::paragraphs;
 
 std::string ampersands(size_t bytes) {
     return "<html><body>" + std::string(bytes, '&') + "</body></html>";
@@ -404,6 +402,83 @@ void BM_WebPageShape(benchmark::State& state) {
     std::fflush(stdout);
 }
 } // namespace
+
+// A large page replaced by a small one, then its view freed: the longest the main loop is held meanwhile, while
+// the large page's document (and its frame's) is freed. kind 0: 4 MiB of one-letter words; kind 1: 512 KiB of them
+// with a frame of 4 MiB more, from a loopback server (the two share the boxes a page may make).
+namespace replaced {
+
+using page_bytes::oneLetterWords;
+
+// Runs the main loop until done() holds (checked every 10 ms) or 600 s pass; the longest gap between two beats of
+// a 5 ms heartbeat, in ms.
+double longestGapUntil(const std::function<bool()>& done) {
+    double last = now(), longest = 0;
+    auto beat = rt::Timer::create(0.005, true, [&] {
+        double t = now();
+        longest = std::max(longest, t - last);
+        last = t;
+    });
+    const double start = now();
+    auto check = rt::Timer::create(0.01, true, [&] {
+        if (done() || now() - start > 600)
+            rt::MainLoop::instance().quit();
+    });
+    rt::MainLoop::instance().run();
+    return std::max(longest, now() - last) * 1000;
+}
+
+void BM_WebPageFreed(benchmark::State& state) {
+    rt::MainLoop::instance().reset();
+    ui::Screen::reset();
+    const int kind = int(state.range(0));
+    const std::string frame = "<html><body><p>" + oneLetterWords(size_t(4) << 20) + "</p></body></html>";
+    net::HttpServer server;
+    server.setHandler([&frame](const net::HttpRequest&, std::shared_ptr<net::HttpResponder> out) {
+        out->respond(200, {{"Content-Type", "text/html"}}, frame);
+    });
+    if (!server.start()) {
+        state.SkipWithError("no loopback server");
+        return;
+    }
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    const std::string page = kind == 0 ? "<html><body><p>" + oneLetterWords(size_t(4) << 20) + "</p></body></html>"
+                                       : "<html><body><iframe src='frame.html' width=300 height=300></iframe><p>" +
+                                             oneLetterWords(size_t(512) << 10) + "</p></body></html>";
+    const std::string what = kind == 0 ? "4 MiB of one-letter words" : "512 KiB of them and a frame of 4 MiB";
+    double replacedMs = 0, freedMs = 0;
+    for (auto _ : state) {
+        auto window = std::make_shared<ui::Window>();
+        window->makeKeyAndVisible();
+        auto web = std::make_shared<web::WebView>(window->bounds());
+        window->addSubview(web);
+        web->loadHTMLString(page, base);
+        longestGapUntil([&] { return !web->isLoading() && !web->isLayingOut(); });
+        benchmark::DoNotOptimize(ui::renderImage(*window, 2));
+        const size_t pages = web::WebDocument::alive();
+        web->loadHTMLString("<p>a small page</p>", base);
+        replacedMs = longestGapUntil([&] {
+            return !web->isLoading() && !web->isLayingOut() && web::WebDocument::alive() + size_t(kind) <= pages &&
+                   !rt::GlobalQueue::instance().busy();
+        });
+        web->loadHTMLString(page, base);
+        longestGapUntil([&] { return !web->isLoading() && !web->isLayingOut(); });
+        web->removeFromSuperview();
+        rt::postToMain([&web] { web.reset(); });
+        freedMs = longestGapUntil([&] { return !web && !rt::GlobalQueue::instance().busy(); });
+        window.reset();
+        rt::MainLoop::instance().reset();
+    }
+    state.counters["replaced_stall_ms"] = replacedMs;
+    state.counters["freed_stall_ms"] = freedMs;
+    printLine("web view, " + what + ", replaced by a small page:", replacedMs, "");
+    printLine("web view, " + what + ", its view freed:", freedMs, "");
+    server.stop();
+}
+
+} // namespace replaced
+
+BENCHMARK(replaced::BM_WebPageFreed)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // kind 0: paragraphs of text; kind 1: nothing but "&"; kind 2: 64 pictures (the size does not apply); kind 3:
 // one paragraph of short words.

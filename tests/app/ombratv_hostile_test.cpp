@@ -6,8 +6,10 @@
 #include "platform/net/HttpServer.h"
 #include "platform/rt/Json.h"
 #include "platform/store/KeyedArchive.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageCache.h"
 #include "support/ConsoleText.h"
+#include "support/PageBytes.h"
 #include "support/PictureBytes.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +17,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -282,6 +286,83 @@ TEST_F(OmbratvHostileTest, AStopWhileALargePageIsLaidOutEndsTheRunCleanlyAndKeep
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->params.value("user_id", rt::Json()), rt::Json(99)) << asked->params.dump();
     EXPECT_TRUE(linesWith(second->console(), "unreadable").empty()) << second->console();
+}
+
+// The most memory the process has held so far, in MiB.
+double peakMiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024;
+    return 0;
+}
+
+// A banner opens a page of millions of one-letter words, with a picture that has no size of its own (its arrival
+// lays the page out again) and a frame of millions more: the run holds no more than a bound above the same run
+// with a small page, says in one line each what it cut and what frame it left out, and the next start is as good.
+TEST_F(OmbratvHostileTest, AHostilePageBehindABannerStaysWithinItsMemoryAndSaysWhatItCut) {
+    using page_bytes::oneLetterWords;
+    bodies["/words.html"] = "<html><body><img src='/tall.png'><iframe src='/frame.html'></iframe><p>" +
+                            oneLetterWords(size_t(4) << 20) + "</p></body></html>";
+    bodies["/frame.html"] = "<html><body><p>" + oneLetterWords(size_t(4) << 20) + "</p></body></html>";
+    bodies["/small.html"] = "<html><body><img src='/tall.png'><p>a small page</p></body></html>";
+    bodies["/tall.png"] = ui::Image::solid(ui::Color::rgb(0.2, 0.5, 0.8), {300, 900})->pngData();
+    auto bannerTo = [&](const std::string& page) {
+        server.setReply("index", {{"code", 0},
+                                  {"msg", ""},
+                                  {"data",
+                                   {{"slide",
+                                     {{{"slide_title", "页面"},
+                                       {"slide_type", 3},
+                                       {"slide_link", pictureUrl(page)},
+                                       {"slide_picture", ""}}}}}}});
+    };
+    const std::string cut = "boxes (words, spaces and tags): only its start is laid out";
+    const std::string frameLeft = "the frame at " + pictureUrl("/frame.html") + " is not laid out";
+    // The address sanitizer of a test build keeps what is freed for a while, which the program does not: the runs
+    // measured here free at once.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string kept = sanitizer ? sanitizer : "";
+    ::setenv("ASAN_OPTIONS",
+             (kept + (kept.empty() ? "" : ":") + "quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(), 1);
+    // Shows the page behind the banner until the process has done with it (its picture, once fetched, comes from
+    // the cache); its peak memory.
+    auto show = [&](const std::string& page, const std::string& console,
+                    const std::function<bool(const std::string&)>& shown) {
+        auto run = start(console, {}, 0, {"--tap", "187,150@2.5"});
+        EXPECT_TRUE(run->waitFor([&] { return hitsOn(page) > 0 && shown(run->console()); }, std::chrono::seconds(180)))
+            << run->console();
+        // Done once a second passes with little work (laying out takes all of one).
+        double before = -1, now = cpuSeconds(run->pid());
+        for (int i = 0; i < 120 && run->running() && now - before > 0.3; ++i, now = cpuSeconds(run->pid())) {
+            before = now;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        const double peak = peakMiB(run->pid());
+        EXPECT_TRUE(run->running()) << run->console();
+        EXPECT_EQ(run->stop(), 0) << run->console();
+        const std::string said = run->console();
+        EXPECT_EQ(linesWith(said, "AppLauncher::run: stopped").size(), 1u) << said;
+        EXPECT_EQ(hitsOn(page) > 0, true);
+        return std::make_pair(peak, said);
+    };
+    bannerTo("/small.html");
+    const double own =
+        show("/small.html", "small.txt", [&](const std::string&) { return hitsOn("/tall.png") > 0; }).first;
+    bannerTo("/words.html");
+    for (const char* console : {"first.txt", "second.txt"}) {
+        SCOPED_TRACE(console);
+        auto [peak, said] =
+            show("/words.html", console, [&](const std::string& said) { return !linesWith(said, frameLeft).empty(); });
+        EXPECT_LE(peak, own + 512) << "the page took " << peak - own << " MiB";
+        EXPECT_EQ(linesWith(said, cut).size(), 1u) << said;
+        EXPECT_EQ(linesWith(said, frameLeft).size(), 1u) << said;
+    }
+    if (sanitizer)
+        ::setenv("ASAN_OPTIONS", kept.c_str(), 1);
+    else
+        ::unsetenv("ASAN_OPTIONS");
 }
 
 } // namespace

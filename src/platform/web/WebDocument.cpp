@@ -1,6 +1,7 @@
 #include "platform/web/WebDocument.h"
 
 #include "platform/rt/Log.h"
+#include "platform/web/WebBoxBudget.h"
 #include "platform/web/WebDocumentContainer.h"
 #include "platform/web/WebJoinedWord.h"
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <unordered_set>
@@ -175,9 +177,18 @@ bool isFormattingBoundary(std::string_view name) {
     return isOneOf(name, {"td", "th", "caption", "applet", "object", "marquee", "template"});
 }
 
+// The tags the "in table", "in caption", "in column group", "in table body" and "in row" insertion modes handle.
+bool isTablePart(std::string_view name) {
+    return isOneOf(name, {"table", "caption", "colgroup", "col", "thead", "tbody", "tfoot", "tr", "td", "th"});
+}
+
 // The element types of "has an element in scope" (html, table, cells, caption, applet, marquee, object, template,
 // and the MathML and SVG integration points); "in list item scope" adds ol and ul, "in button scope" button.
 bool isScopeBoundary(std::string_view name, std::string_view closing) {
+    // A table's parts end within their table ("has an element in table scope"): a cell left open does not keep the
+    // table's end from closing it.
+    if (isTablePart(closing))
+        return isOneOf(name, {"html", "table", "template"});
     if (isOneOf(name, {"html", "table", "td", "th", "caption", "applet", "marquee", "object", "template",
                        "foreignobject", "desc", "title", "mi", "mo", "mn", "ms", "mtext", "annotation-xml"}))
         return true;
@@ -190,11 +201,6 @@ bool isScopeBoundary(std::string_view name, std::string_view closing) {
 bool closesItsKind(std::string_view name) {
     return isOneOf(name, {"p", "li", "dt", "dd", "tr", "td", "th", "option", "optgroup", "thead", "tbody", "tfoot",
                           "colgroup", "rb", "rt", "rp"});
-}
-
-// The tags the "in table", "in caption", "in column group", "in table body" and "in row" insertion modes handle.
-bool isTablePart(std::string_view name) {
-    return isOneOf(name, {"table", "caption", "colgroup", "col", "thead", "tbody", "tfoot", "tr", "td", "th"});
 }
 
 // Start tags after which the tokenizer reads no tags up to their own end tag: the "generic raw text element
@@ -277,11 +283,37 @@ size_t tagEnd(const std::string& html, size_t k) {
     return n;
 }
 
+// A table's row group, row or cell as it grows the grid the engine makes of its table (a cell's tag, with its
+// spans clamped, in `cellTag`): false when the page's grid has no room for it, so it is left out.
+bool tableGrid(WebBoxBudget& budget, const std::string& html, size_t at, size_t end, const std::string& name,
+               bool closing, std::optional<std::string>& cellTag) {
+    const bool cell = name == "td" || name == "th";
+    if (!cell && !isOneOf(name, {"tr", "thead", "tbody", "tfoot"}))
+        return true;
+    if (budget.tableIsFull())
+        return false;
+    if (closing) {
+        if (!cell)
+            budget.rowEnded();
+        return true;
+    }
+    if (name == "tr")
+        return budget.rowOpened();
+    if (!cell) {
+        budget.rowEnded();
+        return true;
+    }
+    cellTag = budget.cell(std::string_view(html).substr(at, end - at));
+    return cellTag.has_value();
+}
+
 // The page with the tags the parser would nest too deep, reopen too often or that go beyond `maxTags` left out;
 // their text stays. One pass that follows the parser's open elements conservatively: an element counts as open
 // until its own end tag (or a like one right after it) closes it, so the parser never nests deeper than counted.
-// Raw text (scripts, styles) and comments are copied as they are. `dropped` counts the tags left out.
-std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropped) {
+// Raw text (scripts, styles) and comments are copied as they are. `dropped` counts the tags left out. What the
+// engine will build is counted in `budget`: the page ends where its boxes run out, a table's cells clamp their
+// spans, and a table's rows and cells past the grid's bound are left out.
+std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropped, WebBoxBudget& budget) {
     struct Open {
         std::string name;
         bool formatting = false;
@@ -326,6 +358,8 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
             Open gone = std::move(open.back());
             open.pop_back();
             paragraphsOpen -= gone.name == "p" ? 1 : 0;
+            if (gone.name == "table")
+                budget.tableClosed();
             if (gone.formatting) {
                 for (size_t k = active.size(); k-- > 0;)
                     if (active[k].open && active[k].name == gone.name) {
@@ -356,15 +390,21 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
                 break;
             }
     };
+    // Text up to `end`, as far as the boxes last.
+    auto appendText = [&](size_t from, size_t end) {
+        out.append(html, from, budget.takeText(std::string_view(html).substr(from, end - from)));
+    };
     size_t i = 0;
-    while (i < n) {
+    while (i < n && !budget.isSpent()) {
         size_t lt = html.find('<', i);
         if (lt == std::string::npos || lt + 1 >= n) {
-            out.append(html, i, std::string::npos);
+            appendText(i, n);
             break;
         }
         if (lt > i) {
-            out.append(html, i, lt - i);
+            appendText(i, lt);
+            if (budget.isSpent())
+                break;
             reopen();
         }
         i = lt;
@@ -380,6 +420,8 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
                 size_t a = html.find("-->", i + 4), b = html.find("--!>", i + 4);
                 end = std::min(a == std::string::npos ? n : a + 3, b == std::string::npos ? n : b + 4);
             }
+            if (!budget.take())
+                break; // the engine makes an element of each comment
             out.append(html, i, end - i);
             i = end;
             continue;
@@ -392,11 +434,13 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
                 // which holds no tag.
                 size_t gt = html.find('>', i);
                 size_t end = gt == std::string::npos ? n : gt + 1;
+                if (!budget.take())
+                    break;
                 out.append(html, i, end - i);
                 i = end;
                 continue;
             }
-            out.push_back('<');
+            appendText(i, i + 1);
             ++i;
             continue;
         }
@@ -414,6 +458,7 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
         if (longName)
             name = "\x01";
         const size_t end = tagEnd(html, k);
+        std::optional<std::string> cellTag; // a cell's tag with its spans clamped
         if (tags >= maxTags) {
             ++dropped;
             i = end;
@@ -428,12 +473,16 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
             } else if (name == "table" && leaveOut) {
                 --tablesLeftOut;
             }
+            if (!leaveOut)
+                leaveOut = !tableGrid(budget, html, i, end, name, closing, cellTag);
             if (leaveOut) {
                 ++dropped;
                 i = end;
                 continue;
             }
         }
+        if (!budget.take())
+            break;
         if (closing) {
             ++tags;
             out.append(html, i, end - i);
@@ -494,19 +543,24 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
             continue;
         }
         ++tags;
-        out.append(html, i, end - i);
+        if (cellTag)
+            out.append(*cellTag);
+        else
+            out.append(html, i, end - i);
         i = end;
         if (!nests)
             continue;
         open.push_back({name, formatting});
         paragraphsOpen += name == "p" ? 1 : 0;
+        if (name == "table")
+            budget.tableOpened();
         if (formatting)
             active.push_back({name, true});
         else if (isFormattingBoundary(name))
             active.push_back({std::string(), true});
         if (name == "plaintext") {
             // The in-body insertion mode, a start tag "plaintext": the tokenizer reads the rest as text.
-            out.append(html, i, std::string::npos);
+            appendText(i, n);
             break;
         }
         if (isRawText(name)) {
@@ -526,7 +580,11 @@ std::string boundedMarkup(const std::string& html, size_t maxTags, size_t& dropp
                     break;
                 stop += 2;
             }
-            out.append(html, i, stop - i);
+            // The engine keeps a script's or a style's text whole; that of the others it makes boxes of.
+            if (name == "script" || name == "style")
+                out.append(html, i, stop - i);
+            else
+                appendText(i, stop);
             i = stop;
         }
     }
@@ -716,6 +774,22 @@ std::pair<size_t, size_t> treeShape(const litehtml::element::ptr& root) {
     return {count, deepest};
 }
 
+// The page as the parser would read it: a NUL is U+FFFD, so the engine, which reads up to a NUL, reads it all.
+std::string withoutNul(std::string_view page) {
+    std::string out;
+    out.reserve(page.size());
+    for (size_t i = 0; i < page.size();) {
+        size_t nul = page.find('\0', i);
+        if (nul == std::string_view::npos)
+            nul = page.size();
+        out.append(page.substr(i, nul - i));
+        if (nul < page.size())
+            out.append("\xEF\xBF\xBD");
+        i = nul + 1;
+    }
+    return out;
+}
+
 std::string collapsed(const std::string& s) {
     std::string out;
     bool space = false;
@@ -743,12 +817,22 @@ struct WebDocument::Impl {
     std::string text;
     bool needsPictureSizes = false;
     bool cut = false;
+    bool cutAtBoxes = false;
+    size_t boxes = 0;
+    size_t gridSlots = 0;
     size_t elements = 0;
     size_t depth = 0;
     std::map<std::string, Size> frameSizes;
     std::shared_ptr<const std::atomic<bool>> cancelled;
     std::vector<std::shared_ptr<litehtml::html_tag>> longRuns;
     std::unordered_set<const litehtml::element*> longRunSet;
+
+    void laidOutAt(int width) {
+        layoutWidth = width;
+        int laidOut = document->width();
+        scale = laidOut > width ? std::max(0.25, double(width) / laidOut) : 1;
+        frameSizes = container->frameSizes();
+    }
 
     ~Impl() {
         // The document's fonts go back to the container, so it goes first, after what holds its elements.
@@ -757,9 +841,34 @@ struct WebDocument::Impl {
     }
 };
 
-WebDocument::WebDocument() : impl_(std::make_unique<Impl>()) {}
+namespace {
+std::atomic<size_t> alivePages{0};
+std::atomic<size_t> mostAlivePages{0};
+} // namespace
 
-WebDocument::~WebDocument() = default;
+WebDocument::WebDocument() : impl_(std::make_unique<Impl>()) {
+    size_t now = ++alivePages;
+    size_t most = mostAlivePages.load();
+    while (now > most && !mostAlivePages.compare_exchange_weak(most, now)) {
+    }
+}
+
+WebDocument::~WebDocument() {
+    impl_.reset();
+    --alivePages;
+}
+
+size_t WebDocument::alive() {
+    return alivePages.load();
+}
+
+size_t WebDocument::mostAlive() {
+    return mostAlivePages.load();
+}
+
+void WebDocument::forgetMostAlive() {
+    mostAlivePages.store(alivePages.load());
+}
 
 std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Options& options) {
     std::shared_ptr<WebDocument> page(new WebDocument());
@@ -788,9 +897,16 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
         }
         d.container->setMaxStyleRuleChecks(std::min(options.maxStyleRuleChecks, kMaxStyleRuleChecks));
         size_t dropped = 0;
-        std::string bounded = boundedMarkup(d.cut ? utf8.substr(0, at) : utf8, maxTags, dropped);
+        const size_t maxBoxes = std::min(options.maxBoxes, kMaxBoxes);
+        WebBoxBudget budget(maxBoxes, kMaxGridSlots, options.boxPool.get());
+        std::string bounded = boundedMarkup(withoutNul(std::string_view(utf8).substr(0, at)), maxTags, dropped, budget);
+        d.boxes = budget.boxes();
+        d.cutAtBoxes = budget.isSpent();
+        d.gridSlots = budget.gridSlots();
         if (dropped > 0)
-            OMBRA_LOG("page of {} bytes: {} tags left out, too deep, too many or reopened too often", at, dropped);
+            OMBRA_LOG("page of {} bytes: {} tags left out, too deep, too many, reopened too often or past the "
+                      "tables' grid",
+                      at, dropped);
         if (stopped())
             return nullptr;
         d.document = litehtml::document::createFromUTF8(bounded.c_str(), d.container.get(), &pageContext());
@@ -809,11 +925,7 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
         d.container->setInterruptible(false);
         if (stopped())
             return nullptr;
-        d.layoutWidth = width;
-        int laidOut = d.document->width();
-        if (laidOut > width)
-            d.scale = std::max(0.25, double(width) / laidOut);
-        d.frameSizes = d.container->frameSizes();
+        d.laidOutAt(width);
         d.longRuns = longRuns(d.document->root());
         for (const auto& run : d.longRuns)
             d.longRunSet.insert(run.get());
@@ -836,6 +948,32 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
         return nullptr;
     }
     return page;
+}
+
+bool WebDocument::layOutAgain(const Options& options) {
+    Impl& d = *impl_;
+    if (!d.document)
+        return false;
+    int width = std::max(1, static_cast<int>(std::floor(options.width)));
+    int height = std::max(1, static_cast<int>(std::floor(options.height)));
+    const bool newWidth = width != static_cast<int>(d.layoutWidth);
+    d.cancelled = options.cancelled;
+    d.container->prepareLayout(width, height, options.pictureSizes, options.cancelled.get());
+    try {
+        d.container->setInterruptible(true);
+        if (newWidth)
+            d.document->media_changed(); // the viewport's width may choose other rules
+        d.document->render(width);
+        d.container->setInterruptible(false);
+    } catch (const WebDocumentContainer::Cancelled&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (d.cancelled && d.cancelled->load())
+        return false;
+    d.laidOutAt(width);
+    return true;
 }
 
 double WebDocument::layoutWidth() const {
@@ -880,6 +1018,18 @@ const std::vector<std::string>& WebDocument::refusedURLs() const {
 
 bool WebDocument::isCut() const {
     return impl_->cut;
+}
+
+size_t WebDocument::boxes() const {
+    return impl_->boxes;
+}
+
+bool WebDocument::isCutAtBoxes() const {
+    return impl_->cutAtBoxes;
+}
+
+size_t WebDocument::gridSlots() const {
+    return impl_->gridSlots;
 }
 
 size_t WebDocument::elementCount() const {

@@ -31,6 +31,8 @@ struct WebPictures {
     std::map<std::string, std::shared_ptr<WebDocument>> frames;
     std::shared_ptr<ui::PictureBudget> pictureBudget; // the pixels its pictures may take, charged before decoding
     size_t frameBytes = 0;                            // of the frames' pages, the bytes given to their layouts
+    // Boxes the frames' pages may still make between them, what their page left of WebDocument::kMaxBoxes.
+    std::shared_ptr<std::atomic<size_t>> frameBoxes;
 };
 
 // One web page parsed and laid out at a width, ready to draw. Made on a worker thread (the work grows with the
@@ -47,6 +49,14 @@ public:
     // second for this many). Rules that match no element of the page are left out first; past the bound, the later
     // rules are cut.
     static constexpr size_t kMaxStyleRuleChecks = 4'000'000;
+    // Boxes the engine makes of a page and its frames together at most (an element of each tag and comment, a
+    // box of each word, space and character a line may break after); the rest of the page is cut. A box costs
+    // about 350 bytes at the height of its layout, so the boxes of the worst page and its frames take well under
+    // 512 MiB, and an ordinary page of 1 MB (about 400,000 boxes) stays whole.
+    static constexpr size_t kMaxBoxes = 1'000'000;
+    // Slots of the grids of a page's tables together (rows times the widest row's columns, spans counted), each
+    // four also taking a box. The rows and cells past them are left out, their text stays.
+    static constexpr size_t kMaxGridSlots = 1'000'000;
 
     struct Options {
         std::string baseURL;
@@ -58,13 +68,24 @@ public:
         size_t maxBytes = kMaxLaidOutBytes;
         // Style rules times elements at most, no more than kMaxStyleRuleChecks.
         size_t maxStyleRuleChecks = kMaxStyleRuleChecks;
+        // Boxes made at most, no more than kMaxBoxes; with a pool, taken from it (what a page leaves its frames).
+        size_t maxBoxes = kMaxBoxes;
+        std::shared_ptr<std::atomic<size_t>> boxPool;
         // Set from any thread: the layout stops at its next step and make() gives nothing.
         std::shared_ptr<const std::atomic<bool>> cancelled;
     };
-    // Nothing when cancelled or when the engine fails.
+    // Nothing when cancelled or when the engine fails. A NUL in the page reads as U+FFFD.
     static std::shared_ptr<WebDocument> make(const std::string& utf8, const Options& options);
+    // Lays the page out again in place, at the options' width and with the sizes of pictures that came, so that
+    // no second copy of the page is made. Off the main thread while nothing else touches the page. False when
+    // cancelled or when the engine fails: the page is then half laid out, not to be drawn or asked again.
+    bool layOutAgain(const Options& options);
     ~WebDocument();
     WebDocument(const WebDocument&) = delete;
+    // Pages alive in the program now, and the most alive at once since forgetMostAlive().
+    static size_t alive();
+    static size_t mostAlive();
+    static void forgetMostAlive();
     WebDocument& operator=(const WebDocument&) = delete;
 
     double layoutWidth() const;
@@ -86,6 +107,11 @@ public:
     bool needsPictureSizes() const;
     // True when the page was longer than its bound and its end was left out.
     bool isCut() const;
+    // The boxes counted for the engine, and true when the page's end was left out for them.
+    size_t boxes() const;
+    bool isCutAtBoxes() const;
+    // The slots of the page's table grids, counted for the engine.
+    size_t gridSlots() const;
     // The elements the page was parsed into, and how deep the deepest of them is nested.
     size_t elementCount() const;
     size_t depth() const;

@@ -32,6 +32,8 @@ constexpr int kDefaultFontSize = 16;
 // A run of letters longer than this is laid out in pieces, so one enormous word can neither cost a long measure
 // nor be drawn whole on every frame; the pieces wrap like any words.
 constexpr size_t kLongestWord = 48;
+// Words whose width each font remembers: a page of millions of distinct words would otherwise keep them all.
+constexpr size_t kMaxCachedWidthsPerFont = 4096;
 
 std::string trimmed(std::string s) {
     auto blank = [](unsigned char c) { return std::isspace(c) || c == '"' || c == '\''; };
@@ -249,6 +251,14 @@ WebDocumentContainer::WebDocumentContainer(std::string baseURL, int viewportWidt
 
 WebDocumentContainer::~WebDocumentContainer() = default;
 
+void WebDocumentContainer::prepareLayout(int viewportWidth, int viewportHeight,
+                                         std::map<std::string, Size> pictureSizes, const std::atomic<bool>* cancelled) {
+    viewportWidth_ = viewportWidth;
+    viewportHeight_ = viewportHeight;
+    pictureSizes_ = std::move(pictureSizes);
+    cancelled_ = cancelled;
+}
+
 void WebDocumentContainer::checkCancelled() const {
     if (interruptible_ && cancelled_ && cancelled_->load(std::memory_order_relaxed))
         throw Cancelled{};
@@ -326,7 +336,8 @@ int WebDocumentContainer::text_width(const litehtml::tchar_t* text, litehtml::ui
     PangoRectangle logical;
     pango_layout_get_extents(font->measuring, nullptr, &logical);
     int width = static_cast<int>(std::ceil(logical.width / double(PANGO_SCALE)));
-    font->widths.emplace(std::string(s), width);
+    if (font->widths.size() < kMaxCachedWidthsPerFont)
+        font->widths.emplace(std::string(s), width);
     return width;
 }
 

@@ -38,6 +38,9 @@ public:
     // the parser's own allocations would leak if it were thrown through.
     struct Cancelled {};
     void setInterruptible(bool on) { interruptible_ = on; }
+    // For laying the same page out again: the viewport, the pictures' sizes and the flag that cancels it.
+    void prepareLayout(int viewportWidth, int viewportHeight, std::map<std::string, ui::Size> pictureSizes,
+                       const std::atomic<bool>* cancelled);
 
     WebDocumentContainer(std::string baseURL, int viewportWidth, int viewportHeight,
                          std::map<std::string, ui::Size> pictureSizes, const std::atomic<bool>* cancelled);

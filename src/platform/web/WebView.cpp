@@ -19,6 +19,23 @@ namespace web {
 
 using namespace ui;
 
+namespace {
+
+// A laid-out page takes as long to free as its boxes are many: the last hold on it goes on the global queue.
+void releaseOffMain(std::shared_ptr<WebDocument> page) {
+    if (page)
+        rt::postToGlobal([page = std::move(page)]() mutable { page.reset(); });
+}
+
+// The frames' pages of what a page fetched, freed off the main loop.
+void releaseFrames(WebPictures& fetched) {
+    for (auto& [url, page] : fetched.frames)
+        releaseOffMain(std::move(page));
+    fetched.frames.clear();
+}
+
+} // namespace
+
 WebView::WebView() : WebView(Rect{0, 0, 320, 480}) {}
 
 WebView::WebView(const Rect& frame) : View(frame) {
@@ -38,6 +55,9 @@ WebView::~WebView() {
     cancelLayout();
     cancelPictures();
     cancelFrames();
+    pageLayer_->setDocument(nullptr, nullptr);
+    releaseOffMain(std::move(document_));
+    releaseFrames(*pictures_);
 }
 
 std::shared_ptr<ScrollView> WebView::scrollView() {
@@ -84,7 +104,8 @@ void WebView::attachParts() {
 void WebView::layoutSubviews() {
     attachParts();
     scroll_->setFrame(bounds());
-    Size content = document_ ? document_->contentSize() : Size{0, 0};
+    // While the page is laid out again, it keeps the size it had.
+    Size content = document_ ? document_->contentSize() : relayingSize_;
     canvas_->setFrame({0, 0, width(), content.height});
     pageLayer_->setFrame({0, 0, width(), content.height});
     scroll_->setContentSize({width(), content.height});
@@ -102,7 +123,8 @@ void WebView::stopLoading() {
         task_.reset();
     }
     cancelFrames();
-    if (loading_)
+    // The shown page laid out again stays the shown page.
+    if (loading_ && !relaying_)
         cancelLayout();
     loading_ = false;
 }
@@ -113,6 +135,8 @@ void WebView::cancelLayout() {
     layoutCancelled_.reset();
     layingOut_ = false;
     layoutAgain_ = false;
+    relaying_ = false;
+    relayingSize_ = {0, 0};
 }
 
 void WebView::cancelFrames() {
@@ -218,18 +242,15 @@ void WebView::layOut(std::shared_ptr<const std::string> source, std::string cont
         layoutAgain_ = true;
         return;
     }
+    if (!newPage && document_) {
+        layOutAgain();
+        return;
+    }
     cancelLayout();
     layingOut_ = true;
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     layoutCancelled_ = cancelled;
-    WebDocument::Options options;
-    options.baseURL = url_;
-    options.width = width() > 0 ? width() : 320;
-    options.height = height() > 0 ? height() : 480;
-    options.cancelled = cancelled;
-    for (const auto& [url, image] : pictures_->images)
-        options.pictureSizes[url] = image->size();
-    laidOutWidth_ = options.width;
+    WebDocument::Options options = layoutOptions(cancelled);
     unsigned generation = generation_;
     std::weak_ptr<View> weak = sharedView();
     rt::postToGlobal([weak, generation, source, contentType, newPage, options, cancelled] {
@@ -239,10 +260,12 @@ void WebView::layOut(std::shared_ptr<const std::string> source, std::string cont
         if (cancelled->load())
             return;
         auto document = WebDocument::make(*html, options);
-        rt::postToMain([weak, generation, html, document, newPage, cancelled] {
+        rt::postToMain([weak, generation, html, document, newPage, cancelled]() mutable {
             auto self = std::static_pointer_cast<WebView>(weak.lock());
-            if (!self || cancelled->load() || self->generation_ != generation)
+            if (!self || cancelled->load() || self->generation_ != generation) {
+                releaseOffMain(std::move(document));
                 return;
+            }
             self->layingOut_ = false;
             self->layoutCancelled_.reset();
             if (!document) {
@@ -255,19 +278,81 @@ void WebView::layOut(std::shared_ptr<const std::string> source, std::string cont
     });
 }
 
+WebDocument::Options WebView::layoutOptions(std::shared_ptr<std::atomic<bool>> cancelled) {
+    WebDocument::Options options;
+    options.baseURL = url_;
+    options.width = width() > 0 ? width() : 320;
+    options.height = height() > 0 ? height() : 480;
+    options.cancelled = std::move(cancelled);
+    for (const auto& [url, image] : pictures_->images)
+        options.pictureSizes[url] = image->size();
+    laidOutWidth_ = options.width;
+    return options;
+}
+
+// The shown page laid out again in place (a new width, pictures that came), so that a page is never held twice:
+// the view lets go of it meanwhile, and the page shows as last drawn until the worker hands it back.
+void WebView::layOutAgain() {
+    cancelLayout();
+    layingOut_ = true;
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    layoutCancelled_ = cancelled;
+    WebDocument::Options options = layoutOptions(cancelled);
+    relaying_ = true;
+    relayingSize_ = document_->contentSize();
+    const size_t pictures = pictures_->images.size();
+    auto document = std::move(document_);
+    pageLayer_->freeze();
+    std::weak_ptr<View> weak = sharedView();
+    rt::postToGlobal([weak, document, options, cancelled, pictures]() mutable {
+        if (!document->layOutAgain(options))
+            document.reset(); // half laid out: of no use to anyone
+        rt::postToMain([weak, document, cancelled, pictures]() mutable {
+            auto self = std::static_pointer_cast<WebView>(weak.lock());
+            if (!self || cancelled->load() || self->layoutCancelled_ != cancelled) {
+                releaseOffMain(std::move(document));
+                return;
+            }
+            self->layingOut_ = false;
+            self->relaying_ = false;
+            self->layoutCancelled_.reset();
+            if (!document) {
+                OMBRA_LOG("the page at {} could not be laid out again: it is read anew", self->url_);
+                self->layOut(self->source_, {}, false);
+                return;
+            }
+            // A picture that came meanwhile found no page to ask for its size.
+            if (document->needsPictureSizes() && self->pictures_->images.size() != pictures)
+                self->layoutAgain_ = true;
+            self->show(std::move(document), self->source_, false);
+        });
+    });
+}
+
 void WebView::show(std::shared_ptr<WebDocument> document, std::shared_ptr<const std::string> html, bool newPage) {
+    auto shownFrames = pictures_;
     if (newPage) {
         cancelPictures();
         cancelFrames();
         pictures_ = std::make_shared<WebPictures>();
     }
-    document_ = std::move(document);
+    auto shown = std::exchange(document_, std::move(document));
     source_ = std::move(html);
+    relayingSize_ = {0, 0};
     pageLayer_->setDocument(document_, pictures_);
+    if (shown != document_)
+        releaseOffMain(std::move(shown));
+    if (shownFrames != pictures_)
+        releaseFrames(*shownFrames);
     setNeedsLayout();
     if (newPage) {
         loading_ = false;
-        if (document_->isCut())
+        pictures_->frameBoxes = std::make_shared<std::atomic<size_t>>(
+            WebDocument::kMaxBoxes - std::min(WebDocument::kMaxBoxes, document_->boxes()));
+        if (document_->isCutAtBoxes())
+            OMBRA_LOG("page of more than {} boxes (words, spaces and tags): only its start is laid out",
+                      document_->boxes());
+        else if (document_->isCut())
             OMBRA_LOG("page longer than {} bytes: only its start is laid out", WebDocument::kMaxLaidOutBytes);
         title_ = document_->title();
         text_ = document_->text();
@@ -359,10 +444,17 @@ void WebView::fetchFrames() {
                     self->frameEnded(url, nullptr, "the page's frames are too large");
                     return;
                 }
+                if (pictures->frameBoxes->load() == 0) {
+                    OMBRA_LOG("the frame at {} is not laid out: the page and its frames have taken {} boxes", url,
+                              WebDocument::kMaxBoxes);
+                    self->frameEnded(url, nullptr, "the page's frames are too large");
+                    return;
+                }
                 share = std::min(share, r.body.size());
                 pictures->frameBytes += share;
                 WebDocument::Options options;
                 options.maxBytes = share;
+                options.boxPool = pictures->frameBoxes;
                 options.baseURL = r.url;
                 options.width = std::max(1.0, box.width);
                 options.height = std::max(1.0, box.height);
@@ -371,10 +463,12 @@ void WebView::fetchFrames() {
                 std::string type = r.header("Content-Type");
                 rt::postToGlobal([weak, pictures, cancelled, url, body, type, options] {
                     auto page = WebDocument::make(WebTextDecoder::decode(*body, type), options);
-                    rt::postToMain([weak, pictures, cancelled, url, page] {
+                    rt::postToMain([weak, pictures, cancelled, url, page]() mutable {
                         auto self = std::static_pointer_cast<WebView>(weak.lock());
-                        if (!self || cancelled->load() || self->pictures_ != pictures)
+                        if (!self || cancelled->load() || self->pictures_ != pictures) {
+                            releaseOffMain(std::move(page));
                             return;
+                        }
                         self->frameEnded(url, page, page ? "" : "the frame could not be laid out");
                     });
                 });

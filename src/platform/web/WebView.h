@@ -2,6 +2,7 @@
 
 #include "platform/rt/Limits.h"
 #include "platform/ui/View.h"
+#include "platform/web/WebDocument.h"
 
 #include <atomic>
 #include <map>
@@ -21,10 +22,8 @@ class ScrollView;
 
 namespace web {
 
-class WebDocument;
 class WebPageLayer;
 class WebView;
-struct WebPictures;
 
 enum class WebNavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
 
@@ -100,6 +99,8 @@ public:
 private:
     void start(const std::string& url, WebNavigationType type);
     void layOut(std::shared_ptr<const std::string> source, std::string contentType, bool newPage);
+    void layOutAgain();
+    WebDocument::Options layoutOptions(std::shared_ptr<std::atomic<bool>> cancelled);
     void show(std::shared_ptr<WebDocument> document, std::shared_ptr<const std::string> html, bool newPage);
     void fetchPictures();
     void fetchFrames();
@@ -129,6 +130,8 @@ private:
     std::string text_;
     std::string pendingHTML_;
     double laidOutWidth_ = 0;
+    bool relaying_ = false; // the shown page is laid out again, in place
+    ui::Size relayingSize_; // its size meanwhile
     bool fromString_ = false;
     bool loading_ = false;
     bool layingOut_ = false;

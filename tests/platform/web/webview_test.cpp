@@ -1,9 +1,11 @@
 #include "support/AppTestEnvironment.h"
 #include "support/ConsoleText.h"
+#include "support/PageBytes.h"
 
 #include "platform/net/HttpServer.h"
 #include "platform/net/HttpTask.h"
 #include "platform/rt/Log.h"
+#include "platform/rt/GlobalQueue.h"
 #include "platform/rt/Timer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Render.h"
@@ -13,6 +15,7 @@
 #include "platform/ui/URLCache.h"
 #include "platform/ui/WebImageManager.h"
 #include "platform/ui/Window.h"
+#include "platform/web/WebBoxBudget.h"
 #include "platform/web/WebDocument.h"
 #include "platform/web/WebTextDecoder.h"
 #include "platform/web/WebView.h"
@@ -51,6 +54,8 @@ protected:
     void SetUp() override {
         AppTestEnvironment::SetUp();
         server.setHandler([this](const net::HttpRequest& req, std::shared_ptr<net::HttpResponder> out) {
+            if (req.path.starts_with("/late"))
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
             {
                 std::lock_guard lock(mutex);
                 hits.push_back(req.path);
@@ -1201,3 +1206,156 @@ TEST(WebDocumentTest, StyleRulesPastTheBoundAreCutWithOneLine) {
     EXPECT_NE(lines[0].find("rules kept, "), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find(" more cut past 40000 rule checks"), std::string::npos) << lines[0];
 }
+namespace {
+
+// A page past its boxes is cut there, its start kept, and so are pages that share a pool of boxes (a page's frames);
+// an ordinary page of 1 MB stays whole; a NUL reads as U+FFFD and what follows it stays.
+TEST(WebDocumentTest, APageKeepsWithinItsBoxesAndANulEndsNothing) {
+    using namespace std::string_literals;
+    constexpr size_t kBoxes = web::WebDocument::kMaxBoxes;
+    std::string megabyte;
+    for (int i = 0; megabyte.size() < (1u << 20); ++i)
+        megabyte += "<p>Paragraph " + std::to_string(i) +
+                    ": 看直播 the quick brown fox, <b>bold</b> and <a href='/x'>a " + "link</a> &amp; more.</p>\n";
+    constexpr size_t kFew = 50'000;
+    struct Case {
+        const char* name;
+        std::string html;
+        bool cut;
+        std::string textHas;
+        size_t maxBoxes = kBoxes;
+    } cases[] = {
+        {"one-letter words", repeated("a ", kBoxes * 3 / 5) + "<p>END</p>", true, "a a a a"},
+        {"one-letter words broken by hyphens", "<p>" + repeated("a-", kFew) + "</p><p>END</p>", true, "a-a-a-a-", kFew},
+        {"comments", "<p>start</p>" + repeated("<!>", kFew + 10) + "<p>END</p>", true, "start", kFew},
+        {"closing and opening quotes", "<p>" + repeated("”“", kFew) + "</p><p>END</p>", true, "”“”“", kFew},
+        {"text of a title", "<title>" + repeated("a ", kFew) + "</title><p>END</p>", true, "", kFew},
+        {"an ordinary megabyte", megabyte + "<p>END</p>", false, "看直播 the quick brown fox, bold and a link & more."},
+        {"a NUL between paragraphs", "<p>before the nul</p>\0<p>AFTER THE NUL</p><p>END</p>"s, false, "AFTER THE NUL"},
+        {"a NUL in a word and a tag", "<p>a\0b</p><p\0>c</p\0><p>END</p>"s, false,
+         "a\xEF\xBF\xBD"
+         "b"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        web::WebDocument::Options options;
+        options.maxBoxes = c.maxBoxes;
+        auto page = web::WebDocument::make(c.html, options);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->isCutAtBoxes(), c.cut);
+        EXPECT_LE(page->boxes(), c.maxBoxes);
+        EXPECT_LE(page->elementCount(), c.maxBoxes);
+        EXPECT_NE(page->text().find(c.textHas), std::string::npos) << page->text().substr(0, 200);
+        EXPECT_EQ(page->text().find("END") != std::string::npos, !c.cut);
+    }
+
+    web::WebDocument::Options shared;
+    shared.boxPool = std::make_shared<std::atomic<size_t>>(kFew);
+    auto first = web::WebDocument::make(repeated("a ", kFew * 2 / 5), shared);
+    auto second = web::WebDocument::make(repeated("a ", kFew * 2 / 5), shared);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->isCutAtBoxes());
+    EXPECT_TRUE(second->isCutAtBoxes());
+    EXPECT_EQ(first->boxes() + second->boxes(), kFew);
+    EXPECT_EQ(shared.boxPool->load(), 0u);
+}
+
+// A cell's spans are clamped as browsers clamp them, and the grids of a page's tables take at most their bound of
+// slots between them: the rows and cells past it are left out, their text kept, and an ordinary table keeps them all.
+TEST(WebDocumentTest, TableSpansAreClampedAndTheGridIsBounded) {
+    struct Span {
+        const char* tag;
+        const char* clamped;
+    } spans[] = {
+        {"<td colspan=65534 rowspan=65534>", "<td colspan=1000 rowspan=65534>"},
+        {"<TD COLSPAN='2000000' rowspan=\"70000\">", "<TD COLSPAN='1000' rowspan=\"65534\">"},
+        {"<th colspan=0 rowspan=-3>", "<th colspan=1 rowspan=1>"},
+        {"<td colspan=' 7x' data-colspan=99999>", "<td colspan='7' data-colspan=99999>"},
+        {"<td colspan=3 title='colspan=5000' colspan=5000>", "<td colspan=3 title='colspan=5000' colspan=1000>"},
+        {"<td colspan rowspan=>", "<td colspan rowspan=1>"},
+        {"<td>", "<td>"},
+    };
+    for (const auto& s : spans) {
+        web::WebBoxBudget budget(100, 100);
+        EXPECT_EQ(budget.cell(s.tag).value_or("(left out)"), s.clamped);
+    }
+
+    std::string ordinary = "<table>";
+    for (int r = 0; r < 100; ++r) {
+        ordinary += "<tr>";
+        for (int c = 0; c < 10; ++c)
+            ordinary += "<td>r" + std::to_string(r) + "c" + std::to_string(c) + "</td>";
+        ordinary += "</tr>";
+    }
+    struct Case {
+        const char* name;
+        std::string html;
+        size_t slots; // exactly, or at most the bound when 0
+        std::string textHas;
+    } cases[] = {
+        {"200 rows of 50 cells spanning 65534 each", page_bytes::spanTable() + "<p>END</p>", 0, "x x x"},
+        {"a table of wide cells, many times", repeated("<table><td colspan=1000>x</table>", 3000) + "<p>END</p>", 0,
+         "x\nx\nx"},
+        {"cells spanning down into rows of cells",
+         "<table>" + repeated("<tr><td rowspan=9999>a<td>b", 3000) + "</table><p>END</p>", 0, "a b"},
+        {"an ordinary table", ordinary + "</table><p>END</p>", 1000, "r99c9"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = web::WebDocument::make(c.html, {});
+        ASSERT_TRUE(page);
+        if (c.slots)
+            EXPECT_EQ(page->gridSlots(), c.slots);
+        else
+            EXPECT_EQ(page->gridSlots() > web::WebDocument::kMaxGridSlots / 2 &&
+                          page->gridSlots() <= web::WebDocument::kMaxGridSlots,
+                      true)
+                << page->gridSlots();
+        EXPECT_NE(page->text().find(c.textHas), std::string::npos) << page->text().substr(0, 200);
+        EXPECT_NE(page->text().find("END"), std::string::npos);
+    }
+}
+
+// A picture without a size that comes after the page lays the page out again in place: no second copy of the page
+// is alive meanwhile, what was drawn still shows, and the picture's height then counts. A new width does the same.
+TEST_F(WebPageOnScreenTest, APageLaidOutAgainIsNeverHeldTwice) {
+    serve("/late.png", "image/png", ui::Image::solid(ui::Color::rgb(0.1, 0.6, 0.2), {40, 600})->pngData());
+    serve("/relayout", "text/html",
+          "<body style='margin:0'><p style='font-size:30px;margin:0'>" + repeated("Words ", 40) + "</p>" +
+              "<img src='/late.png'>" + repeated("<p>more words to lay out again</p>", 1000) + "<p>END</p></body>");
+    web->loadRequest(url("/relayout"));
+    ASSERT_TRUE(settle());
+    draw("web_laid_out_before");
+    ASSERT_TRUE(rt::GlobalQueue::instance().waitIdle(30)); // what earlier pages left is freed
+    loop.runUntilIdle();
+    const size_t alive = web::WebDocument::alive();
+    web::WebDocument::forgetMostAlive();
+    const double before = web->scrollView()->contentSize().height;
+    ASSERT_TRUE(loop.runUntil([&] { return web->fetched().images.size() == 1; }, 20));
+    if (web->isLayingOut()) {
+        // Meanwhile the page shows as it was drawn.
+        auto shot = draw("web_laid_out_again");
+        bool ink = false;
+        for (int y = 0; y < 60 && !ink; ++y)
+            for (int x = 0; x < 200 && !ink; ++x)
+                ink = shot->pixelAt(x, y).r < 0.5;
+        EXPECT_TRUE(ink);
+    }
+    ASSERT_TRUE(settlePage());
+    window->layoutIfNeeded();
+    EXPECT_EQ(web::WebDocument::mostAlive(), alive);
+    EXPECT_GE(web->scrollView()->contentSize().height, before + 550);
+    EXPECT_NE(web->text().find("END"), std::string::npos);
+
+    web::WebDocument::forgetMostAlive();
+    web->setFrame({0, 0, 200, window->bounds().height()});
+    window->layoutIfNeeded();
+    EXPECT_TRUE(web->isLayingOut());
+    ASSERT_TRUE(settlePage());
+    window->layoutIfNeeded();
+    EXPECT_EQ(web::WebDocument::mostAlive(), alive);
+    EXPECT_GT(web->scrollView()->contentSize().height, before + 550);
+    draw("web_laid_out_narrower");
+}
+
+} // namespace
