@@ -29,8 +29,8 @@
 #include "platform/ui/Window.h"
 #include "platform/web/WebDocument.h"
 #include "platform/web/WebView.h"
-#include "support/PictureBytes.h"
 #include "support/PageBytes.h"
+#include "support/PictureBytes.h"
 #include "support/TestAppServer.h"
 
 #include <benchmark/benchmark.h>

@@ -41,6 +41,8 @@ constexpr int64_t kMaxPicturePixels = 16'000'000;
 constexpr int kMaxJpegScans = 32;
 constexpr int kMaxJpegTableSegments = 64;
 constexpr int kMaxJpegFrames = 1;
+// Pixels being decoded at once, by every thread together: four of the largest pictures.
+constexpr int64_t kMaxDecodingPixels = 4 * kMaxPicturePixels;
 
 // Web pages: a page's own reply, whatever the application server's is.
 constexpr size_t kMaxPageBytes = kMaxHttpBodyBytes;
@@ -54,6 +56,19 @@ constexpr size_t kMaxPageTags = 100'000;
 constexpr size_t kMaxPageNestingElements = 256;
 constexpr size_t kMaxPageOpenFormattingElements = 12;
 constexpr size_t kMaxPageOpenTables = 8;
+// Boxes the engine makes of a page and its frames together (an element of each tag and comment, a box of each
+// word, space and character a line may break after); the rest of the page is cut. A box costs about 350 bytes at
+// the height of its layout, so the worst page and its frames stay well under 512 MiB, and an ordinary page of
+// 1 MB (about 400,000 boxes) stays whole.
+constexpr size_t kMaxPageBoxes = 1'000'000;
+// Slots of the grids of a page's tables together (rows times the widest row's columns, spans counted, each four
+// also taking a box); the rows and cells past them are left out, their text kept. Spans as browsers clamp them.
+constexpr size_t kMaxPageGridSlots = 1'000'000;
+constexpr long kMaxTableColspan = 1000;
+constexpr long kMaxTableRowspan = 65534;
+// A page's style rules times its elements: the engine tries every rule on every element (about half a second for
+// this many). Rules that match no element are left out first; past the bound, the later rules are cut.
+constexpr size_t kMaxPageStyleRuleChecks = 4'000'000;
 // Pictures and frames fetched for one page; the rest show as absent. The pixels kept for its pictures, in bytes.
 constexpr size_t kMaxPagePictures = 64;
 constexpr size_t kMaxPageFrames = 8;

@@ -57,7 +57,7 @@ public:
     // would go past waits for others to end.
     static std::shared_ptr<Image> fromData(std::string_view bytes, double scale = 1, std::string* why = nullptr,
                                            bool* refused = nullptr);
-    static constexpr int64_t kMaxDecodingPixels = 4 * kMaxPixels;
+    static constexpr int64_t kMaxDecodingPixels = rt::kMaxDecodingPixels;
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1);
     // Copies unpremultiplied RGBA pixels, rows top to bottom with no padding.
     static std::shared_ptr<Image> fromPixels(const unsigned char* rgba, int width, int height, double scale = 1);

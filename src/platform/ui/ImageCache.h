@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/Image.h"
 #include "platform/rt/Limits.h"
+#include "platform/ui/Image.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -8,9 +8,13 @@
 
 namespace ui {
 
-ImageView::ImageView() { setUserInteractionEnabled(false); }
+ImageView::ImageView() {
+    setUserInteractionEnabled(false);
+}
 
-ImageView::ImageView(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
+ImageView::ImageView(const Rect& frame) : View(frame) {
+    setUserInteractionEnabled(false);
+}
 
 ImageView::ImageView(std::shared_ptr<Image> image) : image_(std::move(image)) {
     setUserInteractionEnabled(false);

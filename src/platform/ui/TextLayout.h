@@ -17,13 +17,13 @@ enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail,
 class TextLayout {
 public:
     struct Options {
-        Font font;                       // for runs that set none
-        Color color = Color::black();    // likewise
-        double maxWidth = 0;             // 0: one unbounded line per paragraph
-        int numberOfLines = 1;           // 0: as many as the text needs
+        Font font;                    // for runs that set none
+        Color color = Color::black(); // likewise
+        double maxWidth = 0;          // 0: one unbounded line per paragraph
+        int numberOfLines = 1;        // 0: as many as the text needs
         LineBreakMode lineBreakMode = LineBreakMode::TruncateTail;
         TextAlignment alignment = TextAlignment::Natural;
-        double lineSpacing = 0;          // extra points between lines (a run's paragraph spacing may add)
+        double lineSpacing = 0; // extra points between lines (a run's paragraph spacing may add)
     };
 
     // The size the text takes, rounded up to whole points (as labels size on the phone).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/rt/Limits.h"
+
 #include <atomic>
 #include <cstddef>
 #include <map>
@@ -17,8 +19,8 @@ namespace web {
 class WebBoxBudget {
 public:
     // Spans as browsers clamp them.
-    static constexpr long kMaxColspan = 1000;
-    static constexpr long kMaxRowspan = 65534;
+    static constexpr long kMaxColspan = rt::kMaxTableColspan;
+    static constexpr long kMaxRowspan = rt::kMaxTableRowspan;
     // Elements the parser makes of any page: html, head and body.
     static constexpr size_t kParserElements = 3;
 

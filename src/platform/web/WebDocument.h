@@ -45,18 +45,10 @@ public:
     static constexpr size_t kMaxLaidOutBytes = rt::kMaxPageLaidOutBytes;
     // Tags of a page beyond this many are left out (their text stays): the parser may make an element of each.
     static constexpr size_t kMaxTags = rt::kMaxPageTags;
-    // A page's style rules times its elements, at most: the engine tries every rule on every element (about half a
-    // second for this many). Rules that match no element of the page are left out first; past the bound, the later
-    // rules are cut.
-    static constexpr size_t kMaxStyleRuleChecks = 4'000'000;
-    // Boxes the engine makes of a page and its frames together at most (an element of each tag and comment, a
-    // box of each word, space and character a line may break after); the rest of the page is cut. A box costs
-    // about 350 bytes at the height of its layout, so the boxes of the worst page and its frames take well under
-    // 512 MiB, and an ordinary page of 1 MB (about 400,000 boxes) stays whole.
-    static constexpr size_t kMaxBoxes = 1'000'000;
-    // Slots of the grids of a page's tables together (rows times the widest row's columns, spans counted), each
-    // four also taking a box. The rows and cells past them are left out, their text stays.
-    static constexpr size_t kMaxGridSlots = 1'000'000;
+    // Style rules times elements, boxes of a page and its frames, and table grid slots, at most.
+    static constexpr size_t kMaxStyleRuleChecks = rt::kMaxPageStyleRuleChecks;
+    static constexpr size_t kMaxBoxes = rt::kMaxPageBoxes;
+    static constexpr size_t kMaxGridSlots = rt::kMaxPageGridSlots;
 
     struct Options {
         std::string baseURL;

@@ -4,8 +4,8 @@
 #include "core/util/UserData.h"
 #include "platform/device/Device.h"
 #include "platform/rt/GlobalQueue.h"
-#include "platform/rt/MainLoop.h"
 #include "platform/rt/Limits.h"
+#include "platform/rt/MainLoop.h"
 #include "platform/rt/WeakCallback.h"
 
 #include "browse/ParseGate.h"

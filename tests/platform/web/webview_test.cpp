@@ -4,8 +4,8 @@
 
 #include "platform/net/HttpServer.h"
 #include "platform/net/HttpTask.h"
-#include "platform/rt/Log.h"
 #include "platform/rt/GlobalQueue.h"
+#include "platform/rt/Log.h"
 #include "platform/rt/Timer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Render.h"
@@ -20,10 +20,10 @@
 #include "platform/web/WebTextDecoder.h"
 #include "platform/web/WebView.h"
 
+#include <cairo.h>
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
-#include <cairo.h>
 
 #include <atomic>
 #include <chrono>
