@@ -249,13 +249,9 @@ double cpuSeconds(pid_t pid) {
 }
 
 TEST_F(OmbratvHostileTest, AStopWhileALargePageIsLaidOutEndsTheRunCleanlyAndKeepsWhatItStored) {
-    // A banner that opens a web page of 100,000 paragraphs (8 MB): laying it out keeps a worker busy for longer than a
-    // stop may wait.
-    std::string page = "<html><body>";
-    for (int i = 0; i < 100000; ++i)
-        page += "<p>Paragraph " + std::to_string(i) + " of a long page, with words enough to wrap a line or two.</p>";
-    page += "</body></html>";
-    bodies["/page.html"] = page;
+    // A banner that opens a web page of as many words as a page may lay out: laying it out keeps a worker busy for
+    // longer than a stop may wait.
+    bodies["/page.html"] = "<html><body><p>" + page_bytes::oneLetterWords(4 << 20) + "</p></body></html>";
     server.setReply("index", {{"code", 0},
                               {"msg", ""},
                               {"data",

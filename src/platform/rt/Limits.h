@@ -49,8 +49,9 @@ constexpr size_t kMaxPageBytes = kMaxHttpBodyBytes;
 // Of a longer page only this much is laid out: every box of the engine costs far more memory than the bytes it
 // came from (a 4 MiB page takes about 800 MB). A page's frames share it.
 constexpr size_t kMaxPageLaidOutBytes = 4 * kMiB;
-// Tags beyond this many are left out (their text stays): the parser may make an element of each.
-constexpr size_t kMaxPageTags = 100'000;
+// Tags beyond this many are left out (their text stays): the parser may make an element of each, and the engine
+// spends a fixed time on every element (about 20 us), so a page under 1 MB shows within two seconds.
+constexpr size_t kMaxPageTags = 75'000;
 // Open elements, open formatting elements and open tables: the parser and the table layout redo work for each
 // one open around the next, so deeper ones are dropped (their text stays).
 constexpr size_t kMaxPageNestingElements = 256;
