@@ -7,6 +7,15 @@
 // whose spans make a grid of billions of slots.
 namespace page_bytes {
 
+// `piece`, `times` over.
+inline std::string repeated(const std::string& piece, size_t times) {
+    std::string s;
+    s.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
 // "a a a ...", about `bytes` long: a word and a space for every two bytes.
 inline std::string oneLetterWords(size_t bytes) {
     std::string s;
