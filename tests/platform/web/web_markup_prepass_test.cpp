@@ -138,10 +138,7 @@ TEST(WebMarkupPrepassTest, TableSpansAreClampedAndTheGridIsBounded) {
     };
     for (const auto& s : spans) {
         SCOPED_TRACE(s.tag);
-        web::WebMarkupPrepass::Bounds bounds;
-        bounds.maxBoxes = 100;
-        bounds.maxGridSlots = 100;
-        auto bounded = web::WebMarkupPrepass::run(std::string("<table><tr>") + s.tag + "x", bounds);
+        auto bounded = web::WebMarkupPrepass::run(std::string("<table><tr>") + s.tag + "x", {});
         EXPECT_EQ(bounded.markup, std::string("<table><tr>") + s.clamped + "x");
         EXPECT_EQ(bounded.dropped, 0u);
     }
