@@ -29,6 +29,8 @@ bool isOneOf(std::string_view name, std::initializer_list<std::string_view> name
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// https://html.spec.whatwg.org/multipage/syntax.html#void-elements
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
 // The void elements (the standard's "Elements" section), and those the in-body insertion mode closes at once
 // (frame and the obsolete ones; "image" is read as img).
 bool isVoid(std::string_view name) {
@@ -36,12 +38,16 @@ bool isVoid(std::string_view name) {
                           "track", "wbr", "frame", "keygen", "basefont", "bgsound", "image"});
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
+// https://html.spec.whatwg.org/multipage/parsing.html#list-of-active-formatting-elements
 // The in-body insertion mode's start tags that "push onto the list of active formatting elements".
 bool isFormatting(std::string_view name) {
     return isOneOf(name,
                    {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"});
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intable
 // Start tags whose steps do not "reconstruct the active formatting elements": in the in-body insertion mode,
 // those of the head, the blocks and the list items; the table parts (the "in table" modes); ruby.
 // Today's standard adds dialog and search, which gumbo 0.10.1 does not know: it reopens formatting in them.
@@ -59,6 +65,7 @@ bool keepsFormattingClosed(std::string_view name) {
                     "rtc"});
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
 // The in-body insertion mode, a start tag whose name is one of: address, article, aside, … (and the headings,
 // pre, listing, form, plaintext, hr, xmp and the list items): "if the stack of open elements has a p element in
 // button scope, then close a p element".
@@ -71,6 +78,8 @@ bool closesParagraph(std::string_view name) {
                           "plaintext", "hr",       "xmp",        "li",         "dd",      "dt"});
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
+// https://html.spec.whatwg.org/multipage/parsing.html#has-an-element-in-scope
 // End tags of the in-body insertion mode (and the table modes) that are ignored unless "the stack of open
 // elements has an element in scope" with that name, and otherwise pop everything up to it.
 bool endsByScope(std::string_view name) {
@@ -81,6 +90,8 @@ bool endsByScope(std::string_view name) {
                           "script", "style",  "noscript", "iframe", "noembed",  "noframes"});
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
+// https://html.spec.whatwg.org/multipage/parsing.html#special
 // The in-body insertion mode, "any other end tag": it pops the elements above its own, but stops at one in the
 // "special" category; these are the ordinary (not special) elements it closes on its way.
 bool isPhrasing(std::string_view name) {
@@ -88,17 +99,20 @@ bool isPhrasing(std::string_view name) {
                           "var",  "kbd",   "samp", "dfn",  "bdi", "bdo", "data", "output", "ruby", "acronym", "font"});
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#list-of-active-formatting-elements
 // Elements that "insert a marker at the end of the list of active formatting elements" (applet, marquee, object in
 // body; caption in table; td and th in row; template); their end clears "up to the last marker".
 bool isFormattingBoundary(std::string_view name) {
     return isOneOf(name, {"td", "th", "caption", "applet", "object", "marquee", "template"});
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intable
 // The tags the "in table", "in caption", "in column group", "in table body" and "in row" insertion modes handle.
 bool isTablePart(std::string_view name) {
     return isOneOf(name, {"table", "caption", "colgroup", "col", "thead", "tbody", "tfoot", "tr", "td", "th"});
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#has-an-element-in-scope
 // The element types of "has an element in scope" (html, table, cells, caption, applet, marquee, object, template,
 // and the MathML and SVG integration points); "in list item scope" adds ol and ul, "in button scope" button.
 bool isScopeBoundary(std::string_view name, std::string_view closing) {
@@ -112,6 +126,9 @@ bool isScopeBoundary(std::string_view name, std::string_view closing) {
     return (closing == "li" && isOneOf(name, {"ol", "ul"})) || (closing == "p" && name == "button");
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intbody
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intr
 // Start tags that close an open one of their kind first: in body, "li" and "dd, dt" (their loop over the stack),
 // "p" (close a p element), "option", "optgroup", "rb", "rtc", "rp", "rt" (generate implied end tags); in table
 // body, "tr"; in row, "td, th"; in table, the row groups and "colgroup" (clear the stack back to a table context).
@@ -120,6 +137,8 @@ bool closesItsKind(std::string_view name) {
                           "colgroup", "rb", "rt", "rp"});
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#generic-raw-text-element-parsing-algorithm
+// https://html.spec.whatwg.org/multipage/parsing.html#generic-rcdata-element-parsing-algorithm
 // Start tags after which the tokenizer reads no tags up to their own end tag: the "generic raw text element
 // parsing algorithm" (style, xmp, iframe, noembed, noframes, noscript), "generic RCDATA element parsing algorithm"
 // (textarea, title) and the script data state.
@@ -127,6 +146,7 @@ bool isRawText(std::string_view name) {
     return isOneOf(name, {"script", "style", "textarea", "title", "xmp", "noscript", "iframe", "noembed", "noframes"});
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#before-attribute-name-state
 // Where the tag whose attributes start at `k` ends (past its ">"), read as the parser reads it: a ">" inside a
 // quoted attribute value does not end it. The tokenizer's states from "before attribute name" to "self-closing
 // start tag".
@@ -257,6 +277,8 @@ void WebMarkupPrepass::readMarkup() {
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#comment-start-state
+// https://html.spec.whatwg.org/multipage/parsing.html#comment-end-bang-state
 // The comment states: it ends at the first "-->" or "--!>" (comment end bang state); "<!-->" and "<!--->" are whole
 // comments (an abrupt closing of an empty comment).
 void WebMarkupPrepass::readComment() {
@@ -276,6 +298,8 @@ void WebMarkupPrepass::readComment() {
     at_ = end;
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#markup-declaration-open-state
+// https://html.spec.whatwg.org/multipage/parsing.html#bogus-comment-state
 // The markup declaration open state (doctypes) and the bogus comment state: up to the next ">", which holds no tag.
 void WebMarkupPrepass::readBogusComment() {
     const size_t gt = html_.find('>', at_);
@@ -286,6 +310,7 @@ void WebMarkupPrepass::readBogusComment() {
     at_ = end;
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#tag-name-state
 // The tag name state: the name runs as the parser reads it, lower-cased; a name too long to be a known one matches
 // no other.
 WebMarkupPrepass::Tag WebMarkupPrepass::readTagName(size_t nameAt, bool closing) const {
@@ -360,6 +385,7 @@ bool WebMarkupPrepass::fitsTableGrid(Tag& tag) {
     return tag.rewritten.has_value();
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
 // An end tag: a formatting element's goes through the adoption agency algorithm; any other closes the open element
 // of its name, unless an element on the way stops it (a scope's boundary, or for "any other end tag" a special one).
 void WebMarkupPrepass::endTag(const Tag& tag) {
@@ -370,25 +396,34 @@ void WebMarkupPrepass::endTag(const Tag& tag) {
         closeFormatting(tag.name);
         return;
     }
+    // "Any other end tag" (an end tag that needs its element in scope stops at the scope's boundary instead):
+    // 1. Initialize node to be the current node.
     const bool byScope = endsByScope(tag.name);
     for (size_t o = open_.size(); o-- > 0;) {
+        // 2. Loop: if node has the same tag name as the token, pop all the nodes up to node, including node.
         if (open_[o].name == tag.name) {
             closeTo(o);
             return;
         }
+        // 3. Otherwise, if node is in the special category, ignore the token.
         if (byScope ? isScopeBoundary(open_[o].name, tag.name) : !open_[o].formatting && !isPhrasing(open_[o].name))
             return;
+        // 4. Set node to the previous entry in the stack of open elements; return to the step labeled loop.
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
 // A start tag: it closes what its steps close, reopens the formatting elements, and nests unless it is void, too
-// deep or one formatting element too many.
+// deep or one formatting element too many. The in-body start tags' steps, in the order they take:
 void WebMarkupPrepass::startTag(const Tag& tag) {
     const std::string& name = tag.name;
+    // 1. "If the stack of open elements has a p element in button scope, then close a p element."
     if (paragraphsOpen_ > 0 && closesParagraph(name))
         closeParagraph();
+    // 2. "Reconstruct the active formatting elements, if any."
     if (!keepsFormattingClosed(name))
         reopenFormatting();
+    // 3. A start tag "a" ends a link still among the active formatting elements.
     if (name == "a") {
         // The in-body insertion mode, a start tag "a": a link still among the active formatting elements is ended
         // first (the adoption agency algorithm).
@@ -398,10 +433,12 @@ void WebMarkupPrepass::startTag(const Tag& tag) {
                 break;
             }
     }
+    // 4. "li", "dd, dt", "option", "tr", "td, th" and the like close an open element of their kind.
     if (closesItsKind(name))
         closeOpenOfItsKind(name);
-    // A "/>" closes only a void element (and one of drawings and formulas, counted open all the same); start tags
-    // "html" and "body" in body only add their attributes to the open ones, and "head" is ignored.
+    // 5. "Insert an HTML element for the token." A "/>" closes only a void element (and one of drawings and formulas,
+    // counted open all the same); start tags "html" and "body" in body only add their attributes to the open ones, and
+    // "head" is ignored.
     const bool nests = !isVoid(name) && name != "html" && name != "head" && name != "body";
     const bool formatting = isFormatting(name);
     if ((nests && open_.size() >= kMaxNesting) || (formatting && activeFormatting() >= kMaxOpenFormatting)) {
@@ -420,10 +457,12 @@ void WebMarkupPrepass::startTag(const Tag& tag) {
     paragraphsOpen_ += name == "p" ? 1 : 0;
     if (name == "table")
         budget_.tableOpened();
+    // 6. "Push onto the list of active formatting elements that element", or "insert a marker" after it.
     if (formatting)
         active_.push_back({name, true});
     else if (isFormattingBoundary(name))
         active_.push_back({std::string(), true});
+    // 7. "Switch the tokenizer to" the PLAINTEXT, RAWTEXT, RCDATA or script data state.
     if (name == "plaintext") {
         // The in-body insertion mode, a start tag "plaintext": the tokenizer reads the rest as text.
         appendText(at_, html_.size());
@@ -433,9 +472,12 @@ void WebMarkupPrepass::startTag(const Tag& tag) {
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#close-a-p-element
 // "If the stack of open elements has a p element in button scope, then close a p element."
 void WebMarkupPrepass::closeParagraph() {
     for (size_t o = open_.size(); o-- > 0;) {
+        // 1-3. Generate implied end tags except for p, then "pop elements from the stack of open elements until a p
+        // element has been popped".
         if (open_[o].name == "p") {
             closeTo(o);
             return;
@@ -445,18 +487,26 @@ void WebMarkupPrepass::closeParagraph() {
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
 // An open element of the start tag's kind is closed first, looking past formatting elements and paragraphs only.
+// As the steps of a start tag "li" have it (and "dd, dt" alike):
 void WebMarkupPrepass::closeOpenOfItsKind(const std::string& name) {
+    // 2. Initialize node to be the current node.
     for (size_t o = open_.size(); o-- > 0;) {
+        // 3. Loop: if node is of the tag's kind, pop elements until it has been popped; jump to done.
         if (open_[o].name == name) {
             closeTo(o);
             return;
         }
+        // 4. If node is in the special category, but is not an address, div, or p element, jump to done (counted
+        // here as anything but formatting and p, which stops sooner and so closes less).
         if (!open_[o].formatting && open_[o].name != "p")
             return;
+        // 5. Otherwise, set node to the previous entry in the stack of open elements and return to loop.
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#generic-raw-text-element-parsing-algorithm
 // Raw text up to its own end tag: nothing in it is a tag.
 void WebMarkupPrepass::readRawText(const std::string& name) {
     const size_t n = html_.size();
@@ -494,12 +544,16 @@ void WebMarkupPrepass::leaveOut(const Tag& tag) {
     at_ = tag.end;
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#reconstruct-the-active-formatting-elements
 // "Reconstruct the active formatting elements": the parser reopens the formatting elements closed by another's
 // end, which count again, as elements and depth.
 void WebMarkupPrepass::reopenFormatting() {
+    // 1-6. Rewind from the last entry to the last marker or the last entry still open. Rewinding to the marker and
+    // skipping the open ones reopens every entry the parser does, and perhaps more.
     size_t from = active_.size();
     while (from > 0 && !active_[from - 1].name.empty())
         --from;
+    // 7-10. Advance and create: each entry after it is inserted again as a new element.
     for (size_t k = from; k < active_.size(); ++k) {
         if (active_[k].open)
             continue;
@@ -532,16 +586,22 @@ void WebMarkupPrepass::closeTo(size_t at) {
     }
 }
 
+// https://html.spec.whatwg.org/multipage/parsing.html#adoption-agency-algorithm
 // A formatting element's end ("the adoption agency algorithm"): only that element closes, when in scope; what was
 // opened inside it the parser keeps open or reopens.
 void WebMarkupPrepass::closeFormatting(const std::string& name) {
+    // 4.3. Let formattingElement be the last of the tag's name in the list of active formatting elements.
     size_t o = open_.size();
     while (o-- > 0 && open_[o].name != name && !isScopeBoundary(open_[o].name, name)) {
     }
+    // 4.5. "If formattingElement is in the stack of open elements, but the element is not in scope", return.
     if (o < open_.size() && open_[o].name != name)
         return;
+    // 4.8. Without a furthest block the parser pops it and all above it; with one, it moves those. Either way it is
+    // closed: only it is counted closed here, which never counts fewer open.
     if (o < open_.size())
         open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(o));
+    // 4.4 ("not in the stack of open elements") and 4.8: "remove the element from the list".
     for (size_t a = active_.size(); a-- > 0 && !active_[a].name.empty();)
         if (active_[a].name == name) {
             active_.erase(active_.begin() + static_cast<std::ptrdiff_t>(a));
