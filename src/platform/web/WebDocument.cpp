@@ -2,9 +2,9 @@
 
 #include "platform/rt/Log.h"
 #include "platform/web/WebDefaultStyleSheet.h"
-#include "platform/web/WebDocumentContainer.h"
-#include "platform/web/WebJoinedWord.h"
 #include "platform/web/WebMarkupPrepass.h"
+#include "platform/web/engine/WebDocumentContainer.h"
+#include "platform/web/engine/WebJoinedWord.h"
 
 #include <cairo.h>
 #include <unicode/utf8.h>

@@ -1,4 +1,4 @@
-#include "platform/web/WebFrameElement.h"
+#include "platform/web/engine/WebFrameElement.h"
 
 namespace web {
 

@@ -1,13 +1,13 @@
-#include "platform/web/WebDocumentContainer.h"
+#include "platform/web/engine/WebDocumentContainer.h"
 
 #include "platform/net/HttpTask.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PangoContexts.h"
 #include "platform/web/WebDocument.h"
-#include "platform/web/WebElement.h"
-#include "platform/web/WebFrameElement.h"
 #include "platform/web/WebLineBreaks.h"
-#include "platform/web/WebStyleElement.h"
+#include "platform/web/engine/WebElement.h"
+#include "platform/web/engine/WebFrameElement.h"
+#include "platform/web/engine/WebStyleElement.h"
 
 #include <pango/pangocairo.h>
 #include <unicode/uchar.h>

@@ -1,4 +1,4 @@
-#include "platform/web/WebJoinedWord.h"
+#include "platform/web/engine/WebJoinedWord.h"
 
 #include "platform/web/WebLineBreaks.h"
 

@@ -3,7 +3,7 @@
 // Only the web page's own sources include this: the layout engine stays behind WebDocument.
 
 #include "platform/ui/Geometry.h"
-#include "platform/web/WebStyleRules.h"
+#include "platform/web/engine/WebStyleRules.h"
 
 #include <litehtml.h>
 

@@ -1,4 +1,4 @@
-#include "platform/web/WebStyleRules.h"
+#include "platform/web/engine/WebStyleRules.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
-#include "platform/web/WebStyleElement.h"
+#include "platform/web/engine/WebStyleElement.h"
 
-#include "platform/web/WebStyleRules.h"
+#include "platform/web/engine/WebStyleRules.h"
 
 namespace web {
 
