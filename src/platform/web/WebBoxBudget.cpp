@@ -1,6 +1,7 @@
 #include "platform/web/WebBoxBudget.h"
 
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cctype>
@@ -23,24 +24,21 @@ bool breaksAfter(unsigned char c) {
 
 // Characters a line may break around: Thai and Lao (broken by words), Hangul, Chinese and Japanese onward, and
 // every mark, symbol and space beyond ASCII (line breaking's rules break around many of them).
-bool isOwnBox(char32_t c) {
+bool isOwnBox(UChar32 c) {
     if ((c >= 0x0E00 && c <= 0x0EFF) || (c >= 0x1100 && c <= 0x11FF) || c >= 0x2E80)
         return true;
-    const auto type = u_charType(static_cast<UChar32>(c));
-    return !u_isalnum(static_cast<UChar32>(c)) && type != U_NON_SPACING_MARK && type != U_COMBINING_SPACING_MARK &&
-           type != U_ENCLOSING_MARK;
+    const auto type = u_charType(c);
+    return !u_isalnum(c) && type != U_NON_SPACING_MARK && type != U_COMBINING_SPACING_MARK && type != U_ENCLOSING_MARK;
 }
 
-char32_t codePointAt(std::string_view s, size_t i, size_t& length) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    length = std::min(length, s.size() - i);
-    if (length == 1)
-        return c;
-    char32_t cp = c & (0x3F >> (length - 1));
-    for (size_t k = 1; k < length; ++k)
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    return cp;
+// The character at `i` and its length in bytes. A byte that starts no well-formed character reads as U+FFFD, which
+// is a box of its own, so the count never falls short.
+UChar32 codePointAt(std::string_view s, size_t i, size_t& length) {
+    int32_t next = static_cast<int32_t>(i);
+    UChar32 c;
+    U8_NEXT_OR_FFFD(s.data(), next, static_cast<int32_t>(s.size()), c);
+    length = static_cast<size_t>(next) - i;
+    return c;
 }
 
 // Where an attribute's name and value lie in a start tag (value empty when it has none).

@@ -42,12 +42,13 @@ std::string readableText(const litehtml::element::ptr& root) {
     std::string out;
     bool pendingSpace = false, pendingBreak = false;
     auto emit = [&](const std::string& chunk) {
-        for (size_t i = 0; i < chunk.size(); ++i) {
-            unsigned char c = static_cast<unsigned char>(chunk[i]);
-            bool nbsp = c == 0xC2 && i + 1 < chunk.size() && static_cast<unsigned char>(chunk[i + 1]) == 0xA0;
-            if (std::isspace(c) || nbsp) {
+        const auto n = static_cast<int32_t>(chunk.size());
+        for (int32_t i = 0; i < n;) {
+            const int32_t start = i;
+            UChar32 c;
+            U8_NEXT(chunk.data(), i, n, c);
+            if (c == 0xA0 || (c >= 0 && c < 0x80 && std::isspace(c))) {
                 pendingSpace = true;
-                i += nbsp ? 1 : 0;
                 continue;
             }
             if (!out.empty()) {
@@ -57,7 +58,7 @@ std::string readableText(const litehtml::element::ptr& root) {
                     out.push_back(' ');
             }
             pendingBreak = pendingSpace = false;
-            out.push_back(static_cast<char>(c));
+            out.append(chunk, static_cast<size_t>(start), static_cast<size_t>(i - start)); // as it came, if ill-formed
         }
     };
     struct Step {
