@@ -233,7 +233,7 @@ std::optional<std::string> WebBoxBudget::cell(std::string_view tag) {
         if (!col && !row)
             continue;
         std::string_view value = tag.substr(a->valueAt, a->valueLength);
-        long span = spanValue(value, col ? kMaxColspan : kMaxRowspan);
+        long span = spanValue(value, col ? rt::kMaxTableColspan : rt::kMaxTableRowspan);
         // The first of a name is the one the parser keeps.
         (col ? colspan : rowspan) = span;
         std::string canonical = std::to_string(span);

@@ -18,9 +18,6 @@ namespace web {
 // no more memory than they allow, whatever its bytes. A grid slot costs a quarter of a box.
 class WebBoxBudget {
 public:
-    // Spans as browsers clamp them.
-    static constexpr long kMaxColspan = rt::kMaxTableColspan;
-    static constexpr long kMaxRowspan = rt::kMaxTableRowspan;
     // Elements the parser makes of any page: html, head and body.
     static constexpr size_t kParserElements = 3;
 

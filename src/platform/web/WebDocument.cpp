@@ -314,10 +314,11 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
                                                          options.cancelled.get());
     auto stopped = [&] { return d.cancelled && d.cancelled->load(); };
     try {
-        const size_t maxBytes = std::min(options.maxBytes, kMaxLaidOutBytes);
+        const size_t maxBytes = std::min(options.maxBytes, rt::kMaxPageLaidOutBytes);
         // A frame given part of its page's bytes takes tags in proportion, as dense as a full page of 1 MiB.
         const size_t maxTags = std::clamp<size_t>(
-            static_cast<size_t>(double(kMaxTags) * double(maxBytes) / double(size_t(1) << 20)), 1000, kMaxTags);
+            static_cast<size_t>(double(rt::kMaxPageTags) * double(maxBytes) / double(size_t(1) << 20)), 1000,
+            rt::kMaxPageTags);
         // Only the page's start is laid out: cut before a tag where one is near, else between two characters.
         size_t at = utf8.size();
         if (at > maxBytes) {
@@ -329,11 +330,11 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
             }
             d.cut = true;
         }
-        d.container->setMaxStyleRuleChecks(std::min(options.maxStyleRuleChecks, kMaxStyleRuleChecks));
+        d.container->setMaxStyleRuleChecks(std::min(options.maxStyleRuleChecks, rt::kMaxPageStyleRuleChecks));
         WebMarkupPrepass::Bounds bounds;
         bounds.maxTags = maxTags;
-        bounds.maxBoxes = std::min(options.maxBoxes, kMaxBoxes);
-        bounds.maxGridSlots = kMaxGridSlots;
+        bounds.maxBoxes = std::min(options.maxBoxes, rt::kMaxPageBoxes);
+        bounds.maxGridSlots = rt::kMaxPageGridSlots;
         bounds.boxPool = options.boxPool.get();
         auto bounded = WebMarkupPrepass::run(withoutNul(std::string_view(utf8).substr(0, at)), bounds);
         d.boxes = bounded.boxes;
@@ -353,7 +354,8 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
         if (const auto& rules = d.container->styleRules(); rules.cutRules() > 0)
             OMBRA_LOG("page style sheets: {} rules kept, {} more cut past {} rule checks (rules times elements); {} "
                       "that match no element left out",
-                      rules.keptRules(), rules.cutRules(), std::min(options.maxStyleRuleChecks, kMaxStyleRuleChecks),
+                      rules.keptRules(), rules.cutRules(),
+                      std::min(options.maxStyleRuleChecks, rt::kMaxPageStyleRuleChecks),
                       rules.readRules() - rules.keptRules() - rules.cutRules());
         std::tie(d.elements, d.depth) = treeShape(d.document->root());
         d.container->setInterruptible(true);

@@ -31,7 +31,7 @@ struct WebPictures {
     std::map<std::string, std::shared_ptr<WebDocument>> frames;
     std::shared_ptr<ui::PictureBudget> pictureBudget; // the pixels its pictures may take, charged before decoding
     size_t frameBytes = 0;                            // of the frames' pages, the bytes given to their layouts
-    // Boxes the frames' pages may still make between them, what their page left of WebDocument::kMaxBoxes.
+    // Boxes the frames' pages may still make between them, what their page left of rt::kMaxPageBoxes.
     std::shared_ptr<std::atomic<size_t>> frameBoxes;
 };
 
@@ -40,28 +40,24 @@ struct WebPictures {
 // never run; linked style sheets are not fetched.
 class WebDocument {
 public:
-    // Of a longer page only this much is laid out: every box of the engine costs far more memory than the
-    // bytes it came from (a 4 MiB page takes about 800 MB to lay out).
+    // Old names of rt::kMaxPageLaidOutBytes and rt::kMaxPageBoxes, kept only for WebView.cpp's uses; use the rt
+    // names.
     static constexpr size_t kMaxLaidOutBytes = rt::kMaxPageLaidOutBytes;
-    // Tags of a page beyond this many are left out (their text stays): the parser may make an element of each.
-    static constexpr size_t kMaxTags = rt::kMaxPageTags;
-    // Style rules times elements, boxes of a page and its frames, and table grid slots, at most.
-    static constexpr size_t kMaxStyleRuleChecks = rt::kMaxPageStyleRuleChecks;
     static constexpr size_t kMaxBoxes = rt::kMaxPageBoxes;
-    static constexpr size_t kMaxGridSlots = rt::kMaxPageGridSlots;
 
     struct Options {
         std::string baseURL;
         double width = 320; // the viewport, in points
         double height = 480;
         std::map<std::string, ui::Size> pictureSizes; // pictures already had, by address
-        // Bytes laid out at most (a frame's share of its page's), no more than kMaxLaidOutBytes; a share under
-        // 1 MiB takes fewer tags in proportion.
-        size_t maxBytes = kMaxLaidOutBytes;
-        // Style rules times elements at most, no more than kMaxStyleRuleChecks.
-        size_t maxStyleRuleChecks = kMaxStyleRuleChecks;
-        // Boxes made at most, no more than kMaxBoxes; with a pool, taken from it (what a page leaves its frames).
-        size_t maxBoxes = kMaxBoxes;
+        // Bytes laid out at most (a frame's share of its page's), no more than rt::kMaxPageLaidOutBytes; a share
+        // under 1 MiB takes fewer tags in proportion.
+        size_t maxBytes = rt::kMaxPageLaidOutBytes;
+        // Style rules times elements at most, no more than rt::kMaxPageStyleRuleChecks.
+        size_t maxStyleRuleChecks = rt::kMaxPageStyleRuleChecks;
+        // Boxes made at most, no more than rt::kMaxPageBoxes; with a pool, taken from it (what a page leaves its
+        // frames).
+        size_t maxBoxes = rt::kMaxPageBoxes;
         std::shared_ptr<std::atomic<size_t>> boxPool;
         // Set from any thread: the layout stops at its next step and make() gives nothing.
         std::shared_ptr<const std::atomic<bool>> cancelled;

@@ -14,17 +14,6 @@ namespace {
 // and holds only tags that gumbo knows (its tag_enum.h); a tag it does not know is an ordinary element to it. When
 // libgumbo1 or the engine is upgraded, check the tables against that parser's tag list and steps.
 
-// Deeper than this, start tags are dropped before parsing (their text stays): the parser checks the open
-// elements for every tag, so unbounded nesting would make a page's parse quadratic.
-constexpr size_t kMaxNesting = rt::kMaxPageNestingElements;
-// Formatting elements the parser keeps open for reopening (the list of active formatting elements, which only
-// the "Noah's Ark" clause bounds, at three alike): beyond this many, more are dropped, since the parser reopens
-// all of them after every block that closes them.
-constexpr size_t kMaxOpenFormatting = rt::kMaxPageOpenFormattingElements;
-// Tables open at once: the engine lays out a table's cells again for each table around it, so nested tables
-// cost time exponential in their depth. Deeper tables lose their table, row and cell tags; their text stays.
-constexpr size_t kMaxOpenTables = rt::kMaxPageOpenTables;
-
 bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -354,7 +343,9 @@ bool WebMarkupPrepass::keepsTablePart(Tag& tag) {
     bool leaveOut = tablesLeftOut_ > 0;
     if (tag.name == "table" && !tag.closing) {
         auto tables = std::count_if(open_.begin(), open_.end(), [](const Open& o) { return o.name == "table"; });
-        leaveOut = leaveOut || static_cast<size_t>(tables) >= kMaxOpenTables;
+        // The engine lays out a table's cells again for each table around it, so nested tables cost time
+        // exponential in their depth. Deeper tables lose their table, row and cell tags; their text stays.
+        leaveOut = leaveOut || static_cast<size_t>(tables) >= rt::kMaxPageOpenTables;
         tablesLeftOut_ += leaveOut ? 1 : 0;
     } else if (tag.name == "table" && leaveOut) {
         --tablesLeftOut_;
@@ -441,7 +432,11 @@ void WebMarkupPrepass::startTag(const Tag& tag) {
     // "head" is ignored.
     const bool nests = !isVoid(name) && name != "html" && name != "head" && name != "body";
     const bool formatting = isFormatting(name);
-    if ((nests && open_.size() >= kMaxNesting) || (formatting && activeFormatting() >= kMaxOpenFormatting)) {
+    // Deeper, start tags are dropped (their text stays): the parser checks the open elements for every tag, so
+    // unbounded nesting would make a page's parse quadratic. The list of active formatting elements, which only the
+    // "Noah's Ark" clause bounds (at three alike), is reopened whole after every block that closes its elements.
+    if ((nests && open_.size() >= rt::kMaxPageNestingElements) ||
+        (formatting && activeFormatting() >= rt::kMaxPageOpenFormattingElements)) {
         leaveOut(tag); // what it holds stays in its parent
         return;
     }

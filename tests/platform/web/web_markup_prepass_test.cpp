@@ -1,5 +1,6 @@
 #include "support/PageBytes.h"
 
+#include "platform/rt/Limits.h"
 #include "platform/web/WebDocument.h"
 #include "platform/web/WebMarkupPrepass.h"
 
@@ -39,7 +40,7 @@ TEST(WebMarkupPrepassTest, HostileMarkupIsParsedWithinItsBounds) {
         {"blocks left open past a phrase's end", repeated("<span><div></span>", 1000) + "end", 5000},
         {"blocks closing formatting", repeated("<b><div></b>", 1000) + "end", 5000},
         {"formatting reopened in every paragraph", reopened + "end", 20 * 200 + 1000},
-        {"more tags than a page takes", repeated("<br>", 150000) + "end", web::WebDocument::kMaxTags + 10},
+        {"more tags than a page takes", repeated("<br>", 150000) + "end", rt::kMaxPageTags + 10},
         // Ordinary pages keep every element: bold in each cell, paragraphs left open, lists.
         {"bold in every cell", "<table>" + repeated("<tr><td><b>x</b><td><i>y</i></td></tr>", 300) + "</table>end",
          5000, 300 * 6},
@@ -73,7 +74,7 @@ TEST(WebMarkupPrepassTest, HostileMarkupIsParsedWithinItsBounds) {
 // an ordinary page of 1 MB stays whole; a NUL reads as U+FFFD and what follows it stays.
 TEST(WebMarkupPrepassTest, APageKeepsWithinItsBoxesAndANulEndsNothing) {
     using namespace std::string_literals;
-    constexpr size_t kBoxes = web::WebDocument::kMaxBoxes;
+    constexpr size_t kBoxes = rt::kMaxPageBoxes;
     std::string megabyte;
     for (int i = 0; megabyte.size() < (1u << 20); ++i)
         megabyte += "<p>Paragraph " + std::to_string(i) +
@@ -170,9 +171,7 @@ TEST(WebMarkupPrepassTest, TableSpansAreClampedAndTheGridIsBounded) {
         if (c.slots)
             EXPECT_EQ(page->gridSlots(), c.slots);
         else
-            EXPECT_EQ(page->gridSlots() > web::WebDocument::kMaxGridSlots / 2 &&
-                          page->gridSlots() <= web::WebDocument::kMaxGridSlots,
-                      true)
+            EXPECT_EQ(page->gridSlots() > rt::kMaxPageGridSlots / 2 && page->gridSlots() <= rt::kMaxPageGridSlots, true)
                 << page->gridSlots();
         EXPECT_NE(page->text().find(c.textHas), std::string::npos) << page->text().substr(0, 200);
         EXPECT_NE(page->text().find("END"), std::string::npos);

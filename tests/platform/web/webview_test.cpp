@@ -698,8 +698,8 @@ TEST_F(WebViewTest, APagesPicturesAndFramesStayWithinOneBudget) {
     size_t laidOut = 0;
     for (const auto& [address, page] : web->fetched().frames)
         laidOut += page->text().size();
-    EXPECT_LE(laidOut, web::WebDocument::kMaxLaidOutBytes);
-    EXPECT_GE(laidOut, web::WebDocument::kMaxLaidOutBytes / 2);
+    EXPECT_LE(laidOut, rt::kMaxPageLaidOutBytes);
+    EXPECT_GE(laidOut, rt::kMaxPageLaidOutBytes / 2);
     EXPECT_GE(std::count(log->calls.begin(), log->calls.end(), "fail"), 1);
 }
 

@@ -247,7 +247,7 @@ WebDocumentContainer::WebDocumentContainer(std::string baseURL, int viewportWidt
                                            std::map<std::string, Size> pictureSizes, const std::atomic<bool>* cancelled)
     : baseURL_(std::move(baseURL)), viewportWidth_(viewportWidth), viewportHeight_(viewportHeight),
       pictureSizes_(std::move(pictureSizes)), cancelled_(cancelled),
-      styleRules_(std::make_shared<WebStyleRules>(WebDocument::kMaxStyleRuleChecks)) {}
+      styleRules_(std::make_shared<WebStyleRules>(rt::kMaxPageStyleRuleChecks)) {}
 
 WebDocumentContainer::~WebDocumentContainer() = default;
 
