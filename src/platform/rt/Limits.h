@@ -70,6 +70,9 @@ constexpr long kMaxTableRowspan = 65534;
 // A page's style rules times its elements: the engine tries every rule on every element (about half a second for
 // this many). Rules that match no element are left out first; past the bound, the later rules are cut.
 constexpr size_t kMaxPageStyleRuleChecks = 4'000'000;
+// Bytes of one text the engine asks to measure or draw: its words come in pieces far shorter, so only a text it
+// makes itself (a list marker, a generated content) reaches this, and is cut.
+constexpr size_t kMaxPageTextRunBytes = 4 * 1024;
 // Pictures and frames fetched for one page; the rest show as absent. The pixels kept for its pictures, in bytes.
 constexpr size_t kMaxPagePictures = 64;
 constexpr size_t kMaxPageFrames = 8;

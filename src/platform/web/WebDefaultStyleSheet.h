@@ -31,8 +31,8 @@ u, ins { text-decoration: underline; }
 s, strike, del { text-decoration: line-through; }
 small { font-size: 0.83em; }
 big { font-size: 1.17em; }
-sub { vertical-align: sub; font-size: 0.83em; }
-sup { vertical-align: super; font-size: 0.83em; }
+sub { vertical-align: sub; font-size: 0.83em; position: relative; top: 0.25em; }
+sup { vertical-align: super; font-size: 0.83em; position: relative; top: -0.45em; }
 code, kbd, samp, tt, pre, xmp, plaintext, listing { font-family: monospace; }
 pre, xmp, plaintext, listing { display: block; white-space: pre; margin-top: 1em; margin-bottom: 1em; }
 nobr { white-space: nowrap; }

@@ -4,6 +4,7 @@
 #include "platform/web/WebDefaultStyleSheet.h"
 #include "platform/web/WebMarkupPrepass.h"
 #include "platform/web/engine/WebDocumentContainer.h"
+#include "platform/web/engine/WebElement.h"
 #include "platform/web/engine/WebJoinedWord.h"
 
 #include <cairo.h>
@@ -104,9 +105,40 @@ struct TableGrid : litehtml::html_tag {
     static litehtml::table_grid* of(litehtml::html_tag& table) { return (table.*(&TableGrid::m_grid)).get(); }
 };
 
-// Moves each table's footer row groups after its other rows. The engine (litehtml 0.6) lays every row group out in
-// the order it comes, and a footer written before the body (as HTML 4 had it) still belongs at the table's end.
-void footersLast(const litehtml::element::ptr& root) {
+// Ends each cell's row span at the end of its row group, as HTML's table model does: the engine (litehtml 0.6)
+// lets a span run on into the next group, which pushes that group's cells out of their columns. True when a span
+// was cut.
+bool spansWithinGroups(litehtml::html_tag& table) {
+    bool cut = false;
+    for (const auto& group : table.children()) {
+        const char* name = group->get_tagName();
+        if (!name || (std::string_view(name) != "thead" && std::string_view(name) != "tbody" &&
+                      std::string_view(name) != "tfoot"))
+            continue;
+        std::vector<litehtml::element::ptr> rows;
+        for (size_t i = 0, n = group->get_children_count(); i < n; ++i)
+            if (auto row = group->get_child(static_cast<int>(i));
+                row->get_tagName() && std::string_view(row->get_tagName()) == "tr")
+                rows.push_back(std::move(row));
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const long left = static_cast<long>(rows.size() - r);
+            for (size_t i = 0, n = rows[r]->get_children_count(); i < n; ++i) {
+                auto cell = rows[r]->get_child(static_cast<int>(i));
+                const char* span = cell->get_attr("rowspan");
+                if (span && std::strtol(span, nullptr, 10) > left) {
+                    cell->set_attr("rowspan", std::to_string(left).c_str());
+                    cut = true;
+                }
+            }
+        }
+    }
+    return cut;
+}
+
+// Each table's row groups as HTML's table model has them: its footer row groups after its other rows (the engine
+// lays every group out in the order it comes, and a footer written before the body, as HTML 4 had it, still belongs
+// at the table's end), and no row span past its group.
+void rowGroupsInOrder(const litehtml::element::ptr& root) {
     std::vector<litehtml::element::ptr> open{root};
     while (!open.empty()) {
         auto el = std::move(open.back());
@@ -120,10 +152,12 @@ void footersLast(const litehtml::element::ptr& root) {
                 return name && std::string_view(name) == "tfoot";
             };
             auto firstFooter = std::find_if(parts.begin(), parts.end(), isFooter);
-            if (std::find_if_not(firstFooter, parts.end(), isFooter) != parts.end()) {
+            bool moved = std::find_if_not(firstFooter, parts.end(), isFooter) != parts.end();
+            if (moved)
                 std::stable_partition(parts.begin(), parts.end(), [&](const auto& part) { return !isFooter(part); });
-                // The table's grid, made when it was parsed, again in the new order; making it adds the
-                // captions to those it holds, so they go first.
+            if (spansWithinGroups(*table) || moved) {
+                // The table's grid, made when it was parsed, again; making it adds the captions to those it
+                // holds, so they go first.
                 if (auto* grid = TableGrid::of(*table))
                     grid->captions().clear();
                 table->init();
@@ -259,9 +293,13 @@ struct WebDocument::Impl {
     std::map<std::string, Size> frameSizes;
     std::shared_ptr<const std::atomic<bool>> cancelled;
     std::vector<std::shared_ptr<litehtml::html_tag>> longRuns;
+    std::vector<std::weak_ptr<WebJoinedWord>> joinedWords; // their first parts
     std::unordered_set<const litehtml::element*> longRunSet;
 
     void laidOutAt(int width) {
+        for (const auto& joined : joinedWords)
+            if (auto first = joined.lock())
+                first->placeParts();
         layoutWidth = width;
         int laidOut = document->width();
         scale = laidOut > width ? std::max(0.25, double(width) / laidOut) : 1;
@@ -349,8 +387,8 @@ std::shared_ptr<WebDocument> WebDocument::make(const std::string& utf8, const Op
         d.document = litehtml::document::createFromUTF8(bounded.markup.c_str(), d.container.get(), &pageContext());
         if (!d.document || stopped())
             return nullptr;
-        WebJoinedWord::joinAcrossElements(d.document->root());
-        footersLast(d.document->root());
+        d.joinedWords = WebJoinedWord::joinAcrossElements(d.document->root());
+        rowGroupsInOrder(d.document->root());
         if (const auto& rules = d.container->styleRules(); rules.cutRules() > 0)
             OMBRA_LOG("page style sheets: {} rules kept, {} more cut past {} rule checks (rules times elements); {} "
                       "that match no element left out",
@@ -552,13 +590,15 @@ std::vector<WebDocument::Line> WebDocument::lines() const {
         const bool inlineBox = top.element->get_display() == litehtml::display_inline;
         if (top.next == 0 && !inlineBox) {
             endLine();
-            if (top.element->get_display() == litehtml::display_list_item) {
-                auto type = static_cast<litehtml::list_style_type>(
-                    litehtml::value_index(top.element->get_style_property("list-style-type", true, "disc"),
-                                          list_style_type_strings, litehtml::list_style_type_disc));
+            // The marker the item draws: spelled by the engine, else by the container for the engine.
+            auto* item = dynamic_cast<WebElement<litehtml::html_tag>*>(top.element.get());
+            if (item && top.element->get_display() == litehtml::display_list_item) {
+                std::string spelled = item->spelledMarker();
                 const char* index = top.element->get_attr("list_index");
-                if (type >= litehtml::list_style_type_armenian && index)
-                    marker = WebDocumentContainer::markerText(type, std::atoi(index)) + " ";
+                if (spelled.empty() && item->listStyleType() >= litehtml::list_style_type_armenian && index)
+                    spelled = WebDocumentContainer::markerText(item->listStyleType(), std::atoi(index));
+                if (!spelled.empty())
+                    marker = spelled + " ";
             }
         }
         if (top.next < top.element->get_children_count()) {

@@ -381,6 +381,10 @@ bool WebMarkupPrepass::fitsTableGrid(Tag& tag) {
 // of its name, unless an element on the way stops it (a scope's boundary, or for "any other end tag" a special one).
 void WebMarkupPrepass::endTag(const Tag& tag) {
     ++tags_;
+    // The parser takes a form off its open elements before it places the text it holds back, so the form's last
+    // text would land after it: a comment there makes the parser place the text first.
+    if (tag.name == "form" && budget_.take())
+        out_ += "<!---->";
     out_.append(html_.substr(tag.start, tag.end - tag.start));
     at_ = tag.end;
     if (isFormatting(tag.name)) {

@@ -1,6 +1,7 @@
 #include "platform/web/engine/WebDocumentContainer.h"
 
 #include "platform/net/HttpTask.h"
+#include "platform/rt/Limits.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PangoContexts.h"
 #include "platform/web/WebDocument.h"
@@ -58,7 +59,9 @@ std::string familiesFor(const std::string& faceNames) {
         std::string low = name;
         std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return std::tolower(c); });
         std::string family;
-        if (low == "serif" || low.find("times") != std::string::npos || low.find("georgia") != std::string::npos)
+        if (low.find("emoji") != std::string::npos || low == "segoe ui symbol") {
+            // The page's own emoji and symbol fonts are left out too, for the same reason.
+        } else if (low == "serif" || low.find("times") != std::string::npos || low.find("georgia") != std::string::npos)
             family = "Liberation Serif";
         else if (low == "monospace" || low.find("courier") != std::string::npos ||
                  low.find("mono") != std::string::npos)
@@ -83,6 +86,17 @@ std::string familiesFor(const std::string& faceNames) {
     if (out.find("Liberation") == std::string::npos)
         out += (out.empty() ? "" : ",") + std::string("Liberation Sans");
     return out + ",Noto Sans CJK SC";
+}
+
+// A text the engine asks to measure or draw, up to its bound and cut where a character starts.
+std::string_view boundedRun(const char* text) {
+    size_t length = strnlen(text, rt::kMaxPageTextRunBytes + 1);
+    if (length > rt::kMaxPageTextRunBytes) {
+        int32_t end = static_cast<int32_t>(rt::kMaxPageTextRunBytes);
+        U8_SET_CP_START(reinterpret_cast<const uint8_t*>(text), 0, end);
+        length = static_cast<size_t>(end);
+    }
+    return {text, length};
 }
 
 void setColor(cairo_t* cr, const litehtml::web_color& c) {
@@ -328,11 +342,11 @@ int WebDocumentContainer::text_width(const litehtml::tchar_t* text, litehtml::ui
     auto* font = reinterpret_cast<Font*>(hFont);
     if (!font || !text || !*text)
         return 0;
-    std::string_view s(text);
+    std::string_view s = boundedRun(text);
     if (auto it = font->widths.find(s); it != font->widths.end())
         return it->second;
     std::lock_guard lock(pageFonts().lock);
-    pango_layout_set_text(font->measuring, text, static_cast<int>(s.size()));
+    pango_layout_set_text(font->measuring, s.data(), static_cast<int>(s.size()));
     PangoRectangle logical;
     pango_layout_get_extents(font->measuring, nullptr, &logical);
     int width = static_cast<int>(std::ceil(logical.width / double(PANGO_SCALE)));
@@ -350,7 +364,8 @@ void WebDocumentContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tch
     std::lock_guard lock(pageFonts().lock);
     PangoLayout* layout = pango_layout_new(drawing_);
     pango_layout_set_font_description(layout, font->description);
-    pango_layout_set_text(layout, text, -1);
+    std::string_view run = boundedRun(text);
+    pango_layout_set_text(layout, run.data(), static_cast<int>(run.size()));
     double baseline = pos.bottom() - font->metrics.descent;
     double top = baseline - pango_layout_get_baseline(layout) / double(PANGO_SCALE);
     setColor(cr, color);

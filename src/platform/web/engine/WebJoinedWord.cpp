@@ -2,6 +2,7 @@
 
 #include "platform/web/WebLineBreaks.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -9,8 +10,8 @@ namespace web {
 
 namespace {
 
-// A word joined from more parts than this may break after them, as a long word is cut: drawn, each part is a text
-// of its own, and a page of many tiny elements could make one word of all of them.
+// A word joined from more parts than this may break after them, as a long word is cut: a page of many tiny
+// elements could make one word of all of them.
 constexpr size_t kMostParts = 48;
 
 // The words of a paragraph that no line may break between, in runs of two or more, in the page's order.
@@ -72,99 +73,97 @@ std::vector<std::vector<litehtml::element::ptr>> wordsToJoin(const litehtml::ele
 
 } // namespace
 
-void WebJoinedWord::joinAcrossElements(const litehtml::element::ptr& root) {
+std::vector<std::weak_ptr<WebJoinedWord>> WebJoinedWord::joinAcrossElements(const litehtml::element::ptr& root) {
+    std::vector<std::weak_ptr<WebJoinedWord>> firsts;
     if (!root)
-        return;
+        return firsts;
     auto runs = wordsToJoin(root);
     if (runs.empty())
-        return;
-    // Each element's children are rewritten in one pass, however many of its words are joined: a paragraph
-    // may hold very many.
-    struct Edits {
-        litehtml::element::ptr parent;
-        std::unordered_map<const litehtml::element*, litehtml::element::ptr> replaced; // null: taken out
-    };
-    std::unordered_map<const litehtml::element*, Edits> edits;
-    std::vector<std::shared_ptr<WebJoinedWord>> joined;
+        return firsts;
+    // Each part takes the place of the word it was among its element's children, which are rewritten in one pass
+    // each, however many of their words are joined: a paragraph may hold very many.
+    std::unordered_map<const litehtml::element*, std::shared_ptr<WebJoinedWord>> replacing;
+    std::unordered_map<const litehtml::element*, litehtml::element::ptr> parents;
+    std::vector<std::shared_ptr<WebJoinedWord>> parts;
     for (const auto& run : runs) {
-        std::vector<Part> parts;
-        std::string text;
+        auto doc = run.front()->get_document();
+        if (!doc)
+            continue;
+        std::shared_ptr<WebJoinedWord> first;
         for (const auto& word : run) {
-            Part part;
-            word->get_text(part.text);
-            part.origin = word->parent();
-            text += part.text;
+            auto parent = word->parent();
+            if (!parent)
+                continue;
+            std::string text;
+            word->get_text(text);
+            auto part = std::make_shared<WebJoinedWord>(text, doc);
+            if (!first) {
+                first = part;
+                first->first_ = true;
+            } else {
+                first->next_.push_back(part);
+            }
+            replacing[word.get()] = part;
+            parents[parent.get()] = parent;
             parts.push_back(std::move(part));
         }
-        auto doc = run.front()->get_document();
-        auto parent = run.front()->parent();
-        if (!doc || !parent)
-            continue;
-        auto one = std::make_shared<WebJoinedWord>(std::move(parts), text, doc);
-        for (size_t k = 0; k < run.size(); ++k) {
-            auto from = run[k]->parent();
-            Edits& e = edits[from.get()];
-            e.parent = from;
-            e.replaced[run[k].get()] = k == 0 ? litehtml::element::ptr(one) : nullptr;
-        }
-        one->parent(parent);
-        joined.push_back(std::move(one));
+        if (first && !first->next_.empty())
+            firsts.push_back(first);
     }
-    for (auto& [key, e] : edits) {
-        auto tag = std::dynamic_pointer_cast<litehtml::html_tag>(e.parent);
+    for (auto& [key, parent] : parents) {
+        auto tag = std::dynamic_pointer_cast<litehtml::html_tag>(parent);
         if (!tag)
             continue;
-        litehtml::elements_vector kept;
-        kept.reserve(tag->children().size());
         for (auto& child : tag->children()) {
-            auto it = e.replaced.find(child.get());
-            if (it == e.replaced.end()) {
-                kept.push_back(std::move(child));
+            auto it = replacing.find(child.get());
+            if (it == replacing.end())
                 continue;
-            }
             child->parent(nullptr);
-            if (it->second)
-                kept.push_back(it->second);
+            it->second->parent(parent);
+            child = it->second;
         }
-        tag->children().swap(kept);
     }
-    for (const auto& one : joined)
-        one->parse_styles(false);
+    for (const auto& part : parts)
+        part->parse_styles(false);
+    return firsts;
 }
 
-WebJoinedWord::WebJoinedWord(std::vector<Part> parts, const std::string& text,
-                             const std::shared_ptr<litehtml::document>& doc)
-    : litehtml::el_text(text.c_str(), doc), parts_(std::move(parts)) {}
+WebJoinedWord::WebJoinedWord(const std::string& text, const std::shared_ptr<litehtml::document>& doc)
+    : litehtml::el_text(text.c_str(), doc) {}
 
-void WebJoinedWord::parse_styles(bool is_reparse) {
-    litehtml::el_text::parse_styles(is_reparse);
-    auto doc = get_document();
-    if (!doc)
+void WebJoinedWord::get_content_size(litehtml::size& sz, int max_width) {
+    litehtml::el_text::get_content_size(sz, max_width);
+    if (!first_) {
+        sz.width = 0;
         return;
-    int width = 0;
-    for (auto& part : parts_) {
-        auto origin = part.origin.lock();
-        part.width = origin ? doc->container()->text_width(part.text.c_str(), origin->get_font()) : 0;
-        width += part.width;
     }
-    m_size.width = width;
+    for (const auto& next : next_)
+        if (auto part = next.lock())
+            sz.width += part->m_size.width;
+    // A word wider than its line takes the line and no more, so its parts still follow on it (it overflows, as
+    // one word would).
+    if (max_width > 0)
+        sz.width = std::min(sz.width, max_width);
 }
 
-void WebJoinedWord::draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) {
-    litehtml::position pos = m_pos;
-    pos.x += x;
-    pos.y += y;
-    auto doc = get_document();
-    if (!doc || !pos.does_intersect(clip))
-        return;
-    for (const auto& part : parts_) {
-        if (auto origin = part.origin.lock()) {
-            litehtml::position at = pos;
-            at.width = part.width;
-            doc->container()->draw_text(hdc, part.text.c_str(), origin->get_font(),
-                                        origin->get_color("color", true, doc->get_def_color()), at);
+void WebJoinedWord::placeParts() {
+    // The room the first part took holds the whole word; what the engine put between the parts (an element's
+    // padding, border or margin at its edge) stays between them.
+    int reserved = m_pos.width;
+    m_pos.width = m_size.width;
+    int before = m_size.width;
+    for (const auto& next : next_) {
+        auto part = next.lock();
+        if (!part)
+            continue;
+        if (part->m_box != m_box) {
+            // Past the line's end after all (a word wider than its line): the part keeps its own room there.
+            part->m_pos.width = part->m_size.width;
+            continue;
         }
-        pos.x += part.width;
+        part->m_pos.x += before - reserved;
+        part->m_pos.width = part->m_size.width;
+        before += part->m_size.width;
     }
 }
 

@@ -12,29 +12,28 @@
 
 namespace web {
 
-// One word made of the runs of several inline elements where no line may break between them (`注` closing a
-// <font>, then the `，` after it). The engine (litehtml 0.6) may break a line between any two of its words and
-// keeps each word in one element, so such runs are laid out as this one word, each part drawn in the font and
-// colour of the element it came from.
+// One part of a word made of the runs of several inline elements where no line may break between them (`注`
+// closing a <font>, then the `，` after it). The engine (litehtml 0.6) may break a line before any of its words, so
+// the word's first part asks for the room of the whole word and the parts after it for none: the line breaks
+// before the word or not at all within it. Once the line is laid out, each part takes its own place and width
+// back. Every part stays in the element it was parsed in, so its font, colour, line height, box, visibility and
+// link are that element's.
 class WebJoinedWord : public litehtml::el_text {
 public:
-    struct Part {
-        std::string text;
-        std::weak_ptr<litehtml::element> origin; // the element the part was parsed in
-        int width = 0;
-    };
-
     // Joins the words the parser put in different inline elements of one line wherever the line breaking rules
-    // allow no break between them. Call after parsing, before laying out.
-    static void joinAcrossElements(const litehtml::element::ptr& root);
+    // allow no break between them. Call after parsing, before laying out; gives each joined word's first part.
+    static std::vector<std::weak_ptr<WebJoinedWord>> joinAcrossElements(const litehtml::element::ptr& root);
+    // After each layout of the page, on a first part: it and the parts after it on its line take their places.
+    void placeParts();
 
-    WebJoinedWord(std::vector<Part> parts, const std::string& text, const std::shared_ptr<litehtml::document>& doc);
+    WebJoinedWord(const std::string& text, const std::shared_ptr<litehtml::document>& doc);
 
-    void parse_styles(bool is_reparse) override;
-    void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override;
+protected:
+    void get_content_size(litehtml::size& sz, int max_width) override;
 
 private:
-    std::vector<Part> parts_;
+    bool first_ = false;
+    std::vector<std::weak_ptr<WebJoinedWord>> next_; // on a first part: the parts after it, in order
 };
 
 } // namespace web
