@@ -5,6 +5,7 @@
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
 #include "platform/rt/Clock.h"
 #include "platform/rt/Log.h"
+#include "platform/rt/Utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -36,31 +37,6 @@ std::string dateDescription() {
 // Escapes everything but the unreserved characters, UTF-8 byte by byte.
 std::string escape(std::string_view text) {
     return net::HttpRequest::percentEncode(text, "-._~");
-}
-
-bool isUtf8(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char c = text[i];
-        size_t extra = 0;
-        if (c < 0x80)
-            extra = 0;
-        else if (c >= 0xC2 && c <= 0xDF)
-            extra = 1;
-        else if (c >= 0xE0 && c <= 0xEF)
-            extra = 2;
-        else if (c >= 0xF0 && c <= 0xF4)
-            extra = 3;
-        else
-            return false;
-        if (i + extra >= text.size())
-            return false;
-        for (size_t k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2)
-                return false;
-        i += extra + 1;
-    }
-    return true;
 }
 
 // The request target for the console: the key member's value is never written out.
@@ -379,7 +355,7 @@ void MyHTTPConnection::httpResponseForMethod(std::string_view /*method*/, const 
     upstream(*url, limits, [text = file->text, logged, done = std::move(done)](net::HttpFetcher::Result upstream) {
         net::HttpResponse response;
         // A playlist that did not arrive whole is the stream service's failure, not an empty playlist.
-        if (!upstream.ok() || upstream.body.empty() || !isUtf8(upstream.body)) {
+        if (!upstream.ok() || upstream.body.empty() || !rt::isUtf8(upstream.body)) {
             if (logged)
                 OMBRA_LOG("playlist fetch failed: status {}, {} bytes{}{}", upstream.status, upstream.body.size(),
                           upstream.error.empty() ? "" : ", ", upstream.error);

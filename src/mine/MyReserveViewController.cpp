@@ -17,6 +17,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
 
 namespace {
 // 58 points on a 320-point screen.
@@ -24,26 +25,6 @@ constexpr double kRowHeightDivisor = 5.5172;
 
 double unit() {
     return ui::Screen::bounds().width() / 320;
-}
-
-// Byte length of the first n characters of a UTF-8 text (all of it when shorter).
-size_t prefixBytes(const std::string& text, size_t characters) {
-    size_t i = 0;
-    while (i < text.size() && characters > 0) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            ++i;
-        --characters;
-    }
-    return i;
-}
-
-size_t characterCount(const std::string& text) {
-    size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80)
-            ++n;
-    return n;
 }
 } // namespace
 
@@ -205,7 +186,7 @@ std::shared_ptr<ui::View> MyReserveViewController::viewForHeaderInSection(ui::Ta
     if (section < 0 || size_t(section) >= reserves_.size())
         return nullptr;
     const std::string& title = reserves_[size_t(section)].title;
-    if (characterCount(title) <= 2)
+    if (ui::characterCount(title) <= 2)
         return nullptr;
     const double u = unit();
     auto header = std::make_shared<ui::View>(ui::Rect(0, 0, table.bounds().width(), kHeaderHeight));
@@ -221,7 +202,7 @@ std::shared_ptr<ui::View> MyReserveViewController::viewForHeaderInSection(ui::Ta
     // The day's first two characters ("今天", or the weekday) stand out in blue.
     ui::AttributedString text(title);
     text.addAttributes(ui::TextAttributes(ui::Font::systemFont(13.5 * u), ui::Color::fromHex("#2f90e6")), 0,
-                       prefixBytes(title, 2));
+                       ui::byteOffsetOfCharacter(title, 2));
     label->setAttributedText(std::move(text));
     header->addSubview(label);
     return header;

@@ -1,5 +1,7 @@
 #include "core/net/DaxDes.h"
 
+#include "platform/rt/Utf8.h"
+
 #include <nettle/base64.h>
 #include <nettle/cbc.h>
 #include <nettle/des.h>
@@ -262,50 +264,12 @@ std::optional<std::string> DaxDes::decode(std::string_view wire, std::string_vie
 }
 
 bool DaxDes::isUtf8(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-    size_t n = bytes.size();
+    // Eight ASCII bytes at a time, the common case for JSON, up to the first byte that is not.
     size_t i = 0;
-    while (i < n) {
-        // Eight ASCII bytes at a time: the common case for JSON.
-        if (i + 8 <= n) {
-            uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            if ((w & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        uint8_t c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n)
-            return false;
-        for (size_t k = 1; k < len; ++k) {
-            uint8_t cc = p[i + k];
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
+    for (uint64_t w; i + 8 <= bytes.size(); i += 8) {
+        std::memcpy(&w, bytes.data() + i, 8);
+        if ((w & 0x8080808080808080ULL) != 0)
+            break;
     }
-    return true;
+    return rt::isUtf8(bytes.substr(i));
 }

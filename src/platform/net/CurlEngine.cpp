@@ -21,6 +21,9 @@ struct CurlEngine::Transfer {
     curl_slist* headerList = nullptr;
     HttpTask::Result result;
     bool tooLarge = false;
+    // Times the request went out since the last answer began (see beforeSend), and whether a third was refused.
+    int sendsUnanswered = 0;
+    bool sendRefused = false;
 
     ~Transfer() {
         if (easy)
@@ -57,12 +60,30 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     if (line.rfind("HTTP/", 0) == 0) {
         // A new status line: an earlier answer (a redirect, "100 Continue") does not count.
         t->result.headers.clear();
+        t->sendsUnanswered = 0;
         return n;
     }
     auto colon = line.find(':');
     if (colon != std::string::npos)
         t->result.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
     return n;
+}
+
+// libcurl sends a request again by itself when the reused connection it went out on closed before any byte of the
+// answer, and again on the next connection of its pool, up to six times in all: a server that acts on a command
+// and then drops the connection would act on it six times. A GET may go again; any other request goes out at most
+// twice in a row with no answer between, the second time only on that retry, as libcurl sends nothing else
+// before an answer. (A redirect or an authentication step comes after an answer, so it starts the count again.)
+int beforeSend(void* user, char*, char*, int, int) {
+    auto* t = static_cast<CurlEngine::Transfer*>(user);
+    if (t->task->request().method == "GET")
+        return CURL_PREREQFUNC_OK;
+    if (t->sendsUnanswered >= 2) {
+        t->sendRefused = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    ++t->sendsUnanswered;
+    return CURL_PREREQFUNC_OK;
 }
 
 // Loopback is never sent through a proxy the environment may name; other hosts keep the usual rules.
@@ -161,6 +182,8 @@ void CurlEngine::takeQueued() {
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
         curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, beforeSend);
+        curl_easy_setopt(e, CURLOPT_PREREQDATA, t.get());
         if (req.timeout > 0 && std::isfinite(req.timeout)) {
             // The task's own time-out runs on the process clock, which follows the wall clock: a clock set back
             // would hold a hung transfer that much longer. curl's limit runs on a steady clock a little later.
@@ -213,6 +236,9 @@ void CurlEngine::finish(void* easy, int code) {
         result.error = HttpTask::Error::TooLarge;
         const size_t limit = t.task->request().maxBodyBytes;
         result.errorText = "The reply is larger than " + rt::byteBoundText(limit) + ".";
+    } else if (t.sendRefused) {
+        result.error = HttpTask::Error::Transport;
+        result.errorText = "The server closed the connection without answering.";
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         result.error = HttpTask::Error::TimedOut;
         result.errorText = "The request timed out.";

@@ -1,6 +1,7 @@
 #include "platform/svc/ClientShareHandler.h"
 
 #include "platform/net/HttpRequest.h"
+#include "platform/rt/Utf8.h"
 #include "platform/svc/Application.h"
 #include "platform/svc/ClientApps.h"
 
@@ -13,12 +14,7 @@ constexpr size_t kLongestText = 1000;
 
 std::string ClientShareHandler::weiboSharePage(const ShareContent& content) {
     std::string text = content.text.empty() ? content.title : content.text;
-    if (text.size() > kLongestText) {
-        size_t keep = kLongestText;
-        while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
-            --keep;
-        text.resize(keep);
-    }
+    text.resize(rt::utf8Cut(text, kLongestText));
     std::string page = std::string(kWeiboSharePage) + "?url=" + net::HttpRequest::percentEncode(content.url, "-._~") +
                        "&title=" + net::HttpRequest::percentEncode(text, "-._~");
     return page;

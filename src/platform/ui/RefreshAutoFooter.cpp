@@ -84,8 +84,10 @@ void RefreshAutoFooter::scrollViewContentOffsetDidChange() {
     if (!arrived || isHidden() || !automaticallyRefresh || state() != RefreshState::Idle)
         return;
     auto* sv = scrollView();
-    if (sv->contentOffset().y > -sv->contentInset().top)
+    if (sv->contentOffset().y > -sv->contentInset().top) {
+        firedInDrag_ = sv->isDragging();
         beginRefreshing();
+    }
 }
 
 void RefreshAutoFooter::scrollViewContentSizeDidChange() {
@@ -94,15 +96,29 @@ void RefreshAutoFooter::scrollViewContentSizeDidChange() {
     wasAtEnd_ = atEnd();
 }
 
+bool RefreshAutoFooter::pullable() const {
+    auto* sv = scrollView();
+    bool shortList = sv->contentInset().top + sv->contentSize().height <= sv->height();
+    return shortList || atEnd();
+}
+
 void RefreshAutoFooter::scrollViewPanStateDidChange() {
     auto* sv = scrollView();
-    if (!sv || sv->isDragging() || isHidden() || state() != RefreshState::Idle)
+    if (!sv)
         return;
-    // A list that never left its end (a page there failed) cannot arrive at it again: releasing a pull there is
-    // what asks once more, as it does for a list shorter than the view.
-    double insetTop = sv->contentInset().top;
-    bool shortList = insetTop + sv->contentSize().height <= sv->height();
-    if ((shortList || atEnd()) && sv->contentOffset().y > -insetTop)
+    if (sv->isDragging()) {
+        dragBeganAtEnd_ = pullable();
+        firedInDrag_ = false;
+        return;
+    }
+    // A list that never left its end (a page there failed) cannot arrive at it again: releasing a pull that began
+    // there is what asks once more, as it does for a list shorter than the view. A drag that arrived at the end
+    // has asked already, and a page that failed before the finger lifted waits for the next pull.
+    bool pulled = dragBeganAtEnd_ && !firedInDrag_;
+    dragBeganAtEnd_ = firedInDrag_ = false;
+    if (!pulled || isHidden() || state() != RefreshState::Idle)
+        return;
+    if (pullable() && sv->contentOffset().y > -sv->contentInset().top)
         beginRefreshing();
 }
 

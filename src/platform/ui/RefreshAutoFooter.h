@@ -12,9 +12,10 @@ class Label;
 
 // The load-more footer: it sits below the content and starts refreshing by itself when the user scrolls to
 // the end (once per arrival there: it must leave the end, or the content grow, before it fires again), or when
-// a drag is released at the end (after a failed page, say) or pulls up a list shorter than the view. A hidden footer,
-// one already refreshing and one with no more data never fire. While shown it adds its height to the bottom inset. It
-// shows a line of text for its state and a spinner while refreshing.
+// a drag that began at the end is released there (after a failed page, say) or pulls up a list shorter than the
+// view. One drag asks at most once. A hidden footer, one already refreshing and one with no more data never fire.
+// While shown it adds its height to the bottom inset. It shows a line of text for its state and a spinner while
+// refreshing.
 class RefreshAutoFooter : public RefreshComponent {
 public:
     static constexpr double kDefaultHeight = 44;
@@ -43,11 +44,15 @@ public:
 private:
     void syncInset();
     bool atEnd() const;
+    // At the end, or a list shorter than the view: where a pull up asks for more.
+    bool pullable() const;
     std::shared_ptr<Label> stateLabel_;
     std::shared_ptr<ActivityIndicatorView> spinner_;
     std::map<RefreshState, std::string> titles_;
     bool insetApplied_ = false;
     bool wasAtEnd_ = false;
+    bool dragBeganAtEnd_ = false;
+    bool firedInDrag_ = false;
 };
 
 } // namespace ui

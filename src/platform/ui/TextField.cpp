@@ -5,27 +5,64 @@
 #include "platform/ui/Keyboard.h"
 
 #include <cairo.h>
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <memory>
 
 namespace ui {
 
+namespace {
+
+// Calls `each` with the byte offset that ends each character, in order, until it returns false.
+template <class Each> void walkCharacters(const std::string& text, Each each) {
+    if (text.empty())
+        return;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    UText* source = utext_openUTF8(nullptr, text.data(), int64_t(text.size()), &status);
+    if (U_SUCCESS(status))
+        breaks->setText(source, status);
+    if (U_FAILURE(status)) {
+        // Without ICU's data, the text is still walked whole, a code point at a time.
+        const int32_t length = int32_t(text.size());
+        for (int32_t i = 0; i < length;) {
+            U8_FWD_1(text.data(), i, length);
+            if (!each(size_t(i)))
+                break;
+        }
+    } else {
+        for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; end = breaks->next())
+            if (!each(size_t(end)))
+                break;
+    }
+    utext_close(source);
+}
+
+} // namespace
+
 size_t characterCount(const std::string& text) {
     size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80)
-            ++n;
+    walkCharacters(text, [&](size_t) {
+        ++n;
+        return true;
+    });
     return n;
 }
 
 size_t byteOffsetOfCharacter(const std::string& text, size_t character) {
-    size_t n = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (n == character)
-                return i;
-            ++n;
-        }
-    }
-    return text.size();
+    if (character == 0)
+        return 0;
+    size_t at = text.size(), n = 0;
+    walkCharacters(text, [&](size_t end) {
+        if (++n < character)
+            return true;
+        at = end;
+        return false;
+    });
+    return at;
 }
 
 TextField::TextField() = default;

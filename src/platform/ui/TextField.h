@@ -87,8 +87,10 @@ private:
     std::weak_ptr<TextFieldDelegate> delegate_;
 };
 
-// UTF-8 helpers shared by the text inputs: character counts and byte offsets of characters.
+// Shared by the text inputs. A character is what a person sees as one (a grapheme cluster): a flag, a thumb with
+// its skin tone, or a letter with its combining accents is one character, deleted and counted as one.
 size_t characterCount(const std::string& text);
+// The byte at which a character starts; the text's size for the character past the last one and beyond.
 size_t byteOffsetOfCharacter(const std::string& text, size_t character);
 
 } // namespace ui

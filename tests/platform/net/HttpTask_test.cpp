@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -323,6 +324,39 @@ TEST_F(HttpTaskTest, TransportFailuresCarryAnErrorText) {
         EXPECT_FALSE(r.errorText.empty());
         EXPECT_EQ(r.errorText.find("127.0.0.1"), std::string::npos) << "no address in the text: " << r.errorText;
     }
+}
+
+TEST_F(HttpTaskTest, ACommandReachesAServerThatDropsItAtMostTwice) {
+    // Kept-alive connections fill the pool: the replies wait until every request is in, so each has its own.
+    constexpr size_t kPooled = 8;
+    holdReplies();
+    Outcomes warm;
+    for (size_t i = 0; i < kPooled; ++i)
+        HttpTask::get(url("/warm"), 20, warm.sink());
+    ASSERT_TRUE(loop.runUntil([&] {
+        std::lock_guard lock(mutex);
+        return held.size() == kPooled;
+    }));
+    // From now on every request is read whole and its connection closed without a byte of answer.
+    answer([](const net::HttpRequest&, std::shared_ptr<net::HttpResponder> responder) { responder->close(); });
+    {
+        std::lock_guard lock(mutex);
+        for (auto& responder : held)
+            responder->respond(200, {}, "ok");
+        held.clear();
+    }
+    ASSERT_TRUE(loop.runUntil([&] { return warm.results.size() == kPooled; }));
+    for (const auto& r : warm.results)
+        ASSERT_TRUE(r.ok()) << r.errorText;
+
+    Outcomes out;
+    HttpTask::post(url("/reserve"), "id=7", 20, out.sink());
+    ASSERT_TRUE(loop.runUntil([&] { return out.results.size() == 1; }));
+    EXPECT_EQ(out.results[0].error, HttpTask::Error::Transport);
+    EXPECT_FALSE(out.results[0].errorText.empty());
+    std::lock_guard lock(mutex);
+    size_t posts = std::count_if(seen.begin(), seen.end(), [](const auto& r) { return r.method == "POST"; });
+    EXPECT_EQ(posts, 2u) << "once, and once more after the reused connection died unanswered";
 }
 
 TEST_F(HttpTaskTest, RepliesPastTheBodyLimitFail) {

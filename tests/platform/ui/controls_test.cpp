@@ -340,6 +340,45 @@ TEST_F(ControlsTest, TextFieldTypingAsksTheDelegateAndMovesTheKeyboard) {
                                                "KeyboardWillHideNotification 667"}));
 }
 
+TEST_F(ControlsTest, OneDeleteRemovesOneCharacterAsAPersonSeesItAndTheLengthCountsThem) {
+    const struct {
+        const char* name;
+        std::string character;
+    } cases[] = {
+        {"flag", "\xF0\x9F\x87\xA8\xF0\x9F\x87\xB3"},      // two regional indicators
+        {"skin tone", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"}, // a thumb and its modifier
+        {"combining accent", "e\xCC\x81"},                 // e + U+0301
+        {"joined family", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"},
+        {"line end", "\r\n"},
+        {"Chinese", "\xE4\xB8\xAD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = "a" + c.character + "b";
+        EXPECT_EQ(ui::characterCount(text), 3u);
+        EXPECT_EQ(ui::byteOffsetOfCharacter(text, 2), text.size() - 1);
+        EXPECT_EQ(ui::byteOffsetOfCharacter(text, 9), text.size());
+
+        auto field = std::make_shared<ui::TextField>(ui::Rect{16, 15, 343, 40});
+        field->maxLength = 2;
+        auto view = std::make_shared<ui::TextView>(ui::Rect{16, 65, 343, 80});
+        window->addSubview(field);
+        window->addSubview(view);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        EXPECT_TRUE(field->insertText("a" + c.character));
+        EXPECT_FALSE(field->insertText("b")) << "the field holds two characters";
+        field->deleteBackward();
+        EXPECT_EQ(field->text(), "a");
+        ASSERT_TRUE(view->becomeFirstResponder());
+        EXPECT_TRUE(view->insertText(text));
+        view->deleteBackward();
+        view->deleteBackward();
+        EXPECT_EQ(view->text(), "a");
+        field->removeFromSuperview();
+        view->removeFromSuperview();
+    }
+}
+
 class GrowDelegate : public ui::GrowingTextViewDelegate {
 public:
     void growingTextViewWillChangeHeight(ui::GrowingTextView&, double h) override { heights.push_back(h); }

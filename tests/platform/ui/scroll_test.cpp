@@ -228,6 +228,55 @@ TEST_F(ScrollTest, TheFooterLoadsMoreOnArrivingAtTheEndOrOnAPullThereAndNotWhile
     EXPECT_EQ(loads, 3);
 }
 
+TEST_F(ScrollTest, OneDragAsksTheFooterOnceAndOnlyADragThatBeganAtTheEndAsksOnRelease) {
+    int loads = 0;
+    auto footer = ui::RefreshComponent::create<ui::RefreshAutoFooter>([&] { ++loads; });
+    scroll->setRefreshFooter(footer);
+
+    // The drag arrives at the end and asks; the page fails before the finger lifts, and the release asks nothing.
+    scroll->beginDragging();
+    scroll->dragBy({0, -1700});
+    loop.advance(1);
+    EXPECT_EQ(loads, 1);
+    footer->endRefreshing();
+    scroll->endDragging({});
+    loop.advance(1);
+    EXPECT_EQ(loads, 1);
+
+    // The next pull at the end, with no scrolling away first, asks again.
+    scroll->simulateDrag({0, -30});
+    loop.advance(1);
+    EXPECT_EQ(loads, 2);
+    footer->endRefreshing();
+
+    // A drag that began at the end, left it and came back asks on its arrival and not again on release.
+    scroll->beginDragging();
+    scroll->dragBy({0, 300});
+    scroll->dragBy({0, -20});
+    loop.advance(1);
+    EXPECT_EQ(loads, 3);
+    footer->endRefreshing();
+    scroll->endDragging({});
+    loop.advance(1);
+    EXPECT_EQ(loads, 3);
+
+    // A drag that began away from the end and reached it while a page was on its way asks nothing on release,
+    // even when that page failed meanwhile.
+    scroll->setContentOffset({0, 0});
+    footer->beginRefreshing();
+    loop.advance(1);
+    EXPECT_EQ(loads, 4);
+    scroll->beginDragging();
+    scroll->dragBy({0, -1700});
+    footer->endRefreshing();
+    scroll->endDragging({});
+    loop.advance(1);
+    EXPECT_EQ(loads, 4);
+    scroll->simulateDrag({0, -30}); // the pull that follows, from the end, does
+    loop.advance(1);
+    EXPECT_EQ(loads, 5);
+}
+
 TEST_F(ScrollTest, ComponentsKeptByAScreenLetGoOfAListThatIsReplacedOrFreed) {
     // A screen keeps its header and footer; the list's reply ends refreshing after the list may be gone.
     auto header = ui::RefreshComponent::create<TestHeader>([] {});
