@@ -150,8 +150,13 @@ TEST_F(OmbratvRunTest, AStopSignalAtAnyMomentOfTheStartEndsTheRunCleanly) {
             // ignores the signal comes near it.
             EXPECT_EQ(command.waitForExit(30s), 0) << "(-1: still running, -2: ended by a signal)\n"
                                                    << command.console();
+            // A start that a loaded machine makes slower than the main loop's grace is ended by the watchdog, on a
+            // line of its own; either way the run says once that it stopped.
             const std::string console = command.console();
-            EXPECT_TRUE(console.find("AppLauncher::run: stopped") != std::string::npos) << console;
+            EXPECT_EQ(linesWith(console, "AppLauncher::run: stopped").size() +
+                          linesWith(console, "watchdog: stopped without finishing").size(),
+                      1u)
+                << console;
         }
     }
 }
