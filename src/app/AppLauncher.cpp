@@ -25,9 +25,15 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include <unistd.h>
 
@@ -89,6 +95,30 @@ void installOpener(const std::filesystem::path& settingsFile, bool window) {
                 return notOpened(fmt::format("{} was not opened: {}", svc::DesktopOpener::shown(target), why));
             svc::DesktopOpener::open(target, std::move(done));
         });
+}
+
+// For the command's own tests only, never a user's setting: once the file that the environment variable names
+// appears, hold() holds what a page or a task that never ends would hold, so a test can show that a stop signal
+// still ends the run.
+std::unique_ptr<rt::Timer> holdForTests(const char* variable, const char* what, std::function<void()> hold) {
+    const char* file = std::getenv(variable);
+    if (!file || !*file)
+        return nullptr;
+    // Shared: the loop runs a copy of the closure at each turn.
+    auto held = std::make_shared<bool>(false);
+    return rt::Timer::create(0.05, true, [path = std::filesystem::path(file), what, hold, held] {
+        std::error_code ec;
+        if (*held || !std::filesystem::exists(path, ec))
+            return;
+        *held = true;
+        OMBRA_LOG("{} is held, as the test asked", what);
+        hold();
+    });
+}
+
+[[noreturn]] void holdForever() {
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 } // namespace
@@ -189,7 +219,12 @@ int AppLauncher::run(const AppSettings& settings) {
             else
                 finger.pan(ui::Point{t.x, t.y}, ui::Point{t.toX, t.toY});
         }));
+    auto holdLoop = holdForTests("OMBRA_TEST_HOLD_MAIN_LOOP", "the main loop", holdForever);
+    auto holdWorker =
+        holdForTests("OMBRA_TEST_HOLD_WORKER", "a worker of the global queue", [] { rt::postToGlobal(holdForever); });
     rt::MainLoop::instance().run();
+    holdLoop.reset();
+    holdWorker.reset();
     host.reset();
     touches.clear();
     shot.reset();

@@ -1,7 +1,11 @@
+#include "DemoBackEnd.h"
 #include "OmbratvProcess.h"
 #include "OmbratvServerTest.h"
+#include "core/db/DBHelper.h"
+#include "support/ConsoleText.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <csignal>
@@ -146,10 +150,100 @@ TEST_F(OmbratvRunTest, AStopSignalAtAnyMomentOfTheStartEndsTheRunCleanly) {
             // ignores the signal comes near it.
             EXPECT_EQ(command.waitForExit(30s), 0) << "(-1: still running, -2: ended by a signal)\n"
                                                    << command.console();
+            // A start that a loaded machine makes slower than the main loop's grace is ended by the watchdog, on a
+            // line of its own; either way the run says once that it stopped.
             const std::string console = command.console();
-            EXPECT_TRUE(console.find("AppLauncher::run: stopped") != std::string::npos) << console;
+            EXPECT_EQ(linesWith(console, "AppLauncher::run: stopped").size() +
+                          linesWith(console, "watchdog: stopped without finishing").size(),
+                      1u)
+                << console;
         }
     }
+}
+
+// A scripted touch that lands while work off the main thread runs on (a worker held, as a long layout holds one)
+// runs the loop within itself until that work ends: the stop still ends the run at once, and cleanly.
+TEST_F(OmbratvRunTest, AStopAfterAScriptedTouchDuringLongWorkOffTheMainThreadEndsTheRunCleanly) {
+    const fs::path held = dir / "hold-a-worker";
+    std::ofstream(held) << "now";
+    struct Case {
+        std::vector<std::string> touch;
+        int sig;
+    };
+    const Case cases[] = {
+        {{"--tap", "187,300@0.5"}, SIGTERM},
+        {{"--pan", "300,300,40,300@0.5"}, SIGINT},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.touch[0]);
+        ++n;
+        // The screenshot comes after the touch: once it is written, the touch has landed.
+        const fs::path shot = dir / ("after-the-touch" + std::to_string(n) + ".png");
+        auto options = args({"--headless", "--data-dir", (dir / ("data" + std::to_string(n))).string(), "--screenshot",
+                             shot.string(), "--after", "0.6"});
+        options.insert(options.end(), c.touch.begin(), c.touch.end());
+        auto environment = env();
+        environment.emplace_back("OMBRA_TEST_HOLD_WORKER", held.c_str());
+        OmbratvProcess command(options, environment, dir / ("touch" + std::to_string(n) + ".txt"));
+        ASSERT_TRUE(command.waitFor([&] { return said(command, "is held, as the test asked") && fs::exists(shot); }))
+            << command.console();
+        ::kill(command.pid(), c.sig);
+        EXPECT_EQ(command.waitForExit(30s), 0) << "(-1: still running, -2: ended by a signal)\n" << command.console();
+        const std::string console = command.console();
+        EXPECT_EQ(linesWith(console, "AppLauncher::run: stopped, leaving the work still under way").size(), 1u)
+            << console;
+        EXPECT_TRUE(linesWith(console, "without finishing").empty()) << console;
+    }
+}
+
+// A task holds the main loop for good after a person has played a channel and reserved a programme on the demo
+// back end: a stop signal still ends the run within a few seconds, with exit status 0 and one line saying it did
+// not finish, and the store keeps the play and the reservation.
+TEST_F(OmbratvRunTest, AStopWhileTheMainLoopIsHeldEndsTheRunWithOneLineAndTheStoreKeepsWhatWasCommitted) {
+    auto environment = env();
+    DemoBackEnd demo;
+    ASSERT_TRUE(demo.start(dir / "demo.log", environment)) << fileBytes(dir / "demo.log");
+    const fs::path data = dir / "data";
+    const fs::path hold = dir / "hold-the-main-loop";
+    environment.emplace_back("OMBRA_TEST_HOLD_MAIN_LOOP", hold.c_str());
+    // The guide swiped and entered, the upgrade offer cancelled, the home page's live channel played, back, then in
+    // the programme tab the third programme (two days ahead) and its "立即预约".
+    OmbratvProcess command(
+        {"--data-dir",  data.string(), "--app-server",     demo.appServer, "--stream-server", demo.streamServer,
+         "--headless",  "--pan",       "300,300,40,300@1", "--tap",        "187.5,609@2.5",   "--tap",
+         "120,391@5.5", "--tap",       "187,480@7",        "--tap",        "20,35@9.5",       "--tap",
+         "234,650@11",  "--tap",       "339,400@13.5",     "--tap",        "187,392@16"},
+        environment, dir / "console.txt");
+    ASSERT_TRUE(command.waitFor([&] { return said(command, "1 reminders scheduled of 1"); })) << command.console();
+    std::ofstream(hold) << "now";
+    ASSERT_TRUE(command.waitFor([&] { return said(command, "the main loop is held, as the test asked"); }))
+        << command.console();
+
+    ::kill(command.pid(), SIGINT);
+    // Far above the few seconds the stop is given; only a run that ignores the signal comes near it.
+    EXPECT_EQ(command.waitForExit(30s), 0) << "(-1: still running, -2: ended by a signal)\n" << command.console();
+    demo.stop();
+    const std::string console = command.console();
+    EXPECT_EQ(linesWith(console, "stopped without finishing").size(), 1u) << console;
+    EXPECT_EQ(linesWith(console, "watchdog: stopped without finishing: the main loop was still busy").size(), 1u)
+        << console;
+    EXPECT_TRUE(linesWith(console, "AppLauncher::run: stopped").empty()) << console;
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data / "app" / "Documents" / DBHelper::kFileName).c_str(), &db), SQLITE_OK);
+    auto column = [&](const char* sql) {
+        std::vector<std::string> out;
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        return out;
+    };
+    EXPECT_EQ(column("SELECT channel_name FROM MyPlayHistory"), std::vector<std::string>{"翁布拉综合"});
+    EXPECT_EQ(column("SELECT programName FROM MyReserve"), std::vector<std::string>{"足球联赛：城市队 vs 海港队"});
+    sqlite3_close(db);
 }
 
 TEST_F(OmbratvRunTest, FoldersAreTheSettingsFilesOrTheWorkingFoldersAndTheStartLineShowsThemWhole) {

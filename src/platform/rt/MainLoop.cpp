@@ -171,7 +171,9 @@ void MainLoop::runUntilIdle() {
         }
         if (did)
             continue;
-        if (GlobalQueue::instance().busy()) {
+        // Work off the main thread can run for long (a page's layout): a loop that is to end does not wait for
+        // it, or a touch that came meanwhile would hold the quit as long.
+        if (GlobalQueue::instance().busy() && !quitPending()) {
             waitForWork(0.002);
             continue;
         }
@@ -248,6 +250,11 @@ void MainLoop::quit() {
         quit_ = true;
     }
     wake_.notify_all();
+}
+
+bool MainLoop::quitPending() const {
+    std::lock_guard lock(mutex_);
+    return quit_;
 }
 
 void postToMain(std::function<void()> fn) {

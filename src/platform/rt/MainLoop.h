@@ -30,9 +30,11 @@ public:
     // From any thread. A quit that comes while the loop is not running is kept for the next run(), which then
     // returns at once; reset() forgets it.
     void quit();
+    // From any thread: whether a quit was asked for that no run() has taken yet.
+    bool quitPending() const;
 
     // Runs posted closures and due timers until nothing is left to do now, waiting for work still running on
-    // the global queue (it usually posts back). Does not wait for timers in the future.
+    // the global queue (it usually posts back), unless a quit is pending. Does not wait for timers in the future.
     void runUntilIdle();
 
     // Runs the loop until pred() holds or limitSeconds of real time pass; returns pred().

@@ -215,6 +215,47 @@ TEST_F(RtTest, AQuitAskedForBeforeTheLoopRunsEndsTheNextRunOnly) {
     EXPECT_EQ(ran, 3) << "the run ended at its own quit, not at the forgotten one";
 }
 
+TEST_F(RtTest, AQuitEndsTheRunEvenFromALoopNestedInATaskThatWaitsForLongGlobalWork) {
+    // Work off the main thread that runs on until the test lets it go, as a long layout does.
+    std::atomic<bool> letGo{false};
+    rt::postToGlobal([&] {
+        while (!letGo)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    // A task that runs the loop within itself, as a scripted touch does; the quit comes once it is inside.
+    std::atomic<bool> nested{false};
+    bool nestedReturned = false;
+    rt::postToMain([&] {
+        nested = true;
+        loop.runUntilIdle();
+        nestedReturned = true;
+    });
+    std::thread stopper([&] {
+        while (!nested)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        loop.quit();
+    });
+    // Should the nested loop wait for the work whatever the quit, this lets it go after a long while, and the
+    // test fails.
+    std::atomic<bool> done{false}, rescued{false};
+    std::thread rescue([&] {
+        for (int i = 0; i < 1000 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) {
+            rescued = true;
+            letGo = true;
+        }
+    });
+    loop.run();
+    done = true;
+    EXPECT_TRUE(nestedReturned);
+    EXPECT_FALSE(rescued.load()) << "the quit waited for the work off the main thread";
+    letGo = true;
+    stopper.join();
+    rescue.join();
+    EXPECT_TRUE(rt::GlobalQueue::instance().waitIdle(30));
+}
+
 } // namespace
 
 TEST(LimitsTest, AByteBoundIsSaidInWholeMebibytesOrElseInBytes) {
