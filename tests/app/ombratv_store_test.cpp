@@ -181,6 +181,10 @@ struct PlantedStore {
     const char* why;
 };
 
+void PrintTo(const PlantedStore& store, std::ostream* out) {
+    *out << store.name;
+}
+
 class OmbratvPlantedStoreTest : public OmbratvStoreTest, public ::testing::WithParamInterface<PlantedStore> {};
 
 INSTANTIATE_TEST_SUITE_P(
