@@ -170,14 +170,46 @@ TEST_F(OmbratvStoreTest, AGarbageDatabaseIsSetAsideAndAFreshOneKept) {
     EXPECT_EQ(tables, (std::vector<std::string>{"MyPlayHistory", "MyReserve"}));
 }
 
-// A store an earlier program left, whose tables each have a column this program does not fill and that may not be
-// empty: the run sets the file aside with one line, and what a person then does on the demo back end is kept in
-// the fresh one, a channel played and a programme reserved.
-TEST_F(OmbratvStoreTest, TablesThatRefuseThisProgramsRowsAreSetAsideAndThePlayAndTheReservationAreKept) {
-    storeEarlier("CREATE TABLE MyPlayHistory(channel_id text,channel_name text,channel_picurl text,channel_tagimg "
-                 "text,caretTime datetime DEFAULT NULL, device text NOT NULL);"
-                 "CREATE TABLE MyReserve(channelId text,tvName text,PgID text,programName text,programDesc text,"
-                 "proStarttime text,imgUrl text,addType text,preType text,dateStr text, owner text NOT NULL)");
+// A store an earlier program left whose schema is not this program's: the run sets the file aside with one line
+// that says why, and what a person then does on the demo back end is kept in the fresh one, a channel played and
+// a programme reserved. Tables with a column this program does not fill and that may not be empty would refuse
+// every row; a REPLACE clause on the kind of reservation would delete the earlier reservation, and its reminder,
+// when this one is written.
+struct PlantedStore {
+    const char* name;
+    std::string sql;
+    const char* why;
+};
+
+void PrintTo(const PlantedStore& store, std::ostream* out) {
+    *out << store.name;
+}
+
+class OmbratvPlantedStoreTest : public OmbratvStoreTest, public ::testing::WithParamInterface<PlantedStore> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, OmbratvPlantedStoreTest,
+    ::testing::Values(
+        PlantedStore{"NotNullColumns",
+                     "CREATE TABLE MyPlayHistory(channel_id text,channel_name text,channel_picurl text,channel_tagimg "
+                     "text,caretTime datetime DEFAULT NULL, device text NOT NULL);"
+                     "CREATE TABLE MyReserve(channelId text,tvName text,PgID text,programName text,programDesc text,"
+                     "proStarttime text,imgUrl text,addType text,preType text,dateStr text, owner text NOT NULL)",
+                     "MyPlayHistory has a column this program does not make (device)"},
+        PlantedStore{"ReplaceOnTheKindOfReservation",
+                     "CREATE TABLE MyPlayHistory(channel_id text,channel_name text,channel_picurl text,channel_tagimg "
+                     "text,caretTime datetime DEFAULT NULL);"
+                     "CREATE TABLE MyReserve(channelId text,tvName text,PgID text,programName text,programDesc text,"
+                     "proStarttime text,imgUrl text,addType text,preType text,dateStr text, UNIQUE(preType) ON "
+                     "CONFLICT REPLACE);"
+                     "INSERT INTO MyReserve (channelId,tvName,PgID,programName,proStarttime,addType,preType,dateStr) "
+                     "VALUES ('302','频道','9','早一个的节目','" +
+                         DBHelper::textOfStartTime(rt::SystemClock().now() + 2 * 86400) + "','1','2','2030-01-01')",
+                     "MyReserve has a uniqueness this program does not make (preType)"}),
+    [](const ::testing::TestParamInfo<PlantedStore>& info) { return std::string(info.param.name); });
+
+TEST_P(OmbratvPlantedStoreTest, IsSetAsideAndThePlayAndTheReservationAreKept) {
+    storeEarlier(GetParam().sql);
     const std::string planted = fileBytes(database());
     const std::string home = dir.string(), cache = (dir / "cache").string();
     const std::vector<std::pair<std::string, const char*>> env = {{"HOME", home.c_str()},
@@ -205,10 +237,7 @@ TEST_F(OmbratvStoreTest, TablesThatRefuseThisProgramsRowsAreSetAsideAndThePlayAn
 
     auto lines = linesWith(console, ".unreadable-");
     ASSERT_EQ(lines.size(), 1u) << console;
-    EXPECT_NE(lines[0].find("MyPlayHistory refuses this program's rows (NOT NULL constraint failed: "
-                            "MyPlayHistory.device)"),
-              std::string::npos)
-        << lines[0];
+    EXPECT_NE(lines[0].find(std::string("(") + GetParam().why + ")"), std::string::npos) << lines[0];
     std::vector<fs::path> aside;
     for (const auto& entry : fs::directory_iterator(database().parent_path()))
         if (entry.path().filename().string().rfind(std::string(DBHelper::kFileName) + ".unreadable-", 0) == 0)

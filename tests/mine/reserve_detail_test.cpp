@@ -561,26 +561,24 @@ TEST_F(ReserveDetailTest, AFailedLocalWriteKeepsTheButtonAndTheRemindersAndSaysS
     server.setReply("get_programe_predate", programme());
     server.setReply("post_user_predate", accepted());
     const auto file = store::AppFolders::documentsDir() / DBHelper::kFileName;
+    sqlite3* holder = nullptr;
     struct Case {
         const char* name;
         std::function<void()> make;
     } cases[] = {
         // The database file cannot be opened: a folder stands where it should be.
         {"a folder in the file's place", [&] { std::filesystem::create_directories(file); }},
-        // The table takes rows in general but drops this channel's without an error.
-        {"a table that drops the row",
+        // Another program holds the file for itself.
+        {"a file another program holds",
          [&] {
-             sqlite3* db = nullptr;
-             ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-             EXPECT_EQ(sqlite3_exec(db,
-                                    "CREATE TABLE MyReserve(channelId text,tvName text,PgID text,programName text,"
-                                    "programDesc text,proStarttime text,imgUrl text,addType text,preType text,"
-                                    "dateStr text); CREATE TRIGGER drop_it BEFORE INSERT ON MyReserve WHEN "
-                                    "NEW.tvName LIKE 'CCTV%' BEGIN SELECT RAISE(IGNORE); END;",
+             ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(holder,
+                                    "PRAGMA locking_mode=EXCLUSIVE; CREATE TABLE MyReserve(channelId text,tvName "
+                                    "text,PgID text,programName text,programDesc text,proStarttime text,imgUrl "
+                                    "text,addType text,preType text,dateStr text)",
                                     nullptr, nullptr, nullptr),
                        SQLITE_OK)
-                 << sqlite3_errmsg(db);
-             sqlite3_close(db);
+                 << sqlite3_errmsg(holder);
          }},
     };
     const bool wasLogging = rt::logEnabled();
@@ -605,6 +603,8 @@ TEST_F(ReserveDetailTest, AFailedLocalWriteKeepsTheButtonAndTheRemindersAndSaysS
         EXPECT_EQ(reminders(), 0u);
         EXPECT_FALSE(page->isReserving());
         leave();
+        sqlite3_close(holder);
+        holder = nullptr;
     }
     rt::setLogEnabled(wasLogging);
     DBHelper::sharedDBManage().close();

@@ -1,15 +1,18 @@
 #include "core/db/DBHelper.h"
 
 #include "platform/rt/Clock.h"
+#include "platform/rt/DelayedCalls.h"
 #include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/store/AppFolders.h"
 #include "platform/store/UnreadableFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,12 +30,22 @@ constexpr const char* kCreateReserve = "CREATE TABLE MyReserve(channelId text,tv
 constexpr const char* kReserveIndex = "MyReserve_one_per_programme";
 constexpr const char* kCreateReserveIndex =
     "CREATE UNIQUE INDEX MyReserve_one_per_programme ON MyReserve(channelId, proStarttime)";
+constexpr const char* kCreateEarlierIndex =
+    "CREATE INDEX MyReserve_channel_start ON MyReserve(channelId, proStarttime)";
 constexpr const char* kMergeReserve =
     "DELETE FROM MyReserve WHERE channelId IS NOT NULL AND proStarttime IS NOT NULL AND rowid NOT IN "
     "(SELECT max(rowid) FROM MyReserve GROUP BY channelId, proStarttime)";
 constexpr const char* kDropEarlierIndex = "DROP INDEX IF EXISTS MyReserve_channel_start";
 
+constexpr const char* kInsertHistory =
+    "INSERT INTO MyPlayHistory (channel_id,channel_name,channel_picurl,channel_tagimg,caretTime) VALUES (?,?,?,?,?)";
+constexpr const char* kInsertReserve =
+    "INSERT INTO MyReserve (channelId,imgUrl,tvName,PgID,proStarttime,programName,programDesc,addType,preType,"
+    "dateStr) VALUES(?,?,?,?,?,?,?,?,?,?)";
+
 constexpr int kBusyWaitMs = 2000;
+// The history keeps the channels played last.
+constexpr size_t kHistoryRows = 30;
 
 // The file, not this call, is at fault: it is not a database, or it is damaged.
 bool unreadable(int rc) {
@@ -44,118 +57,261 @@ bool fatal(int rc) {
     return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED || unreadable(rc);
 }
 
-// Runs a statement of the opening checks to its end; the first column of each row goes to out when given.
-int check(sqlite3* db, const char* sql, std::vector<std::string>* out = nullptr) {
+using Rows = std::vector<std::vector<std::string>>;
+
+// Runs a statement of the opening checks to its end, the texts bound to its parameters; each row goes to out when
+// given, its columns as texts (a NULL as an empty one).
+int rowsOf(sqlite3* db, const char* sql, std::initializer_list<std::string_view> texts, Rows* out) {
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    int index = 1;
+    for (std::string_view text : texts)
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_text(stmt, index++, text.data(), int(text.size()), SQLITE_TRANSIENT);
     while (rc == SQLITE_OK || rc == SQLITE_ROW) {
         rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW && out) {
-            const unsigned char* text = sqlite3_column_text(stmt, 0);
-            out->push_back(text ? reinterpret_cast<const char*>(text) : "");
+            std::vector<std::string>& row = out->emplace_back();
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                const unsigned char* text = sqlite3_column_text(stmt, c);
+                row.push_back(text ? reinterpret_cast<const char*>(text) : "");
+            }
         }
     }
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-// The columns each table is used with.
-const std::pair<const char*, std::vector<const char*>> kTableColumns[] = {
-    {"MyPlayHistory", {"channel_id", "channel_name", "channel_picurl", "channel_tagimg", "caretTime"}},
-    {"MyReserve",
-     {"channelId", "tvName", "PgID", "programName", "programDesc", "proStarttime", "imgUrl", "addType", "preType",
-      "dateStr"}},
-};
-
-constexpr const char* kInsertHistory =
-    "INSERT INTO MyPlayHistory (channel_id,channel_name,channel_picurl,channel_tagimg,caretTime) VALUES (?,?,?,?,?)";
-constexpr const char* kInsertReserve =
-    "INSERT INTO MyReserve (channelId,imgUrl,tvName,PgID,proStarttime,programName,programDesc,addType,preType,"
-    "dateStr) VALUES(?,?,?,?,?,?,?,?,?,?)";
-
-// Whether the table takes a row such as this program writes: the row is inserted inside a transaction that is
-// rolled back, so the file is left as it was. Only a refusal that every row would meet counts: a column that may
-// not be empty, a check, a trigger or a column type. A duplicate depends on the rows already there, and a file
-// that cannot be written is still read. The result is SQLite's when the trial could not be made at all.
-int refusesRows(sqlite3* db, const char* table, const char* insert, const std::vector<std::string>& values,
-                double stamp, std::string* problem) {
-    if (int rc = check(db, "BEGIN"); rc != SQLITE_OK)
-        return rc;
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, insert, -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) {
-        int index = 1;
-        for (const std::string& value : values)
-            sqlite3_bind_text(stmt, index++, value.data(), int(value.size()), SQLITE_TRANSIENT);
-        if (index <= sqlite3_bind_parameter_count(stmt))
-            sqlite3_bind_double(stmt, index, stamp);
-        rc = sqlite3_step(stmt);
-        const int extended = sqlite3_extended_errcode(db);
-        if (rc == SQLITE_DONE && sqlite3_changes(db) == 0)
-            *problem = std::string(table) + " keeps none of this program's rows (a trigger drops them)";
-        else if ((rc & 0xff) == SQLITE_CONSTRAINT && extended != SQLITE_CONSTRAINT_UNIQUE &&
-                 extended != SQLITE_CONSTRAINT_PRIMARYKEY)
-            *problem = std::string(table) + " refuses this program's rows (" + sqlite3_errmsg(db) + ")";
-        rc = rc == SQLITE_DONE || (rc & 0xff) == SQLITE_CONSTRAINT || (rc & 0xff) == SQLITE_READONLY ? SQLITE_OK : rc;
-    }
-    sqlite3_finalize(stmt);
-    // A trigger may have ended the transaction already; then there is nothing to roll back.
-    if (!sqlite3_get_autocommit(db))
-        check(db, "ROLLBACK");
+// As rowsOf, keeping the first column of each row.
+int check(sqlite3* db, const char* sql, std::vector<std::string>* out = nullptr) {
+    Rows rows;
+    const int rc = rowsOf(db, sql, {}, out ? &rows : nullptr);
+    for (auto& row : rows)
+        out->push_back(row.empty() ? "" : std::move(row.front()));
     return rc;
 }
 
-// What keeps the file's tables from being used as the statements use them ("MyReserve lacks the column
-// proStarttime") goes to *problem; a table that is not there yet is no problem (it is made). The result is
-// SQLite's when the schema could not be read.
-int shapeProblem(sqlite3* db, std::string* problem) {
-    for (const auto& [table, columns] : kTableColumns) {
-        std::vector<std::string> kinds, have;
-        const std::string kindSql =
-            std::string("SELECT type FROM sqlite_master WHERE name = '") + table + "' COLLATE NOCASE";
-        if (int rc = check(db, kindSql.c_str(), &kinds); rc != SQLITE_OK)
-            return rc;
-        if (kinds.empty())
-            continue;
-        if (std::find(kinds.begin(), kinds.end(), "table") == kinds.end()) {
-            *problem = std::string(table) + " is a " + kinds.front() + ", not a table";
-            return SQLITE_OK;
-        }
-        const std::string columnSql = std::string("SELECT name FROM pragma_table_info('") + table + "')";
-        if (int rc = check(db, columnSql.c_str(), &have); rc != SQLITE_OK)
-            return rc;
-        for (const char* column : columns)
-            // Names are matched as SQLite matches them: ASCII letters in either case.
-            if (std::none_of(have.begin(), have.end(), [column](const std::string& name) {
-                    return sqlite3_stricmp(name.c_str(), column) == 0;
-                })) {
-                *problem = std::string(table) + " lacks the column " + column;
-                return SQLITE_OK;
+// Names as SQLite matches them: ASCII letters in either case.
+std::string folded(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return out;
+}
+
+// The words of a definition in the order written: names (quoted ones without their quotes) and keywords. A
+// literal, a number's sign or an operator comes as itself, so that it matches no word of this program's
+// definitions; brackets, commas and comments are left out.
+std::vector<std::string> wordsOf(std::string_view sql) {
+    std::vector<std::string> words;
+    auto wordByte = [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; };
+    size_t i = 0;
+    while (i < sql.size()) {
+        const unsigned char c = sql[i];
+        if (std::isspace(c) || c == '(' || c == ')' || c == ',') {
+            ++i;
+        } else if (sql.substr(i, 2) == "--") {
+            i = std::min(sql.find('\n', i), sql.size());
+        } else if (sql.substr(i, 2) == "/*") {
+            i = std::min(sql.find("*/", i + 2), sql.size()) + 2;
+        } else if (wordByte(c)) {
+            const size_t start = i;
+            while (i < sql.size() && wordByte(sql[i]))
+                ++i;
+            words.emplace_back(sql.substr(start, i - start));
+        } else if (c == '"' || c == '`' || c == '[' || c == '\'') {
+            // A doubled closing quote stands for itself; a literal keeps its quotes.
+            const char close = c == '[' ? ']' : char(c);
+            std::string word = c == '\'' ? "'" : "";
+            for (++i; i < sql.size(); ++i) {
+                if (sql[i] == close && (close == ']' || i + 1 >= sql.size() || sql[i + 1] != close))
+                    break;
+                if (sql[i] == close)
+                    ++i;
+                word += sql[i];
             }
+            ++i;
+            words.push_back(c == '\'' ? word + "'" : word);
+        } else {
+            words.emplace_back(1, char(c));
+            ++i;
+        }
+    }
+    return words;
+}
+
+// A table's shape as the pragmas tell it, every name and type folded: enough to tell whether two tables take,
+// keep and give back the same rows.
+struct TableShape {
+    std::string kind; // "table", "virtual", "shadow"
+    bool withoutRowid = false;
+    bool strict = false;
+    struct Column {
+        std::string name;  // as written
+        std::string shape; // type, not null, default, key, hidden
+    };
+    std::map<std::string, Column> columns; // by name
+    struct Index {
+        std::string name;    // as written
+        std::string origin;  // "c" made by CREATE INDEX, "u" by UNIQUE, "pk" by PRIMARY KEY
+        std::string columns; // the indexed columns, as written
+        std::string shape;   // unique, partial, and each column's order, collation and part
+    };
+    std::map<std::string, Index> indexes; // by name
+};
+
+// The shape of table in db, which has it.
+int shapeOf(sqlite3* db, std::string_view table, TableShape* shape) {
+    Rows rows;
+    if (int rc = rowsOf(db, "SELECT type, wr, strict FROM pragma_table_list(?) WHERE schema = 'main'", {table}, &rows);
+        rc != SQLITE_OK)
+        return rc;
+    if (!rows.empty()) {
+        shape->kind = rows[0][0];
+        shape->withoutRowid = rows[0][1] != "0";
+        shape->strict = rows[0][2] != "0";
+    }
+    rows.clear();
+    if (int rc = rowsOf(db, "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?)",
+                        {table}, &rows);
+        rc != SQLITE_OK)
+        return rc;
+    for (const auto& column : rows) {
+        // A default of NULL is no default.
+        const std::string dflt = folded(column[3]) == "null" ? "" : column[3];
+        shape->columns[folded(column[0])] = {column[0], folded(column[1]) + "|" + column[2] + "|" + dflt + "|" +
+                                                            column[4] + "|" + column[5]};
+    }
+    rows.clear();
+    if (int rc = rowsOf(db, "SELECT name, \"unique\", origin, partial FROM pragma_index_list(?)", {table}, &rows);
+        rc != SQLITE_OK)
+        return rc;
+    for (const auto& index : rows) {
+        TableShape::Index& made = shape->indexes[folded(index[0])];
+        made.name = index[0];
+        made.origin = index[2];
+        made.shape = index[1] + "|" + index[3];
+        Rows parts;
+        if (int rc =
+                rowsOf(db, "SELECT cid, name, \"desc\", coll, \"key\" FROM pragma_index_xinfo(?)", {index[0]}, &parts);
+            rc != SQLITE_OK)
+            return rc;
+        for (const auto& part : parts) {
+            made.shape += "|" + part[0] + " " + folded(part[1]) + " " + part[2] + " " + folded(part[3]) + " " + part[4];
+            if (part[4] == "1")
+                made.columns += (made.columns.empty() ? "" : ", ") + part[1];
+        }
     }
     return SQLITE_OK;
 }
 
-// Whether the file's tables, of the right columns, take the rows this program writes (see refusesRows).
-int rowProblem(sqlite3* db, std::string* problem) {
-    std::vector<std::string> present;
-    if (int rc = check(db, "SELECT name FROM sqlite_master WHERE type = 'table'", &present); rc != SQLITE_OK)
+// This program's schema: its tables as it makes them, and the index an earlier version made in place of the
+// unique one (the open merges its duplicates and replaces it).
+struct OurSchema {
+    std::map<std::string, TableShape> tables; // by folded name
+    std::set<std::string> words;              // every word of the tables' definitions, folded
+};
+
+const OurSchema& ourSchema() {
+    static const OurSchema ours = [] {
+        OurSchema made;
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        for (const char* sql : {kCreateHistory, kCreateReserve, kCreateReserveIndex, kCreateEarlierIndex})
+            check(db, sql);
+        for (const char* sql : {kCreateHistory, kCreateReserve})
+            for (const std::string& word : wordsOf(sql))
+                made.words.insert(folded(word));
+        for (const char* table : {"MyPlayHistory", "MyReserve"})
+            shapeOf(db, table, &made.tables[folded(table)]);
+        sqlite3_close(db);
+        return made;
+    }();
+    return ours;
+}
+
+// What makes the file's schema other than this program's, in a few words ("MyReserve lacks the column
+// proStarttime", "a trigger this program does not make (forget on MyPlayHistory)") goes to *problem. A table
+// that is not there yet is no problem (it is made), nor is the unique index an earlier version did not make. The
+// result is SQLite's when the schema could not be read.
+int schemaProblem(sqlite3* db, std::string* problem) {
+    const OurSchema& ours = ourSchema();
+    // SQLite's own objects (the indexes of a table's constraints among them) are looked at with their table.
+    Rows objects;
+    if (int rc = rowsOf(db,
+                        "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' "
+                        "ESCAPE '\\' ORDER BY type = 'table', name",
+                        {}, &objects);
+        rc != SQLITE_OK)
         return rc;
-    // Rows as a reservation and a play write them, stamped now as theirs are.
-    const double now = rt::now();
-    for (const auto& shape : kTableColumns) {
-        const char* table = shape.first;
-        if (std::none_of(present.begin(), present.end(),
-                         [table](const std::string& name) { return sqlite3_stricmp(name.c_str(), table) == 0; }))
+    for (const auto& object : objects) {
+        const std::string& type = object[0];
+        const std::string& name = object[1];
+        const auto table = ours.tables.find(folded(object[2]));
+        if (type == "table" && table != ours.tables.end())
             continue;
-        const bool history = std::string_view(table) == "MyPlayHistory";
-        int rc = history ? refusesRows(db, table, kInsertHistory, {"1", "频道", "", ""}, now, problem)
-                         : refusesRows(db, table, kInsertReserve,
-                                       {"1", "", "频道", "1", DBHelper::textOfStartTime(std::floor(now) + 86400),
-                                        "节目", "", "1", "1", "2000-01-01"},
-                                       now, problem);
-        if (rc != SQLITE_OK || !problem->empty())
-            return rc;
+        if (type == "index" && table != ours.tables.end() && table->second.indexes.count(folded(name)))
+            continue;
+        *problem = (type == "index" ? "an " : "a ") + type + " this program does not make (" + name +
+                   (type == "index" || type == "trigger" ? " on " + object[2] : std::string()) + ")";
+        return SQLITE_OK;
+    }
+    for (const auto& object : objects) {
+        const std::string& name = object[1];
+        if (object[0] != "table")
+            continue;
+        const TableShape& our = ours.tables.at(folded(name));
+        TableShape their;
+        if (int rc = shapeOf(db, name, &their); rc != SQLITE_OK) {
+            // A table SQLite cannot describe (a virtual one whose module is not here) is no table of ours.
+            if ((rc & 0xff) != SQLITE_ERROR)
+                return rc;
+            *problem = name + " cannot be read as a table (" + sqlite3_errmsg(db) + ")";
+            return SQLITE_OK;
+        }
+        if (their.kind != "table") {
+            *problem = name + " is a " + their.kind + " table";
+            return SQLITE_OK;
+        }
+        if (their.withoutRowid || their.strict) {
+            *problem = name + " is a table " + (their.withoutRowid ? "without rowid" : "of strict types");
+            return SQLITE_OK;
+        }
+        for (const auto& [key, column] : our.columns)
+            if (!their.columns.count(key)) {
+                *problem = name + " lacks the column " + column.name;
+                return SQLITE_OK;
+            }
+        for (const auto& [key, column] : their.columns) {
+            auto it = our.columns.find(key);
+            if (it == our.columns.end() || it->second.shape != column.shape) {
+                *problem = name +
+                           (it == our.columns.end() ? " has a column this program does not make ("
+                                                    : " has a column not as this program makes it (") +
+                           column.name + ")";
+                return SQLITE_OK;
+            }
+        }
+        for (const auto& [index, shape] : their.indexes) {
+            auto it = our.indexes.find(index);
+            if (it == our.indexes.end() || it->second.origin != shape.origin || it->second.shape != shape.shape) {
+                const std::string what = shape.origin == "u"    ? "a uniqueness"
+                                         : shape.origin == "pk" ? "a primary key"
+                                                                : "the index " + shape.name;
+                *problem =
+                    name + " has " + what +
+                    (it == our.indexes.end() ? " this program does not make (" : " not as this program makes it (") +
+                    shape.columns + ")";
+                return SQLITE_OK;
+            }
+        }
+        // What the pragmas do not tell (a check, a collation, a conflict clause, a foreign key) is in the words.
+        for (const std::string& word : wordsOf(object[3]))
+            if (!ours.words.count(folded(word))) {
+                *problem = name + " is made with a clause this program does not use (" + word + ")";
+                return SQLITE_OK;
+            }
     }
     return SQLITE_OK;
 }
@@ -175,14 +331,22 @@ DBHelper& DBHelper::sharedDBManage() {
     return shared;
 }
 
-DBHelper::DBHelper(std::optional<std::filesystem::path> file) : file_(std::move(file)) {}
+DBHelper::DBHelper(std::optional<std::filesystem::path> file) : file_(std::move(file)) {
+    owner_->store = this;
+}
 
 DBHelper::~DBHelper() {
+    {
+        // A try under way ends first; a later one finds no store.
+        std::lock_guard lock(owner_->mutex);
+        owner_->store = nullptr;
+    }
     close();
 }
 
 void DBHelper::close() {
     std::lock_guard lock(mutex_);
+    dropWaitingLocked("the store closed before the database could be opened");
     closeLocked();
     failedAt_.reset();
 }
@@ -215,7 +379,8 @@ bool DBHelper::openLocked() {
         }
     }
     if (opened != Opened::Open) {
-        if (opened == Opened::Failed)
+        // Said once while the file stays closed, not at every try.
+        if (opened == Opened::Failed && !failedAt_)
             OMBRA_LOG("cannot open the database {}: {}; trying again later", path.string(), why);
         failedAt_ = rt::now();
         return false;
@@ -223,6 +388,7 @@ bool DBHelper::openLocked() {
     if (failedAt_ && reopened_)
         rt::postToMain(reopened_);
     failedAt_.reset();
+    writeWaitingLocked();
     return true;
 }
 
@@ -253,14 +419,16 @@ DBHelper::Opened DBHelper::tryOpenLocked(const std::filesystem::path& path, std:
     // file. A file that cannot be written keeps its own journal and is still read.
     if (rc = check(db, "PRAGMA locking_mode=EXCLUSIVE"); fatal(rc))
         return fail(rc);
-    // A table of another shape (another program's, another version's) would fail every statement that names a
-    // column it lacks, run after run: the file is as unreadable as a damaged one. Looked at before anything,
-    // the log's mode included, is changed in it.
-    std::string lacking;
-    if (rc = shapeProblem(db, &lacking); rc != SQLITE_OK)
+    // The store is this program's or not at all. A table of another shape fails every statement that names a
+    // column it lacks; one with a clause, an index or a trigger of another program's may refuse rows, delete
+    // them as others come in (a REPLACE clause, a trigger after an insert) or keep them from being read back
+    // (no rowid), with no error: run after run, the file is as unreadable as a damaged one. Looked at before
+    // anything, the log's mode included, is changed in it.
+    std::string problem;
+    if (rc = schemaProblem(db, &problem); rc != SQLITE_OK)
         return fail(rc);
-    if (!lacking.empty()) {
-        *why = lacking;
+    if (!problem.empty()) {
+        *why = problem;
         sqlite3_close(db);
         return Opened::Unreadable;
     }
@@ -272,15 +440,6 @@ DBHelper::Opened DBHelper::tryOpenLocked(const std::filesystem::path& path, std:
         // The first finding, without the heading line that names the schema.
         std::string finding = verdict.empty() ? "" : verdict.front();
         *why = "damaged: " + finding.substr(finding.find_last_of('\n') + 1);
-        sqlite3_close(db);
-        return Opened::Unreadable;
-    }
-    // A table that refuses every row this program writes would fail every write, run after run, as a missing
-    // column does.
-    if (rc = rowProblem(db, &lacking); rc != SQLITE_OK)
-        return fail(rc);
-    if (!lacking.empty()) {
-        *why = lacking;
         sqlite3_close(db);
         return Opened::Unreadable;
     }
@@ -381,25 +540,103 @@ bool DBHelper::runLocked(const char* sql, std::initializer_list<Value> values, s
 void DBHelper::recordInsert(const std::string& channelId, const std::string& channelName,
                             const std::string& channelPicurl, const std::string& channelTagimg) {
     std::lock_guard lock(mutex_);
-    if (!openLocked())
-        return;
+    Play play{channelId, channelName, channelPicurl, channelTagimg, rt::now()};
+    if (openLocked())
+        writePlayLocked(play);
+    else
+        waitLocked(std::move(play));
+}
+
+bool DBHelper::writePlayLocked(const Play& play) {
     std::vector<Row> rows;
-    runLocked("SELECT * FROM MyPlayHistory WHERE channel_id = ?", {channelId}, &rows);
+    runLocked("SELECT * FROM MyPlayHistory WHERE channel_id = ?", {play.channelId}, &rows);
     if (!rows.empty())
-        recordDeleteLocked(channelId);
+        recordDeleteLocked(play.channelId);
     rows.clear();
     runLocked("SELECT COUNT(*) as COUNT FROM MyPlayHistory", {}, &rows);
-    int64_t n = rows.empty() ? 0 : std::atoll(rows[0]["COUNT"].c_str());
-    if (n > 28) {
+    const int64_t n = rows.empty() ? 0 : std::atoll(rows[0]["COUNT"].c_str());
+    const int64_t keep = int64_t(kHistoryRows) - 1; // and the new row
+    if (n > keep) {
         // Oldest first; rowid breaks ties between rows written at the same instant.
         runLocked("DELETE FROM MyPlayHistory WHERE rowid IN (SELECT rowid FROM MyPlayHistory ORDER BY caretTime, "
                   "rowid LIMIT ?)",
-                  {int64_t(n - 29)});
+                  {n - keep});
     }
-    // A failed statement says so itself; a trigger of the file may drop the row without an error.
-    if (runLocked(kInsertHistory, {channelId, channelName, channelPicurl, channelTagimg, rt::now()}) &&
-        sqlite3_changes(db_) == 0)
-        OMBRA_LOG("the play of channel {} was not kept: the store dropped the row", channelId);
+    // A failed statement says so itself. The rows changed in all, a trigger's among them, tell a row the file
+    // dropped or deleted again without an error.
+    const sqlite3_int64 before = sqlite3_total_changes64(db_);
+    if (!runLocked(kInsertHistory, {play.channelId, play.channelName, play.channelPicurl, play.channelTagimg, play.at}))
+        return false;
+    if (sqlite3_total_changes64(db_) - before != 1) {
+        OMBRA_LOG("the play of channel {} was not kept: the store did not keep the row as written", play.channelId);
+        return false;
+    }
+    return true;
+}
+
+void DBHelper::waitLocked(Play play) {
+    // The history holds one row per channel, the newest, and at most its number of rows: so does the wait.
+    std::erase_if(waiting_, [&](const Play& p) { return p.channelId == play.channelId; });
+    waiting_.push_back(std::move(play));
+    if (waiting_.size() > kHistoryRows)
+        waiting_.erase(waiting_.begin());
+    if (!waitingSince_) {
+        waitingSince_ = rt::now();
+        scheduleTry();
+    }
+}
+
+void DBHelper::scheduleTry() {
+    std::weak_ptr<Owner> owner = owner_;
+    // Delayed calls belong to the main loop; the try itself may wait out another program's hold, so it runs on
+    // the global queue.
+    rt::postToMain([owner] {
+        rt::DelayedCalls::perform(owner, "try the waiting plays", kReopenAfter + 1, [owner] {
+            rt::postToGlobal([owner] {
+                if (auto held = owner.lock()) {
+                    std::lock_guard lock(held->mutex);
+                    if (held->store)
+                        held->store->tryWaitingPlays();
+                }
+            });
+        });
+    });
+}
+
+void DBHelper::tryWaitingPlays() {
+    std::lock_guard lock(mutex_);
+    // An open that works writes them.
+    if (waiting_.empty() || openLocked())
+        return;
+    if (rt::now() - *waitingSince_ >= kPlaysWaitAtMost)
+        dropWaitingLocked(fmt::format("the database could not be opened within {} seconds", kPlaysWaitAtMost));
+    else
+        scheduleTry();
+}
+
+void DBHelper::writeWaitingLocked() {
+    if (waiting_.empty())
+        return;
+    const std::vector<Play> plays = std::move(waiting_);
+    waiting_.clear();
+    waitingSince_.reset();
+    std::string written;
+    for (const Play& play : plays)
+        if (writePlayLocked(play))
+            written += (written.empty() ? "" : ", ") + play.channelId;
+    if (!written.empty())
+        OMBRA_LOG("the plays of channels {} waited for the database and are kept", written);
+}
+
+void DBHelper::dropWaitingLocked(std::string_view why) {
+    if (waiting_.empty())
+        return;
+    std::string dropped;
+    for (const Play& play : waiting_)
+        dropped += (dropped.empty() ? "" : ", ") + play.channelId;
+    OMBRA_LOG("the plays of channels {} were not kept: {}", dropped, why);
+    waiting_.clear();
+    waitingSince_.reset();
 }
 
 bool DBHelper::recordInsertwithId(const std::string& channelId) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,8 +25,10 @@ struct sqlite3_stmt;
 //
 // While the file cannot be opened (another program holds it, its folder cannot be written) every operation fails
 // quietly: reads give empty lists, counts 0, the yes/no answers no; the store tries again a few seconds later. A
-// file that is not a database, is damaged, or whose tables lack a column the statements use, is set aside and a
-// fresh one made. A programme has one reservation row at most.
+// play made meanwhile waits and is written once the file opens, or is said to be dropped. A file that is not a
+// database, is damaged, or whose schema is not the one this program makes (its tables, columns, constraints and
+// indexes, rowid tables, and no trigger or view), is set aside and a fresh one made. A programme has one
+// reservation row at most.
 class DBHelper {
 public:
     static DBHelper& sharedDBManage();
@@ -79,6 +82,10 @@ public:
     // After a failed open (another program holding the file, a folder that cannot be written), the store tries
     // again at the first operation this long after, not at every one: each try may wait out the busy time.
     static constexpr double kReopenAfter = 5.0;
+    // A play the file cannot take now is tried again a second after each time the file may open again, off the
+    // main loop; any other operation that opens the file writes it too. Plays still waiting this long after the
+    // first, or when the store closes, are said to be dropped.
+    static constexpr double kPlaysWaitAtMost = 120.0;
 
 private:
     // Texts are bound without copying: they must outlive the statement's run.
@@ -91,6 +98,16 @@ private:
 
     enum class Opened { Open, Failed, Unreadable };
 
+    struct Play {
+        std::string channelId, channelName, channelPicurl, channelTagimg;
+        double at; // when it was played, on the application's clock
+    };
+    // What a delayed try holds: the store, while it lives.
+    struct Owner {
+        std::mutex mutex;
+        DBHelper* store = nullptr;
+    };
+
     bool openLocked();
     Opened tryOpenLocked(const std::filesystem::path& path, std::string* why);
     void closeLocked();
@@ -100,6 +117,13 @@ private:
     // Runs one statement; rows go to out when given. False when the statement could not run.
     bool runLocked(const char* sql, std::initializer_list<Value> values, std::vector<Row>* out = nullptr);
     void recordDeleteLocked(const std::string& channelId);
+    // False, with a line, when the row was not kept.
+    bool writePlayLocked(const Play& play);
+    void waitLocked(Play play);
+    void scheduleTry();
+    void tryWaitingPlays();
+    void writeWaitingLocked();
+    void dropWaitingLocked(std::string_view why);
     void expireLocked();
     std::vector<rt::Json> reservationsLocked(const char* sql, std::initializer_list<Value> values, bool withPreType);
 
@@ -110,4 +134,7 @@ private:
     std::optional<double> failedAt_; // when the last open failed, on the application's clock
     std::function<void()> reopened_;
     std::unordered_map<const char*, sqlite3_stmt*> statements_; // keyed by the SQL literal's address
+    std::vector<Play> waiting_;                                 // oldest first, one per channel
+    std::optional<double> waitingSince_;                        // when the first of them came
+    const std::shared_ptr<Owner> owner_ = std::make_shared<Owner>();
 };

@@ -1,6 +1,8 @@
 #include "core/db/DBHelper.h"
+#include "platform/rt/Log.h"
 #include "platform/store/AppFolders.h"
 #include "support/AppTestEnvironment.h"
+#include "support/ConsoleText.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -8,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -263,6 +266,81 @@ TEST_F(DBHelperTest, AFileAnotherProgramHoldsIsTriedAgain) {
     EXPECT_TRUE(reserve(2, kStartTime + 60, "2023-11-15"));
     EXPECT_EQ(historyIds(), std::vector<std::string>{"8"});
     EXPECT_EQ(db.chaeckBookData().size(), 2u);
+}
+
+// A play the store cannot take now is never lost without a word: it waits, and a try off the main loop writes it
+// once another program lets the file go; when the file stays closed, or the run ends first, one line says which
+// plays were not kept.
+TEST_F(DBHelperTest, APlayTheStoreCannotTakeNowIsWrittenLaterOrSaidToBeDropped) {
+    const fs::path file = store::AppFolders::documentsDir() / DBHelper::kFileName;
+    struct Case {
+        const char* name;
+        bool held;                  // by another program, else the folder cannot be made
+        std::function<void()> then; // after the plays
+        std::vector<std::string> played;
+        const char* line; // the one line about the plays
+    };
+    sqlite3* holder = nullptr;
+    const Case cases[] = {
+        {"another program lets the file go",
+         true,
+         [&] {
+             sqlite3_close(holder);
+             holder = nullptr;
+             loop.advance(DBHelper::kReopenAfter + 2);
+             EXPECT_TRUE(db.isOpen()) << "opened by the try, before any other operation";
+         },
+         {"8", "9", "7"},
+         "the plays of channels 9, 8 waited for the database and are kept"},
+        {"the file stays closed",
+         false,
+         [&] {
+             loop.advance(DBHelper::kPlaysWaitAtMost + DBHelper::kReopenAfter + 2);
+             EXPECT_FALSE(db.isOpen());
+         },
+         {"7"},
+         "the plays of channels 9, 8 were not kept: the database could not be opened within 120 seconds"},
+        {"the run ends first",
+         false,
+         [&] { db.close(); },
+         {"7"},
+         "the plays of channels 9, 8 were not kept: the store closed before the database could be opened"},
+    };
+    const bool wasLogging = rt::logEnabled();
+    rt::setLogEnabled(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.close();
+        fs::remove_all(file.parent_path());
+        play({"7"});
+        db.close();
+        if (c.held) {
+            ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(holder,
+                                   "PRAGMA locking_mode=EXCLUSIVE; UPDATE MyPlayHistory SET channel_tagimg = ''",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK)
+                << sqlite3_errmsg(holder);
+        } else {
+            fs::rename(file.parent_path(), root / "kept");
+            std::ofstream(file.parent_path()) << "not a folder";
+        }
+
+        ::testing::internal::CaptureStderr();
+        play({"9", "8"}); // the second within the wait after the first's failed open
+        c.then();
+        const std::string console = ::testing::internal::GetCapturedStderr();
+        if (!c.held) {
+            fs::remove(file.parent_path());
+            fs::rename(root / "kept", file.parent_path());
+        }
+        clock->set(clock->now() + DBHelper::kReopenAfter + 1);
+        EXPECT_EQ(historyIds(), c.played) << console;
+        EXPECT_EQ(linesWith(console, "the plays of").size(), 1u) << console;
+        EXPECT_EQ(linesWith(console, c.line).size(), 1u) << console;
+        EXPECT_EQ(linesWith(console, "cannot open the database").size(), 1u) << "said once, not at every try";
+    }
+    rt::setLogEnabled(wasLogging);
 }
 
 TEST_F(DBHelperTest, OneRowPerProgrammeTheNewestOfEarlierDuplicatesStays) {

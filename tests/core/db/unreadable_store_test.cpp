@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -203,59 +204,169 @@ TEST_F(UnreadableStoreTest, AnUnreadableFileIsSetAsideWholeAndTheRunKeepsWhatItW
     }
 }
 
-// Tables that take the rows this program writes are the store, whatever else they hold; a row such a table drops
-// for its values alone is a failed write that says so, never a reservation that seems kept.
-TEST_F(UnreadableStoreTest, TablesThatTakeThisProgramsRowsAreKeptAndARowTheyDropIsAFailedWrite) {
+// A store whose schema is not the one this program makes is set aside whole, with one line that says what is not
+// this program's, and what the run then writes is kept and read back, in this run and the next. Among them the
+// shapes that lose rows with no error: a REPLACE clause deletes the earlier reservation a new one collides with,
+// a trigger deletes each play after its insert, and a history without rowid keeps every play off the screen.
+TEST_F(UnreadableStoreTest, AStoreOfAnotherSchemaIsSetAsideAndTheRunsRowsAreKept) {
     const std::string history = "CREATE TABLE MyPlayHistory(channel_id text,channel_name text,channel_picurl text,"
                                 "channel_tagimg text,caretTime datetime DEFAULT NULL);";
     const std::string reserve = "CREATE TABLE MyReserve(channelId text,tvName text,PgID text,programName text,"
                                 "programDesc text,proStarttime text,imgUrl text,addType text,preType text,dateStr "
                                 "text";
+    // What an earlier run left: a play, and a reservation of the same kind as the one this run makes.
+    const std::string rows = "INSERT INTO MyPlayHistory (channel_id,channel_name,caretTime) VALUES ('5','频道五',1);"
+                             "INSERT INTO MyReserve (channelId,tvName,proStarttime,preType,dateStr) VALUES "
+                             "('302','频道','1700090000.000000','2','2023-11-16');";
     struct Case {
         const char* name;
         std::string sql;
-        bool reservationKept;
-        bool cancelGoes = true;
+        const char* why; // in the set-aside line
     };
     const Case cases[] = {
-        {"extra columns that may be empty or have a default",
-         history + reserve + ", note text, owner text NOT NULL DEFAULT 'me');", true},
-        {"a unique column whose value a trial row may repeat",
-         history + reserve + ");" + "CREATE UNIQUE INDEX one_name ON MyReserve(tvName);" +
-             "INSERT INTO MyReserve (channelId, tvName, proStarttime) VALUES ('3', '频道', '1');",
-         true},
+        {"a REPLACE clause on a column of its own", history + reserve + ", UNIQUE(preType) ON CONFLICT REPLACE);",
+         "MyReserve has a uniqueness this program does not make (preType)"},
+        {"a trigger that deletes each play after its insert",
+         history + reserve + ");" +
+             "CREATE TRIGGER forget AFTER INSERT ON MyPlayHistory BEGIN DELETE FROM MyPlayHistory WHERE rowid = "
+             "new.rowid; END;",
+         "a trigger this program does not make (forget on MyPlayHistory)"},
+        {"a history without rowid",
+         "CREATE TABLE MyPlayHistory(channel_id text PRIMARY KEY,channel_name text,channel_picurl text,"
+         "channel_tagimg text,caretTime datetime DEFAULT NULL) WITHOUT ROWID;" +
+             reserve + ");",
+         "MyPlayHistory is a table without rowid"},
+        {"a column of its own that may be empty", history + reserve + ", note text);",
+         "MyReserve has a column this program does not make (note)"},
+        {"a column of its own with a default", history + reserve + ", owner text NOT NULL DEFAULT 'me');",
+         "MyReserve has a column this program does not make (owner)"},
+        {"a column of this program's of another type",
+         "CREATE TABLE MyPlayHistory(channel_id integer,channel_name text,channel_picurl text,channel_tagimg text,"
+         "caretTime datetime DEFAULT NULL);" +
+             reserve + ");",
+         "MyPlayHistory has a column not as this program makes it (channel_id)"},
+        {"a unique index of its own", history + reserve + ");" + "CREATE UNIQUE INDEX one_name ON MyReserve(tvName);",
+         "an index this program does not make (one_name on MyReserve)"},
+        {"this program's index on other columns",
+         history + reserve + ");" + "CREATE UNIQUE INDEX MyReserve_one_per_programme ON MyReserve(channelId);",
+         "MyReserve has the index MyReserve_one_per_programme not as this program makes it (channelId)"},
+        {"a check that refuses one channel's rows", history + reserve + ", CHECK (channelId <> '12'));",
+         "MyReserve is made with a clause this program does not use (CHECK)"},
+        {"a column compared in either case", history + reserve + " COLLATE NOCASE);",
+         "MyReserve is made with a clause this program does not use (COLLATE)"},
         {"a trigger that drops one channel's rows",
          history + reserve + ");" +
              "CREATE TRIGGER drop_twelve BEFORE INSERT ON MyReserve WHEN NEW.channelId = '12' BEGIN SELECT "
              "RAISE(IGNORE); END;",
-         false},
-        {"a check that refuses one channel's rows", history + reserve + ", CHECK (channelId <> '12'));", false},
+         "a trigger this program does not make (drop_twelve on MyReserve)"},
         {"a trigger that keeps one channel's rows from going",
          history + reserve + ");" +
              "CREATE TRIGGER keep_twelve BEFORE DELETE ON MyReserve WHEN OLD.channelId = '12' BEGIN SELECT "
              "RAISE(IGNORE); END;",
-         true, false},
+         "a trigger this program does not make (keep_twelve on MyReserve)"},
+        {"a table of its own", history + reserve + ");" + "CREATE TABLE notes(a);",
+         "a table this program does not make (notes)"},
+        {"a view of its own", history + reserve + ");" + "CREATE VIEW recent AS SELECT * FROM MyPlayHistory;",
+         "a view this program does not make (recent)"},
     };
-    for (const auto& c : cases) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.name);
-        const fs::path path = root / "kept.db";
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-            fs::remove(path.string() + suffix);
-        databaseOfShape(path, c.sql);
-        DBHelper db(path);
+        const fs::path path = root / ("case" + std::to_string(i)) / "store.db";
+        fs::create_directories(path.parent_path());
+        const std::string planted = databaseOfShape(path, c.sql + rows);
+
         ::testing::internal::CaptureStderr();
-        db.recordInsert("9", "频道九", "", "");
+        std::optional<DBHelper> db(std::in_place, path);
+        db->recordInsert("9", "频道九", "", "");
         const bool reserved =
-            db.bookInsert("12", "", "CCTV", "77", "1700003600.000000", "足球之夜", "", "1", "2", "2023-11-15");
+            db->bookInsert("12", "", "CCTV", "77", "1700003600.000000", "足球之夜", "", "1", "2", "2023-11-15");
+        const auto played = db->checkRecordDateBase();
+        const auto reservations = db->chaeckBookData();
+        db.reset();
+        // The next run, on the same file.
+        DBHelper later(path);
+        const auto playedLater = later.checkRecordDateBase();
+        const bool reservedLater = later.bookExist("12", "1700003600.000000");
         const std::string console = ::testing::internal::GetCapturedStderr();
+
+        auto aside = setAsideBeside(path);
+        ASSERT_EQ(aside.size(), 1u) << console;
+        EXPECT_EQ(fileBytes(aside[0]), planted) << "kept byte for byte";
+        auto lines = linesWith(console, ".unreadable-");
+        ASSERT_EQ(lines.size(), 1u) << console;
+        EXPECT_NE(lines[0].find(std::string("(") + c.why + ")"), std::string::npos) << lines[0];
+        EXPECT_TRUE(linesWith(console, "failed").empty()) << console;
+        EXPECT_TRUE(linesWith(console, "not kept").empty()) << console;
+
+        EXPECT_TRUE(reserved);
+        ASSERT_EQ(played.size(), 1u) << console;
+        EXPECT_EQ(played[0]["channel_id"], "9");
+        ASSERT_EQ(reservations.size(), 1u);
+        EXPECT_EQ(reservations[0]["pg_name"], "足球之夜");
+        ASSERT_EQ(playedLater.size(), 1u);
+        EXPECT_EQ(playedLater[0]["channel_name"], "频道九");
+        EXPECT_TRUE(reservedLater);
+    }
+}
+
+// The stores this program made, in this version and the earlier ones, are its own: kept with their rows, the run
+// writes into them, and the next run reads both.
+TEST_F(UnreadableStoreTest, StoresThisProgramMadeAreKeptWithTheirRows) {
+    const std::string history = "CREATE TABLE MyPlayHistory(channel_id text,channel_name text,channel_picurl text,"
+                                "channel_tagimg text,caretTime datetime DEFAULT NULL);";
+    const std::string reserve = "CREATE TABLE MyReserve(channelId text,tvName text,PgID text,programName text,"
+                                "programDesc text,proStarttime text,imgUrl text,addType text,preType text,dateStr "
+                                "text);";
+    const std::string play = "INSERT INTO MyPlayHistory (channel_id,channel_name,caretTime) VALUES ('5','频道五',1);";
+    const std::string reservation = "INSERT INTO MyReserve (channelId,tvName,proStarttime,preType,dateStr) VALUES "
+                                    "('302','频道','1700090000.000000','2','2023-11-16');";
+    struct Case {
+        const char* name;
+        std::string sql;
+        std::vector<std::string> played; // newest first, after the run's own play of channel 9
+        size_t reservations;             // with the run's own
+    };
+    const Case cases[] = {
+        {"the first version's: an index that let a programme's duplicates in, in the rollback journal",
+         history + reserve + "CREATE INDEX MyReserve_channel_start ON MyReserve(channelId, proStarttime);" + play +
+             reservation + reservation,
+         {"9", "5"},
+         2},
+        {"this version's, in the write-ahead log",
+         history + reserve + "CREATE UNIQUE INDEX MyReserve_one_per_programme ON MyReserve(channelId, proStarttime);" +
+             "PRAGMA journal_mode=WAL;" + play + reservation,
+         {"9", "5"},
+         2},
+        {"reservations only: the history not made yet", reserve + reservation, {"9"}, 2},
+        {"nothing made yet", "", {"9"}, 1},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const fs::path path = root / ("case" + std::to_string(i)) / "store.db";
+        fs::create_directories(path.parent_path());
+        databaseOfShape(path, c.sql);
+
+        ::testing::internal::CaptureStderr();
+        std::optional<DBHelper> db(std::in_place, path);
+        clock->set(clock->now() + 1);
+        db->recordInsert("9", "频道九", "", "");
+        const bool reserved =
+            db->bookInsert("12", "", "CCTV", "77", "1700003600.000000", "足球之夜", "", "1", "2", "2023-11-15");
+        db.reset();
+        DBHelper later(path);
+        std::vector<std::string> played;
+        for (auto& row : later.checkRecordDateBase())
+            played.push_back(row["channel_id"].get<std::string>());
+        const size_t reservations = later.chaeckBookData().size();
+        const std::string console = ::testing::internal::GetCapturedStderr();
+
         EXPECT_TRUE(setAsideBeside(path).empty()) << console;
-        EXPECT_TRUE(db.recordInsertwithId("9")) << console;
-        EXPECT_EQ(reserved, c.reservationKept) << console;
-        EXPECT_EQ(db.bookExist("12", "1700003600.000000"), c.reservationKept);
-        // A cancel is done only when the row is gone.
-        const bool cancelled = db.bookDeleteWithId("12", "1700003600.000000");
-        EXPECT_EQ(cancelled, c.cancelGoes);
-        EXPECT_EQ(db.bookExist("12", "1700003600.000000"), !c.cancelGoes);
+        EXPECT_TRUE(linesWith(console, ".unreadable-").empty()) << console;
+        EXPECT_TRUE(reserved) << console;
+        EXPECT_EQ(played, c.played) << console;
+        EXPECT_EQ(reservations, c.reservations) << console;
     }
 }
 
