@@ -284,6 +284,29 @@ TEST_F(OmbratvHostileTest, AStopWhileALargePageIsLaidOutEndsTheRunCleanlyAndKeep
     EXPECT_TRUE(linesWith(second->console(), "unreadable").empty()) << second->console();
 }
 
+// A banner opens a short page whose Roman-numbered list starts at two thousand million: each marker is a number's
+// length, so the page shows (the screenshot after the tap is written) and a SIGINT ends the run with status 0.
+TEST_F(OmbratvHostileTest, ARomanListFarPastItsNumeralsShowsBehindABannerAndTheRunStops) {
+    std::string page = "<html><body><ol style='list-style-type:upper-roman' start='2000000000'>";
+    for (int i = 0; i < 30; ++i)
+        page += "<li>第" + std::to_string(i) + "期开奖</li>";
+    bodies["/roman.html"] = page + "</ol></body></html>";
+    server.setReply("index", {{"code", 0},
+                              {"msg", ""},
+                              {"data",
+                               {{"slide",
+                                 {{{"slide_title", "开奖"},
+                                   {"slide_type", 3},
+                                   {"slide_link", pictureUrl("/roman.html")},
+                                   {"slide_picture", ""}}}}}}});
+    const fs::path shot = dir / "roman.png";
+    auto run = start("roman.txt", shot, 5, {"--tap", "187,150@2.5"});
+    ASSERT_TRUE(run->waitFor([&] { return hitsOn("/roman.html") > 0; })) << run->console();
+    ASSERT_TRUE(run->waitFor([&] { return fs::exists(shot) && fs::file_size(shot) > 0; })) << run->console();
+    EXPECT_EQ(run->stop(SIGINT), 0) << "(-1: still running, -2: ended by a signal)\n" << run->console();
+    EXPECT_TRUE(linesWith(run->console(), "stopped without finishing").empty()) << run->console();
+}
+
 // The most memory the process has held so far, in MiB.
 double peakMiB(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
