@@ -18,7 +18,10 @@
 
 namespace {
 
-constexpr size_t kKeyBuffer = 256;
+constexpr size_t kKeyBufferBytes = 256;
+// The scrambler works in whole groups of eight bytes, one group more than the key's length rounds down to.
+static_assert(8 * (TVPlayerSDKLimits::kMaxTimeKeyBytes / 8 + 1) <= kKeyBufferBytes,
+              "the longest key read back fits the key buffers");
 
 std::string effectiveHost(std::string_view host) {
     if (host.size() < 5)
@@ -82,7 +85,7 @@ bool TVPlayerSDK::timeForKey(std::string_view key, uint64_t* seconds) {
 
 std::string TVPlayerSDK::keyForTime(uint64_t seconds, const Alg::Table& table) {
     // Buffers of its own for every key: keys are made on the main thread and on server threads at once.
-    std::array<uint8_t, kKeyBuffer> in{}, out{};
+    std::array<uint8_t, kKeyBufferBytes> in{}, out{};
     std::string text = fmt::format("{}", seconds);
     std::copy(text.begin(), text.end(), in.begin());
     Alg(table).encrypt(in, out, text.size());
@@ -93,9 +96,9 @@ std::string TVPlayerSDK::keyForTime(uint64_t seconds, const Alg::Table& table) {
 }
 
 bool TVPlayerSDK::timeForKey(std::string_view key, uint64_t* seconds, const Alg::Table& table) {
-    if (key.empty() || key.size() > 64)
+    if (key.empty() || key.size() > TVPlayerSDKLimits::kMaxTimeKeyBytes)
         return false;
-    std::array<uint8_t, kKeyBuffer> in{}, out{};
+    std::array<uint8_t, kKeyBufferBytes> in{}, out{};
     std::copy(key.begin(), key.end(), in.begin());
     Alg(table).decrypt(in, out, key.size());
     uint64_t value = 0;

@@ -25,7 +25,6 @@ namespace {
 
 class Fetch;
 
-constexpr size_t kHeaderLimit = 16 * 1024;
 constexpr size_t kIdlePerHost = 16;
 
 struct Url {
@@ -286,7 +285,7 @@ private:
         buffer_.clear();
         parser_.emplace();
         parser_->body_limit(limits_.maxBodyBytes);
-        parser_->header_limit(kHeaderLimit);
+        parser_->header_limit(rt::kMaxServerFetchHeadBytes);
         http::async_read(*socket_, buffer_, *parser_,
                          onExecutor([self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); }));
     }

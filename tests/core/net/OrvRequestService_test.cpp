@@ -247,7 +247,7 @@ std::string replyOfWireSize(size_t wireBytes) {
 
 TEST_F(OrvRequestServiceTest, RepliesTooLargeOrTooDeepFailAndTheLargestAndDeepestAdmittedArrive) {
     const std::string key = "k3wz7qpa";
-    const size_t limit = OrvRequestService::kMaxReplyBytes;
+    const size_t limit = CoreLimits::kMaxReplyBytes;
     struct Case {
         std::string name;
         std::string plain;
@@ -258,9 +258,9 @@ TEST_F(OrvRequestServiceTest, RepliesTooLargeOrTooDeepFailAndTheLargestAndDeepes
     const Case cases[] = {
         {"512 deep", "{\"code\":0,\"x\":" + nestedArrays(511) + "}", true, {}, {}},
         {"600 deep", "{\"code\":0,\"data\":{\"banner\":[],\"x\":" + nestedArrays(598) + "}}", false,
-         OrvRequestError::Kind::Unreadable, std::to_string(rt::kMaxJsonDepth) + " levels"},
+         OrvRequestError::Kind::Unreadable, std::to_string(rt::kMaxJsonDepthLevels) + " levels"},
         {"50,000 deep", nestedArrays(50000), false, OrvRequestError::Kind::Unreadable,
-         std::to_string(rt::kMaxJsonDepth) + " levels"},
+         std::to_string(rt::kMaxJsonDepthLevels) + " levels"},
         {"under the size bound", replyOfWireSize(limit / 100 * 95), true, {}, {}},
         {"over the size bound", replyOfWireSize(limit / 100 * 103), false, OrvRequestError::Kind::Transport,
          rt::byteBoundText(limit)},
