@@ -330,7 +330,7 @@ void bannerTakes(benchmark::State& state, int width, int height) {
 }
 
 void BM_BannerTakesTheWidestLargestPicture(benchmark::State& state) {
-    bannerTakes(state, ui::Image::kMaxPixelSide, int(ui::Image::kMaxPixels / ui::Image::kMaxPixelSide));
+    bannerTakes(state, rt::kMaxPictureSidePixels, int(rt::kMaxPicturePixels / rt::kMaxPictureSidePixels));
 }
 BENCHMARK(BM_BannerTakesTheWidestLargestPicture)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
