@@ -21,4 +21,16 @@ template <typename T, typename F> auto weakCallback(const std::weak_ptr<T>& weak
     };
 }
 
+// The object a member function runs on, held weakly as its own class T. T's enable_shared_from_this may sit in a
+// base (a view's sits in Responder): the pointer comes back as T, so no callback casts it down again. Only for an
+// object owned by a shared_ptr.
+template <typename T> std::weak_ptr<T> weakSelf(T* self) {
+    return std::static_pointer_cast<T>(self->shared_from_this());
+}
+
+// weakCallback on `this`: fn gets the object as its own class T.
+template <typename T, typename F> auto weakCallback(T* self, F fn) {
+    return weakCallback(weakSelf(self), std::move(fn));
+}
+
 } // namespace rt
