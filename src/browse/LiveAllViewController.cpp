@@ -296,18 +296,12 @@ void LiveAllViewController::makeFeed() {
         return request.more && (ModelMapper::shownReplyCode(reply) != 0 || !data || !data->is_object());
     };
     client.parse = &GuidePage::read;
-    client.ended = [weak] {
-        if (auto guide = weak.lock())
-            guide->endRefreshing();
-    };
-    client.show = [weak](GuidePage page, const ListPager::Request& request) {
-        if (auto guide = weak.lock())
-            guide->applyPage(request, std::move(page));
-    };
-    client.gaveBack = [weak](const ListPager::Request&, bool, bool emptied) {
-        if (auto guide = weak.lock())
-            guide->pageGivenBack(emptied);
-    };
+    client.ended = rt::weakCallback(this, [](auto guide) { guide->endRefreshing(); });
+    client.show = rt::weakCallback(this, [](auto guide, GuidePage page, const ListPager::Request& request) {
+        guide->applyPage(request, std::move(page));
+    });
+    client.gaveBack = rt::weakCallback(
+        this, [](auto guide, const ListPager::Request&, bool, bool emptied) { guide->pageGivenBack(emptied); });
     feed_ = Feed::create(std::move(client));
 }
 

@@ -6,6 +6,7 @@
 #include "platform/media/ThreadReaper.h"
 #include "platform/rt/Limits.h"
 #include "platform/rt/Log.h"
+#include "platform/rt/WeakCallback.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -114,16 +115,12 @@ int PlaybackSession::runningCount() {
 
 bool PlaybackSession::start() {
     ++running;
-    std::weak_ptr<PlaybackSession> weak = shared_from_this();
     bool started = ThreadReaper::instance().launch(
         [self = shared_from_this()] {
             self->run();
             --running;
         },
-        [weak] {
-            if (auto self = weak.lock())
-                self->stop();
-        });
+        rt::weakCallback(this, [](auto self) { self->stop(); }));
     if (!started)
         --running;
     return started;

@@ -1,5 +1,7 @@
 #include "platform/net/HttpFetcher.h"
 
+#include "platform/rt/WeakCallback.h"
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -171,17 +173,14 @@ struct HttpFetcher::Impl : std::enable_shared_from_this<HttpFetcher::Impl> {
         if (sweeping || closed)
             return;
         sweeping = true;
-        asio::post(sweep.get_executor(), [weak = weak_from_this()] {
-            if (auto self = weak.lock())
-                self->armSweep();
-        });
+        asio::post(sweep.get_executor(), rt::weakCallback(this, [](auto self) { self->armSweep(); }));
     }
     void armSweep() {
         sweep.expires_after(std::chrono::milliseconds(50));
-        sweep.async_wait([weak = weak_from_this()](beast::error_code ec) {
-            if (auto self = weak.lock(); self && !ec)
+        sweep.async_wait(rt::weakCallback(this, [](auto self, beast::error_code ec) {
+            if (!ec)
                 self->sweepOnce();
-        });
+        }));
     }
     void sweepOnce();
 };

@@ -258,6 +258,11 @@ TEST(WeakCallbackTest, ACallbackOnThisGetsItsOwnClassAndDoesNothingOnceItIsGone)
     plainLater(3);
     EXPECT_EQ(derivedCalls, 1) << "gone: the callback does nothing";
     EXPECT_EQ(plainCalls, 2) << "gone: the callback does nothing";
+
+    Derived unowned(derivedCalls); // no shared_ptr owns it: nothing to guard it by, so nothing runs
+    EXPECT_TRUE(rt::weakSelf(&unowned).expired());
+    unowned.later()();
+    EXPECT_EQ(derivedCalls, 1);
 }
 
 } // namespace
