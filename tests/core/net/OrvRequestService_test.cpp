@@ -268,8 +268,9 @@ TEST_F(OrvRequestServiceTest, RepliesTooLargeOrTooDeepFailAndTheLargestAndDeepes
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string wire = TestAppServer::encipherReply(c.plain, key);
-        if (c.plain.size() > 1024 * 1024) // the size cases: the wire is on the side of the bound they name
+        if (c.plain.size() > 1024 * 1024) { // the size cases: the wire is on the side of the bound they name
             ASSERT_EQ(wire.size() <= limit, c.arrives) << wire.size();
+        }
         server.setAnswer("index", {TestAppServer::Answer::Kind::Body, wire});
         Outcome out = send("index");
         ASSERT_EQ(out.calls(), 1u);

@@ -61,8 +61,9 @@ TEST(JsonTest, TextNestedDeeperThanTheBoundIsNotRead) {
         auto value = rt::parseJson(c.text, rt::kMaxJsonDepthLevels, &tooDeep);
         EXPECT_EQ(value.has_value(), c.read);
         EXPECT_EQ(tooDeep, !c.read);
-        if (value)
+        if (value) {
             EXPECT_LE(rt::jsonDepth(*value), rt::kMaxJsonDepthLevels);
+        }
     }
     // Text that is not JSON is not "too deep"; a bound of the caller's own is kept the same way.
     bool tooDeep = true;
