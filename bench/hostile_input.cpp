@@ -169,7 +169,7 @@ std::string programmeReply(size_t plainBytes) {
 // Nestings as deep as a reply may have them (512 levels with the reply's own two and the list's), side by
 // side, filled to about `plainBytes`.
 std::string deepestReply(size_t plainBytes) {
-    const int depth = rt::kMaxJsonDepth - 3;
+    const int depth = rt::kMaxJsonDepthLevels - 3;
     const std::string block = std::string(size_t(depth), '[') + "1" + std::string(size_t(depth), ']');
     std::string text = R"({"code":0,"msg":"","data":{"x":[)";
     for (int i = 0; text.size() < plainBytes; ++i)
@@ -179,10 +179,10 @@ std::string deepestReply(size_t plainBytes) {
 
 // The largest reply of the shape that stays within the size bound on the wire.
 std::string largestOf(const std::function<std::string(size_t)>& make) {
-    size_t plain = OrvRequestService::kMaxReplyBytes / 4 * 3;
+    size_t plain = CoreLimits::kMaxReplyBytes / 4 * 3;
     for (;;) {
         std::string text = make(plain);
-        if (TestAppServer::encipherReply(text, kKey).size() <= OrvRequestService::kMaxReplyBytes)
+        if (TestAppServer::encipherReply(text, kKey).size() <= CoreLimits::kMaxReplyBytes)
             return text;
         plain -= plain / 50;
     }
@@ -248,10 +248,10 @@ BENCHMARK(BM_CategoryPageTakesTheLargestProgrammeList)->Iterations(1)->Unit(benc
 void BM_HomePageStartsFromTheLargestCacheFile(benchmark::State& state) {
     std::string plain;
     std::optional<rt::Json> reply;
-    for (size_t size = store::CacheFiles::kMaxFileBytes - (64 << 10);; size -= size / 50) {
+    for (size_t size = rt::kMaxCacheFileBytes - (64 << 10);; size -= size / 50) {
         plain = programmeReply(size);
         reply = rt::parseJson(plain);
-        if (store::KeyedArchive::archive("dataSource", *reply).size() <= store::CacheFiles::kMaxFileBytes)
+        if (store::KeyedArchive::archive("dataSource", *reply).size() <= rt::kMaxCacheFileBytes)
             break;
     }
     for (auto _ : state) {
@@ -330,7 +330,7 @@ void bannerTakes(benchmark::State& state, int width, int height) {
 }
 
 void BM_BannerTakesTheWidestLargestPicture(benchmark::State& state) {
-    bannerTakes(state, ui::Image::kMaxPixelSide, int(ui::Image::kMaxPixels / ui::Image::kMaxPixelSide));
+    bannerTakes(state, rt::kMaxPictureSidePixels, int(rt::kMaxPicturePixels / rt::kMaxPictureSidePixels));
 }
 BENCHMARK(BM_BannerTakesTheWidestLargestPicture)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -12,6 +12,7 @@
 #include "TVPlayerSDK/TVPlayerSDK.h"
 #include "TVPlayerSDK/TVPlayerSDKManage.h"
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
+#include "TVPlayerSDK/TimeKey.h"
 #include "platform/rt/Clock.h"
 #include "platform/rt/Log.h"
 #include "support/StreamServer.h"
@@ -283,9 +284,7 @@ void BM_LocalServerBesideNginx(benchmark::State& state) {
     // The clients make keys straight from the table, without the library's settings lock, so the roads that need
     // one do not pay for it in their clients.
     const Alg::Table table = TVPlayerSDKSettings::current().table;
-    auto keyedTarget = [&] {
-        return query + "&key=" + TVPlayerSDK::keyForTime(uint64_t(std::floor(rt::now())), table);
-    };
+    auto keyedTarget = [&] { return query + "&key=" + TimeKey::keyForTime(uint64_t(std::floor(rt::now())), table); };
     for (auto _ : state) {
         std::vector<int> connectionCounts = {1, 64};
         if (const char* text = std::getenv("OMBRA_BENCH_CONNECTIONS"))

@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     if (!image && why.empty())
         std::abort();
-    const int64_t pixels = std::min(int64_t(measured.width) * measured.height, ui::Image::kMaxPixels);
+    const int64_t pixels = std::min(int64_t(measured.width) * measured.height, rt::kMaxPicturePixels);
     if (peak > allowance(measured.isPicture() ? pixels : 0, size))
         std::abort();
     return 0;

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (reply && (!plain || plain->empty()))
         std::abort();
     // Nothing deeper than the bound is ever read.
-    if (reply && rt::jsonDepth(*reply) > rt::kMaxJsonDepth)
+    if (reply && rt::jsonDepth(*reply) > rt::kMaxJsonDepthLevels)
         std::abort();
 
     // The lenient Base64 reader and the special-mark rewriting take anything too.

@@ -1,6 +1,10 @@
 # Keeps the modules of src/ in layers: every include points down, or sideways between two screen modules as long
 # as the screen modules include one another in no loop.
 #   platform < TVPlayerSDK < core < player, browse, mine, campaign, nearby < app
+# Both forms of include are read: "…" and <…> of a project header (one whose first folder is a module of src/, or
+# that is a file under src/). The web module's engine/ folder holds the headers that include the layout engine's
+# own: nothing outside src/platform/web/ includes it (tests/platform/web/ being the module's own tests), whether
+# or not the folder exists yet.
 # Run as: cmake -DROOT=<folder holding src/> -P layering.cmake (fails, naming every offending include).
 
 cmake_minimum_required(VERSION 3.25)
@@ -49,6 +53,29 @@ macro(check_platform_include file target)
   endif()
 endmacro()
 
+# The project headers a file includes, each as "module/path" (quoted or angle-bracket).
+function(project_includes file out)
+  file(STRINGS "${ROOT}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^\">]+/")
+  set(targets "")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "([<\"])(([^\">/]+)/[^\">]*)[\">]" _ "${line}")
+    set(target "${CMAKE_MATCH_2}")
+    if(CMAKE_MATCH_1 STREQUAL "<" AND NOT DEFINED rank_${CMAKE_MATCH_3} AND NOT EXISTS "${ROOT}/src/${target}")
+      continue() # a system or library header
+    endif()
+    list(APPEND targets "${target}")
+  endforeach()
+  set(${out} "${targets}" PARENT_SCOPE)
+endfunction()
+
+set(engine_folder "platform/web/engine/")
+macro(check_engine_include file target)
+  string(FIND "${target}" "${engine_folder}" at)
+  if(at EQUAL 0)
+    list(APPEND faults "${file} includes ${target}: ${engine_folder} is the web module's own, for src/platform/web/ only")
+  endif()
+endmacro()
+
 file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/src/*.h" "${ROOT}/src/*.cpp")
 list(SORT sources)
 foreach(file IN LISTS sources)
@@ -58,11 +85,13 @@ foreach(file IN LISTS sources)
     list(APPEND faults "${file}: src/${from} has no place in the layers (add it to tests/layering.cmake)")
     continue()
   endif()
-  file(STRINGS "${ROOT}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+/")
-  foreach(line IN LISTS includes)
-    string(REGEX MATCH "\"(([^\"/]+)/[^\"]*)\"" _ "${line}")
-    set(target "${CMAKE_MATCH_1}")
-    set(to "${CMAKE_MATCH_2}")
+  project_includes("${file}" targets)
+  foreach(target IN LISTS targets)
+    string(REGEX MATCH "^([^/]+)/" _ "${target}")
+    set(to "${CMAKE_MATCH_1}")
+    if(NOT file MATCHES "^src/platform/web/")
+      check_engine_include("${file}" "${target}")
+    endif()
     if(to STREQUAL from)
       if(from STREQUAL "platform")
         check_platform_include("${file}" "${target}")
@@ -83,6 +112,18 @@ foreach(file IN LISTS sources)
         list(APPEND faults "${file} includes ${target}: ${from} may not include ${to}, which stands beside it")
       endif()
     endif()
+  endforeach()
+endforeach()
+
+# Tests, benchmarks, fuzz targets and tools may include any module, but not the web module's engine headers.
+file(GLOB_RECURSE others RELATIVE "${ROOT}" "${ROOT}/tests/*.h" "${ROOT}/tests/*.cpp" "${ROOT}/bench/*.h"
+  "${ROOT}/bench/*.cpp" "${ROOT}/fuzz/*.h" "${ROOT}/fuzz/*.cpp" "${ROOT}/tools/*.h" "${ROOT}/tools/*.cpp")
+list(FILTER others EXCLUDE REGEX "^tests/(fixtures|platform/web)/")
+list(SORT others)
+foreach(file IN LISTS others)
+  project_includes("${file}" targets)
+  foreach(target IN LISTS targets)
+    check_engine_include("${file}" "${target}")
   endforeach()
 endforeach()
 
@@ -120,4 +161,6 @@ if(faults)
   message(FATAL_ERROR "layering: includes that break the layers:\n  ${text}")
 endif()
 list(LENGTH sources count)
-message(STATUS "layering: the includes of ${count} files point down or sideways without a loop")
+list(LENGTH others other_count)
+message(STATUS "layering: the includes of ${count} files point down or sideways without a loop, and ${other_count} "
+               "more leave the web engine's headers alone")

@@ -1,8 +1,8 @@
 #include "TVPlayerSDK/MyHTTPConnection.h"
 
-#include "TVPlayerSDK/TVPlayerSDK.h"
 #include "TVPlayerSDK/TVPlayerSDKLimits.h"
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
+#include "TVPlayerSDK/TimeKey.h"
 #include "platform/rt/Clock.h"
 #include "platform/rt/Log.h"
 #include "platform/rt/Utf8.h"
@@ -126,9 +126,9 @@ MyHTTPConnection::MyHTTPConnection(std::string documentRoot) {
 
 std::string MyHTTPConnection::getKey(bool quietly) {
     if (!quietly)
-        return TVPlayerSDK().getKey();
+        return TimeKey::currentKey();
     double now = rt::now();
-    return TVPlayerSDK::keyForTime(now > 0 ? uint64_t(std::floor(now)) : 0);
+    return TimeKey::keyForTime(now > 0 ? uint64_t(std::floor(now)) : 0);
 }
 
 const MyHTTPConnection::File* MyHTTPConnection::fileFor(std::string_view path) const {

@@ -1,9 +1,9 @@
 #include "TVPlayerSDK/TVPlayerSDK.h"
 
-#include "TVPlayerSDK/Alg.h"
 #include "TVPlayerSDK/MyHTTPConnection.h"
 #include "TVPlayerSDK/TVPlayerSDKLimits.h"
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
+#include "TVPlayerSDK/TimeKey.h"
 #include "platform/net/HttpServer.h"
 #include "platform/rt/Clock.h"
 #include "platform/rt/Log.h"
@@ -17,8 +17,6 @@
 #include <mutex>
 
 namespace {
-
-constexpr size_t kKeyBuffer = 256;
 
 std::string effectiveHost(std::string_view host) {
     if (host.size() < 5)
@@ -72,54 +70,8 @@ std::string& startError() {
 
 } // namespace
 
-std::string TVPlayerSDK::keyForTime(uint64_t seconds) {
-    return keyForTime(seconds, TVPlayerSDKSettings::current().table);
-}
-
-bool TVPlayerSDK::timeForKey(std::string_view key, uint64_t* seconds) {
-    return timeForKey(key, seconds, TVPlayerSDKSettings::current().table);
-}
-
-std::string TVPlayerSDK::keyForTime(uint64_t seconds, const Alg::Table& table) {
-    // Buffers of its own for every key: keys are made on the main thread and on server threads at once.
-    std::array<uint8_t, kKeyBuffer> in{}, out{};
-    std::string text = fmt::format("{}", seconds);
-    std::copy(text.begin(), text.end(), in.begin());
-    Alg(table).encrypt(in, out, text.size());
-    size_t length = 0;
-    while (length < out.size() && out[length] != 0)
-        ++length;
-    return std::string(reinterpret_cast<const char*>(out.data()), length);
-}
-
-bool TVPlayerSDK::timeForKey(std::string_view key, uint64_t* seconds, const Alg::Table& table) {
-    if (key.empty() || key.size() > 64)
-        return false;
-    std::array<uint8_t, kKeyBuffer> in{}, out{};
-    std::copy(key.begin(), key.end(), in.begin());
-    Alg(table).decrypt(in, out, key.size());
-    uint64_t value = 0;
-    size_t digits = 0;
-    while (digits < 20 && out[digits] >= '0' && out[digits] <= '9')
-        value = value * 10 + (out[digits++] - '0');
-    if (digits == 0 || digits >= 20 || out[digits] != 0 || (out[0] == '0' && digits > 1))
-        return false;
-    // Only a key this library would have made counts: scrambling the time again must give the same text.
-    if (keyForTime(value, table) != key)
-        return false;
-    if (seconds)
-        *seconds = value;
-    return true;
-}
-
 std::string TVPlayerSDK::getKey() const {
-    double now = rt::now();
-    uint64_t seconds = now > 0 ? uint64_t(std::floor(now)) : 0;
-    std::string key = keyForTime(seconds);
-    OMBRA_LOG("CurrentTime is {}", seconds);
-    // The key itself is a credential of the stream service: only its length goes to the console.
-    OMBRA_LOG("key of {} characters", key.size());
-    return key;
+    return TimeKey::currentKey();
 }
 
 std::string TVPlayerSDK::getLivePlayUrl(std::string_view host, std::string_view streamId, std::string_view version,

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "TVPlayerSDK/Alg.h"
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,15 +17,8 @@ public:
     // match).
     std::string getBackPlayUrl(std::string_view host, std::string_view streamId, std::string_view version,
                                std::string_view rate, std::string_view beginTime, std::string_view duration) const;
-    // The key for the current second.
+    // The key for the current second (TimeKey's for that second).
     std::string getKey() const;
-    // The key for a given second since 1970 (what getKey() computes for the current one), under the table of the
-    // settings or a given one.
-    static std::string keyForTime(uint64_t seconds);
-    static std::string keyForTime(uint64_t seconds, const Alg::Table& table);
-    // The second a key was made for; false when it is not a key that table makes from a time.
-    static bool timeForKey(std::string_view key, uint64_t* seconds);
-    static bool timeForKey(std::string_view key, uint64_t* seconds, const Alg::Table& table);
 
     // Starts the local playlist server (replacing the one in the process-wide slot). Always "200"; whether it
     // listens is told by isServing() and lastStartError().

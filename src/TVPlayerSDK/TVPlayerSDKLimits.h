@@ -18,4 +18,6 @@ struct TVPlayerSDKLimits {
     static constexpr size_t kMaxPlaylistBytes = 2 * rt::kMiB;
     // A template of the document root, read whole for each request.
     static constexpr uintmax_t kMaxTemplateBytes = 1 * rt::kMiB;
+    // A time key read back from a request: the keys this library makes are 16 or 24 characters.
+    static constexpr size_t kMaxTimeKeyBytes = 64;
 };

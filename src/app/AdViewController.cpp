@@ -252,11 +252,7 @@ void AdViewController::showAdvertisement(std::shared_ptr<ui::Image> picture) {
     adImageView_->setImage(std::move(picture));
     if (advmodel_ && advmodel_->slide_type != 4) {
         auto tap = ui::TapGestureRecognizer::create(1);
-        std::weak_ptr<AdViewController> weak = std::static_pointer_cast<AdViewController>(sharedController());
-        tap->addTarget([weak](ui::GestureRecognizer&) {
-            if (auto self = weak.lock())
-                self->showAdDetail();
-        });
+        tap->addTarget(rt::weakCallback(this, [](auto self, ui::GestureRecognizer&) { self->showAdDetail(); }));
         adImageView_->addGestureRecognizer(tap);
     }
     timer_ = rt::Timer::create(kTickSeconds, true,

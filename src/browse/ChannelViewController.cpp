@@ -238,20 +238,14 @@ void ChannelViewController::makeFeed() {
         ModelMapper::convert(member(data, "total_count"), page.total);
         return page;
     };
-    client.ended = [weak] {
-        if (auto screen = weak.lock()) {
-            screen->hideProgressHud();
-            screen->endFooterRefreshing();
-        }
-    };
-    client.show = [weak](ChannelPage page, const ListPager::Request& request) {
-        if (auto screen = weak.lock())
-            screen->applyChannelList(std::move(page), request);
-    };
-    client.gaveBack = [weak](const ListPager::Request&, bool refused, bool emptied) {
-        auto screen = weak.lock();
-        if (!screen)
-            return;
+    client.ended = rt::weakCallback(this, [](auto screen) {
+        screen->hideProgressHud();
+        screen->endFooterRefreshing();
+    });
+    client.show = rt::weakCallback(this, [](auto screen, ChannelPage page, const ListPager::Request& request) {
+        screen->applyChannelList(std::move(page), request);
+    });
+    client.gaveBack = rt::weakCallback(this, [](auto screen, const ListPager::Request&, bool refused, bool emptied) {
         if (emptied) {
             // Another chip whose first page came to nothing: the old chip's channels go, and so does the footer
             // that would extend them; the retry asks for the new chip's first page.
@@ -266,7 +260,7 @@ void ChannelViewController::makeFeed() {
             screen->dataStatusView_->setState(1);
         else if (!refused)
             screen->showTextHudString(kNetworkFailed);
-    };
+    });
     feed_ = Feed::create(std::move(client));
 }
 

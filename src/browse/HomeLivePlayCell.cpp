@@ -10,6 +10,7 @@
 #include "platform/media/PlayerLayer.h"
 #include "platform/rt/DelayedCalls.h"
 #include "platform/rt/NotificationCenter.h"
+#include "platform/rt/WeakCallback.h"
 #include "platform/svc/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -87,10 +88,8 @@ void HomeLivePlayCell::setMediaData(const MediaModel& model, bool mayStartPrevie
 void HomeLivePlayCell::scheduleStop() {
     rt::DelayedCalls::cancel(this, kStopAction);
     std::weak_ptr<ui::Responder> weak = weak_from_this();
-    rt::DelayedCalls::perform(weak, kStopAction, kPreviewSeconds, [weak] {
-        if (auto cell = std::static_pointer_cast<HomeLivePlayCell>(weak.lock()))
-            cell->removePlayView();
-    });
+    rt::DelayedCalls::perform(weak, kStopAction, kPreviewSeconds,
+                              rt::weakCallback(this, [](auto cell) { cell->removePlayView(); }));
 }
 
 void HomeLivePlayCell::setPlayerItem(std::shared_ptr<media::PlayerItem> item) {

@@ -30,6 +30,25 @@ std::shared_ptr<LiveAllViewController> LiveAllViewController::create() {
     return std::make_shared<LiveAllViewController>();
 }
 
+std::shared_ptr<QuinSegmentedControl> LiveAllViewController::makeFilterBar(double width,
+                                                                           const std::string& firstTitle) {
+    auto bar = QuinSegmentedControl::initWithSectionTitles({firstTitle, kToday});
+    bar->setSelectedSegmentIndex(-1);
+    bar->selectionStyle = QuinSegmentedControl::SelectionStyleFullWidthStripe;
+    bar->setSelectionIndicatorLocation(QuinSegmentedControl::LocationDown);
+    bar->verticalDividerColor = ui::Color::fromHex("#dbdbdb");
+    bar->selectionIndicatorColor = ui::Color::fromHex("#2f90e6");
+    bar->selectionIndicatorHeight = 1;
+    bar->rightImage = ui::Image::named("down_arrow");
+    bar->rightSelectedImage = ui::Image::named("down_arrow_selected");
+    bar->rightImageSize = width * 0.0625;
+    bar->cancelEnabled = true;
+    bar->verticalDividerEnabled = true;
+    bar->titleTextAttributes = ui::TextAttributes(ui::Font::systemFont(width / 25.6), ui::Color::fromHex("#333333"));
+    bar->selectedTitleTextAttributes = ui::TextAttributes(std::nullopt, ui::Color::fromHex("#2f90e6"));
+    return bar;
+}
+
 std::shared_ptr<LiveAllViewController> LiveAllViewController::self() {
     return std::static_pointer_cast<LiveAllViewController>(shared_from_this());
 }
@@ -173,27 +192,13 @@ void LiveAllViewController::loadFilterView(std::vector<CategoryModel> categories
         epgTimeView_->removeFromSuperview();
 
     double w = screenWidth();
-    auto bar = QuinSegmentedControl::initWithSectionTitles(
-        {selectedChannel_ ? selectedChannel_->channel_name : std::string(kAllChannels), kToday});
-    bar->setSelectedSegmentIndex(-1);
-    bar->selectionStyle = QuinSegmentedControl::SelectionStyleFullWidthStripe;
-    bar->setSelectionIndicatorLocation(QuinSegmentedControl::LocationDown);
-    bar->verticalDividerColor = ui::Color::fromHex("#dbdbdb");
-    bar->selectionIndicatorColor = ui::Color::fromHex("#2f90e6");
-    bar->selectionIndicatorHeight = 1;
-    bar->rightImage = ui::Image::named("down_arrow");
-    bar->rightSelectedImage = ui::Image::named("down_arrow_selected");
-    bar->rightImageSize = w * 0.0625;
-    bar->cancelEnabled = true;
-    bar->verticalDividerEnabled = true;
+    auto bar = makeFilterBar(w, selectedChannel_ ? selectedChannel_->channel_name : std::string(kAllChannels));
     bar->addTarget(me,
                    rt::weakCallback(me,
                                     [](auto guide, ui::Control& c) {
                                         guide->segmentedControlChangedValue(static_cast<QuinSegmentedControl&>(c));
                                     }),
                    ui::ValueChanged);
-    bar->titleTextAttributes = ui::TextAttributes(ui::Font::systemFont(w / 25.6), ui::Color::fromHex("#333333"));
-    bar->selectedTitleTextAttributes = ui::TextAttributes(std::nullopt, ui::Color::fromHex("#2f90e6"));
     segmentedControl_ = bar;
     page->addSubview(bar);
     bar->makeConstraints([&](ui::ConstraintMaker& make) {
@@ -291,18 +296,12 @@ void LiveAllViewController::makeFeed() {
         return request.more && (ModelMapper::shownReplyCode(reply) != 0 || !data || !data->is_object());
     };
     client.parse = &GuidePage::read;
-    client.ended = [weak] {
-        if (auto guide = weak.lock())
-            guide->endRefreshing();
-    };
-    client.show = [weak](GuidePage page, const ListPager::Request& request) {
-        if (auto guide = weak.lock())
-            guide->applyPage(request, std::move(page));
-    };
-    client.gaveBack = [weak](const ListPager::Request&, bool, bool emptied) {
-        if (auto guide = weak.lock())
-            guide->pageGivenBack(emptied);
-    };
+    client.ended = rt::weakCallback(this, [](auto guide) { guide->endRefreshing(); });
+    client.show = rt::weakCallback(this, [](auto guide, GuidePage page, const ListPager::Request& request) {
+        guide->applyPage(request, std::move(page));
+    });
+    client.gaveBack = rt::weakCallback(
+        this, [](auto guide, const ListPager::Request&, bool, bool emptied) { guide->pageGivenBack(emptied); });
     feed_ = Feed::create(std::move(client));
 }
 

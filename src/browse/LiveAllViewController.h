@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class ChannelAllView;
@@ -41,6 +42,10 @@ public:
     static constexpr int kDaySegment = 1;
 
     static std::shared_ptr<LiveAllViewController> create();
+
+    // The guide's filter bar for a screen this wide: the channel's half (titled firstTitle) and the day's, each with
+    // its arrow, a divider between them, nothing selected. The owner adds its own target.
+    static std::shared_ptr<QuinSegmentedControl> makeFilterBar(double width, const std::string& firstTitle);
 
     // The day segment's title for a day: "今天" on the day of now, else "MM月dd日".
     static std::string dayTitle(double day, double now);

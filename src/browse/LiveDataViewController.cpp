@@ -144,18 +144,13 @@ void LiveDataViewController::makeFeed() {
             Utils::setLocalFileCache(reply, cacheFileName(list->pc_id_));
     };
     client.parse = &LiveDataViewController::parsePage;
-    client.ended = [weak] {
-        if (auto list = weak.lock())
-            list->endRefreshing();
-    };
-    client.show = [weak](Page page, const ListPager::Request& request) {
-        if (auto list = weak.lock())
-            list->applyPage(std::move(page), request);
-    };
-    client.gaveBack = [weak](const ListPager::Request&, bool refused, bool emptied) {
-        if (auto list = weak.lock())
-            list->gaveBack(refused, emptied);
-    };
+    client.ended = rt::weakCallback(this, [](auto list) { list->endRefreshing(); });
+    client.show = rt::weakCallback(this, [](auto list, Page page, const ListPager::Request& request) {
+        list->applyPage(std::move(page), request);
+    });
+    client.gaveBack = rt::weakCallback(this, [](auto list, const ListPager::Request&, bool refused, bool emptied) {
+        list->gaveBack(refused, emptied);
+    });
     feed_ = Feed::create(std::move(client));
 }
 

@@ -133,13 +133,10 @@ void CaiPiaoCodeView::loadCodesImage() {
     if (codeImage_)
         return;
     indicatorView_->startAnimating();
-    std::weak_ptr<CaiPiaoCodeView> weak = std::static_pointer_cast<CaiPiaoCodeView>(sharedView());
     // Addresses that are not http or https fail in the downloader, which shows the retry text.
     ui::WebImageManager::shared().downloadImage(
-        codeUrl, [weak](std::shared_ptr<ui::Image> image, const std::string&, ui::ImageCacheType, const std::string&) {
-            auto view = weak.lock();
-            if (!view)
-                return;
+        codeUrl, rt::weakCallback(this, [](auto view, std::shared_ptr<ui::Image> image, const std::string&,
+                                           ui::ImageCacheType, const std::string&) {
             view->indicatorView_->stopAnimating();
             if (image) {
                 view->codeImage_ = image;
@@ -148,7 +145,7 @@ void CaiPiaoCodeView::loadCodesImage() {
             } else {
                 view->codeBtn_->setSelected(true);
             }
-        });
+        }));
 }
 
 void CaiPiaoCodeView::btnLong(ui::GestureRecognizer& recognizer) {
@@ -158,12 +155,9 @@ void CaiPiaoCodeView::btnLong(ui::GestureRecognizer& recognizer) {
 
 void CaiPiaoCodeView::saveImageToPhotos(const std::shared_ptr<ui::Image>& image) {
     bool saved = image && store::PhotoAlbum::save(image->pngData(), "png").has_value();
-    std::weak_ptr<CaiPiaoCodeView> weak = std::static_pointer_cast<CaiPiaoCodeView>(sharedView());
     // The album answers later, as the phone's does.
-    rt::postToMain([weak, saved] {
-        if (auto view = weak.lock())
-            view->didFinishSaving(saved ? std::string() : std::string("not saved"));
-    });
+    rt::postToMain(rt::weakCallback(
+        this, [saved](auto view) { view->didFinishSaving(saved ? std::string() : std::string("not saved")); }));
 }
 
 void CaiPiaoCodeView::didFinishSaving(const std::string& error) {

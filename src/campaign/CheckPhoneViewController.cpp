@@ -193,12 +193,7 @@ void CheckPhoneViewController::codeAnswered(const rt::Json& reply) {
 
 rt::Timer& CheckPhoneViewController::timer() {
     if (!timer_) {
-        std::weak_ptr<CheckPhoneViewController> weak =
-            std::static_pointer_cast<CheckPhoneViewController>(shared_from_this());
-        timer_ = rt::Timer::create(1.0, true, [weak] {
-            if (auto form = weak.lock())
-                form->countDownDuration();
-        });
+        timer_ = rt::Timer::create(1.0, true, rt::weakCallback(this, [](auto form) { form->countDownDuration(); }));
     }
     return *timer_;
 }
@@ -223,12 +218,7 @@ void CheckPhoneViewController::stopCountdown() {
         timer_->invalidate();
         timer_.reset();
     }
-    std::weak_ptr<CheckPhoneViewController> weak =
-        std::static_pointer_cast<CheckPhoneViewController>(shared_from_this());
-    rt::postToMain([weak] {
-        if (auto form = weak.lock())
-            form->setCodesTitle(kGetCode);
-    });
+    rt::postToMain(rt::weakCallback(this, [](auto form) { form->setCodesTitle(kGetCode); }));
 }
 
 void CheckPhoneViewController::setCodesTitle(const std::string& title) {
@@ -256,14 +246,11 @@ void CheckPhoneViewController::submitOnClick(ui::Control&) {
             else if (ModelMapper::replyCode(reply) == 0 && told)
                 told(true);
         },
-        [weak](const OrvRequestError& error) {
-            auto form = weak.lock();
-            if (!form)
-                return;
+        rt::weakCallback(this, [](auto form, const OrvRequestError& error) {
             form->hideProgressHud();
             if (!error.cancelled())
                 form->showTextHudString(kNetworkFailed);
-        });
+        }));
 }
 
 void CheckPhoneViewController::claimAnswered(const rt::Json& reply) {

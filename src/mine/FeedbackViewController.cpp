@@ -125,16 +125,13 @@ void FeedbackViewController::viewWillAppear(bool animated) {
         getFeedbackData();
     }
     auto& centre = rt::NotificationCenter::instance();
-    std::weak_ptr<FeedbackViewController> weak = std::static_pointer_cast<FeedbackViewController>(sharedController());
     centre.removeObserver(this);
-    centre.addObserver(this, ui::Keyboard::kWillShowNotification, [weak](const rt::Notification& note) {
-        if (auto self = weak.lock())
-            self->keyboardWillShow(note.userInfo);
-    });
-    centre.addObserver(this, ui::Keyboard::kWillHideNotification, [weak](const rt::Notification& note) {
-        if (auto self = weak.lock())
-            self->keyboardWillHide(note.userInfo);
-    });
+    centre.addObserver(
+        this, ui::Keyboard::kWillShowNotification,
+        rt::weakCallback(this, [](auto self, const rt::Notification& note) { self->keyboardWillShow(note.userInfo); }));
+    centre.addObserver(
+        this, ui::Keyboard::kWillHideNotification,
+        rt::weakCallback(this, [](auto self, const rt::Notification& note) { self->keyboardWillHide(note.userInfo); }));
 }
 
 void FeedbackViewController::viewWillDisappear(bool animated) {

@@ -1,5 +1,6 @@
 #include "mine/LoginViewController.h"
 
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/Image.h"
@@ -53,13 +54,8 @@ void LoginViewController::viewDidLoad() {
         auto button = std::make_shared<ui::Button>(ui::Rect(x, top, kItemWidth, kItemHeight));
         button->setImage(ui::Image::named(items[i].image));
         button->setTag(i);
-        button->addTarget(
-            weak,
-            [weak](ui::Control&) {
-                if (auto page = weak.lock())
-                    page->onClickLoginBtn();
-            },
-            ui::TouchUpInside);
+        button->addTarget(weak, rt::weakCallback(this, [](auto page, ui::Control&) { page->onClickLoginBtn(); }),
+                          ui::TouchUpInside);
         root->addSubview(button);
         loginButtons_.push_back(button);
 

@@ -8,6 +8,7 @@
 #include "mine/MyReserveViewController.h"
 #include "mine/PlayHistoryViewController.h"
 #include "mine/YalActivity.h"
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/Label.h"
@@ -140,15 +141,10 @@ void PersonalCenterViewController::clearImageCache() {
     auto& cache = ui::ImageCache::shared();
     // Pictures already decoded in memory go too, so "清除缓存" leaves nothing of the old pictures behind.
     cache.clearMemory();
-    std::weak_ptr<PersonalCenterViewController> weak =
-        std::static_pointer_cast<PersonalCenterViewController>(sharedController());
-    cache.clearDisk([weak] {
-        auto self = weak.lock();
-        if (!self)
-            return;
+    cache.clearDisk(rt::weakCallback(this, [](auto self) {
         self->hideProgressHud();
         self->tableView()->reloadData();
-    });
+    }));
 }
 
 void PersonalCenterViewController::showShareView() {

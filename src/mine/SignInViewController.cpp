@@ -1,5 +1,6 @@
 #include "mine/SignInViewController.h"
 
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/Image.h"
@@ -13,13 +14,8 @@ void SignInViewController::viewDidLoad() {
     signInButton_ = ui::Button::create(ui::ButtonType::Custom);
     signInButton_->setImage(ui::Image::named("signIn_icon"));
     std::weak_ptr<SignInViewController> weak = std::static_pointer_cast<SignInViewController>(sharedController());
-    signInButton_->addTarget(
-        weak,
-        [weak](ui::Control& sender) {
-            if (auto page = weak.lock())
-                page->signIn(sender);
-        },
-        ui::TouchUpInside);
+    signInButton_->addTarget(weak, rt::weakCallback(this, [](auto page, ui::Control& sender) { page->signIn(sender); }),
+                             ui::TouchUpInside);
     root->addSubview(signInButton_);
     auto button = signInButton_;
     button->makeConstraints([&](ui::ConstraintMaker& make) {

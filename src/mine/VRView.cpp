@@ -1,6 +1,7 @@
 #include "mine/VRView.h"
 
 #include "core/ui/WebViewController.h"
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -37,13 +38,8 @@ void VRView::build() {
     std::weak_ptr<VRView> weak = std::static_pointer_cast<VRView>(sharedView());
     closeButton_ = std::make_shared<ui::Button>(ui::Rect(50, 50, 40, 40));
     closeButton_->setImage(ui::Image::named("vr_close"));
-    closeButton_->addTarget(
-        weak,
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->closeView();
-        },
-        ui::TouchUpInside);
+    closeButton_->addTarget(weak, rt::weakCallback(this, [](auto self, ui::Control&) { self->closeView(); }),
+                            ui::TouchUpInside);
     addSubview(closeButton_);
 
     joinButton_ = std::make_shared<ui::Button>(ui::Rect((W - 235 * u) / 2, 413 * u, 235 * u, 36 * u));
@@ -52,13 +48,8 @@ void VRView::build() {
     joinButton_->setTitle("立即参加");
     joinButton_->setTitleColor(ui::Color::fromHex("#fff6af"));
     joinButton_->titleLabel()->setFont(ui::Font::named("Helvetica", 17 * u));
-    joinButton_->addTarget(
-        weak,
-        [weak](ui::Control&) {
-            if (auto self = weak.lock())
-                self->showVRDetailView();
-        },
-        ui::TouchUpInside);
+    joinButton_->addTarget(weak, rt::weakCallback(this, [](auto self, ui::Control&) { self->showVRDetailView(); }),
+                           ui::TouchUpInside);
     addSubview(joinButton_);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/ui/BaseLabel.h"
 #include "mine/ImageCustom.h"
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
@@ -71,10 +72,8 @@ void YalActivity::creatButtonsWithTitle(const std::optional<std::string>& title,
     backGroundView_->setBackgroundColor(ui::Color::white());
     auto panelTap = ui::TapGestureRecognizer::create(1);
     std::weak_ptr<YalActivity> weak = std::static_pointer_cast<YalActivity>(sharedView());
-    panelTap->addTarget(weak, [weak](ui::GestureRecognizer&) {
-        if (auto self = weak.lock())
-            self->tappedBackGroundView();
-    });
+    panelTap->addTarget(
+        weak, rt::weakCallback(this, [](auto self, ui::GestureRecognizer&) { self->tappedBackGroundView(); }));
     backGroundView_->addGestureRecognizer(panelTap);
     addSubview(backGroundView_);
 
@@ -122,13 +121,12 @@ void YalActivity::creatButtonsWithTitle(const std::optional<std::string>& title,
         isHadCancelButton = true;
         cancelButton_ = creatCancelButtonWith(*cancelButtonTitle);
         cancelButton_->setTag(int(postionIndexNumber));
-        cancelButton_->addTarget(
-            weak,
-            [weak](ui::Control& sender) {
-                if (auto self = weak.lock())
-                    self->didClickOnImageIndex(static_cast<ui::Button&>(sender));
-            },
-            ui::TouchUpInside);
+        cancelButton_->addTarget(weak,
+                                 rt::weakCallback(this,
+                                                  [](auto self, ui::Control& sender) {
+                                                      self->didClickOnImageIndex(static_cast<ui::Button&>(sender));
+                                                  }),
+                                 ui::TouchUpInside);
         ui::Rect frame = cancelButton_->frame();
         if (isHadTitle || isHadShareButton) {
             frame.origin.y = YalActivityHeight;

@@ -107,16 +107,13 @@ void OrvPlayerBillLayer::makeFeed() {
     // The reply's "code" is not examined: a page counts by its entries alone.
     client.refused = [](const rt::Json&, const ListPager::Request&) { return false; };
     client.parse = &GuidePage::read;
-    client.ended = [weak] {
-        if (auto layer = weak.lock()) {
-            layer->indicatorView_->stopAnimating();
-            layer->endFooterRefreshing();
-        }
-    };
-    client.show = [weak](GuidePage page, const ListPager::Request& request) {
-        if (auto layer = weak.lock())
-            layer->applyPage(std::move(page), request);
-    };
+    client.ended = rt::weakCallback(this, [](auto layer) {
+        layer->indicatorView_->stopAnimating();
+        layer->endFooterRefreshing();
+    });
+    client.show = rt::weakCallback(this, [](auto layer, GuidePage page, const ListPager::Request& request) {
+        layer->applyPage(std::move(page), request);
+    });
     client.gaveBack = [weak](const ListPager::Request&, bool, bool) {
         auto layer = weak.lock();
         if (layer && (!layer->bills_ || layer->bills_->empty()) && layer->dataStatusView_)

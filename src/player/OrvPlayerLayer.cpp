@@ -1,5 +1,6 @@
 #include "player/OrvPlayerLayer.h"
 
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/View.h"
@@ -15,10 +16,8 @@ std::shared_ptr<OrvPlayerLayer> OrvPlayerLayer::create(const std::shared_ptr<ui:
 
 void OrvPlayerLayer::setUp() {
     tap_ = ui::TapGestureRecognizer::create(1);
-    tap_->addTarget(weak_from_this(), [weak = weak_from_this()](ui::GestureRecognizer&) {
-        if (auto self = weak.lock())
-            self->oneFingerTwoTaps();
-    });
+    tap_->addTarget(weak_from_this(),
+                    rt::weakCallback(this, [](auto self, ui::GestureRecognizer&) { self->oneFingerTwoTaps(); }));
     tap_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(shared_from_this()));
     layerView_->addGestureRecognizer(tap_);
 }

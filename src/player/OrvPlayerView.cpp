@@ -17,6 +17,7 @@
 #include "platform/rt/DelayedCalls.h"
 #include "platform/rt/Log.h"
 #include "platform/rt/NotificationCenter.h"
+#include "platform/rt/WeakCallback.h"
 #include "platform/svc/Application.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -113,11 +114,8 @@ std::weak_ptr<const void> OrvPlayerView::owner() {
 }
 
 void OrvPlayerView::performLater(const char* action, double delay, void (OrvPlayerView::*method)()) {
-    std::weak_ptr<OrvPlayerView> weak = self();
-    rt::DelayedCalls::perform(owner(), action, delay, [weak, method] {
-        if (auto view = weak.lock())
-            ((*view).*method)();
-    });
+    rt::DelayedCalls::perform(owner(), action, delay,
+                              rt::weakCallback(this, [method](auto view) { ((*view).*method)(); }));
 }
 
 // MARK: - Entry
@@ -155,15 +153,11 @@ void OrvPlayerView::initializeThePlayer() {
     shareLayer_->attach();
     lockLayer_ = OrvPlayerLockLayer::create(root);
     lockLayer_->attach();
-    std::weak_ptr<OrvPlayerView> weak = self();
-    lockLayer_->didBlock = [weak](bool locked) {
-        auto view = weak.lock();
-        if (!view)
-            return;
+    lockLayer_->didBlock = rt::weakCallback(this, [](auto view, bool locked) {
         view->islock_ = locked;
         if (auto d = view->delegate.lock())
             d->lockScreenRotation(locked);
-    };
+    });
     lineLayer_ = OrvPlayerLineLayer::create(root);
     lineLayer_->attach();
     lineLayer_->setRouteData(playUrls_);
@@ -175,34 +169,29 @@ void OrvPlayerView::initializeThePlayer() {
 void OrvPlayerView::addNotifications() {
     auto& center = rt::NotificationCenter::instance();
     const void* key = this;
-    std::weak_ptr<OrvPlayerView> weak = self();
-    center.addObserver(key, svc::Application::kWillResignActiveNotification, [weak](const rt::Notification&) {
-        if (auto view = weak.lock())
-            view->applicationWillResignActive();
-    });
-    center.addObserver(key, svc::Application::kDidBecomeActiveNotification, [weak](const rt::Notification&) {
-        if (auto view = weak.lock())
-            view->applicationDidBecomeActive();
-    });
-    center.addObserver(key, media::AudioSession::kRouteChangeNotification, [weak](const rt::Notification& note) {
-        if (auto view = weak.lock())
-            view->audioRouteChanged(note.userInfo.value(media::AudioSession::kRouteChangeReasonKey, 0));
-    });
+    center.addObserver(
+        key, svc::Application::kWillResignActiveNotification,
+        rt::weakCallback(this, [](auto view, const rt::Notification&) { view->applicationWillResignActive(); }));
+    center.addObserver(
+        key, svc::Application::kDidBecomeActiveNotification,
+        rt::weakCallback(this, [](auto view, const rt::Notification&) { view->applicationDidBecomeActive(); }));
+    center.addObserver(key, media::AudioSession::kRouteChangeNotification,
+                       rt::weakCallback(this, [](auto view, const rt::Notification& note) {
+                           view->audioRouteChanged(note.userInfo.value(media::AudioSession::kRouteChangeReasonKey, 0));
+                       }));
     // The interface follows the device after the device's own notification; both lead to the same check.
     for (const char* name : {ui::InterfaceRotation::kDeviceOrientationDidChangeNotification,
                              ui::InterfaceRotation::kInterfaceOrientationDidChangeNotification})
-        center.addObserver(key, name, [weak](const rt::Notification&) {
-            if (auto view = weak.lock())
-                view->orientationChanged();
-        });
+        center.addObserver(
+            key, name, rt::weakCallback(this, [](auto view, const rt::Notification&) { view->orientationChanged(); }));
 
     reachiability_ = media::Reachability::create(kReachabilityHost);
     const void* monitor = reachiability_.get();
-    center.addObserver(key, media::Reachability::kChangedNotification, [weak, monitor](const rt::Notification& note) {
-        auto view = weak.lock();
-        if (view && note.object == monitor)
-            view->reachabilityChanged();
-    });
+    center.addObserver(key, media::Reachability::kChangedNotification,
+                       rt::weakCallback(this, [monitor](auto view, const rt::Notification& note) {
+                           if (note.object == monitor)
+                               view->reachabilityChanged();
+                       }));
     reachiability_->startNotifier();
 }
 
@@ -297,17 +286,11 @@ void OrvPlayerView::setPlayerItem(std::shared_ptr<media::PlayerItem> item) {
 void OrvPlayerView::observe(media::PlayerItem& item) {
     observing_ = true;
     std::weak_ptr<OrvPlayerView> weak = self();
-    item.onFailedToPlayToEnd = [weak](media::PlayerItem&, const std::string& error) {
-        auto view = weak.lock();
-        if (!view)
-            return;
+    item.onFailedToPlayToEnd = rt::weakCallback(this, [](auto view, media::PlayerItem&, const std::string& error) {
         OMBRA_LOG("failed to play to the end: {}", error);
         view->reloadPlay();
-    };
-    item.onStatusChange = [weak](media::PlayerItem& changed) {
-        auto view = weak.lock();
-        if (!view)
-            return;
+    });
+    item.onStatusChange = rt::weakCallback(this, [](auto view, media::PlayerItem& changed) {
         switch (changed.status()) {
         case media::PlayerItemStatus::ReadyToPlay:
             view->setState(StatePlaying);
@@ -326,7 +309,7 @@ void OrvPlayerView::observe(media::PlayerItem& item) {
             rt::DelayedCalls::cancel(view.get(), kStallReopen);
             break;
         }
-    };
+    });
     item.onPlaybackBufferEmptyChange = [weak](media::PlayerItem& changed) {
         auto view = weak.lock();
         if (!view || !changed.playbackBufferEmpty())
@@ -454,14 +437,8 @@ const std::shared_ptr<ui::Button>& OrvPlayerView::reloadplayerBtn() {
         reloadplayerBtn_->setTitleEdgeInsets({40, -35, 0, 0});
         reloadplayerBtn_->setImageEdgeInsets({-20, 80, 0, 0});
         reloadplayerBtn_->setFrame({{(width() - 200) / 2, (height() - 55) / 2}, {200, 55}});
-        std::weak_ptr<OrvPlayerView> weak = self();
         reloadplayerBtn_->addTarget(
-            owner(),
-            [weak](ui::Control&) {
-                if (auto view = weak.lock())
-                    view->reloadPlay();
-            },
-            ui::TouchUpInside);
+            owner(), rt::weakCallback(this, [](auto view, ui::Control&) { view->reloadPlay(); }), ui::TouchUpInside);
         addSubview(reloadplayerBtn_);
     }
     return reloadplayerBtn_;
@@ -536,7 +513,6 @@ void OrvPlayerView::cancelAutoFadeOutControlBar() {
 void OrvPlayerView::hideControlView() {
     if (!isMaskShowing_ || !navLayer_)
         return;
-    std::weak_ptr<OrvPlayerView> weak = self();
     ui::View::animate(
         kOverlayAnimation,
         [this] {
@@ -547,19 +523,15 @@ void OrvPlayerView::hideControlView() {
             billLayer_->disappear();
             ui::StatusBar::setHidden(true, ui::StatusBarAnimation::Fade);
         },
-        [weak](bool) {
-            auto view = weak.lock();
-            if (!view)
-                return;
+        rt::weakCallback(this, [](auto view, bool) {
             view->isMaskShowing_ = false;
             view->bottomLayer_->clearBtnSelect();
-        });
+        }));
 }
 
 void OrvPlayerView::animateShow() {
     if (isMaskShowing_ || !navLayer_)
         return;
-    std::weak_ptr<OrvPlayerView> weak = self();
     ui::View::animate(
         kOverlayAnimation,
         [this] {
@@ -569,13 +541,10 @@ void OrvPlayerView::animateShow() {
                 lockLayer_->show();
             ui::StatusBar::setHidden(false, ui::StatusBarAnimation::Fade);
         },
-        [weak](bool) {
-            auto view = weak.lock();
-            if (!view)
-                return;
+        rt::weakCallback(this, [](auto view, bool) {
             view->isMaskShowing_ = true;
             view->autoFadeOutControlBar();
-        });
+        }));
 }
 
 void OrvPlayerView::didShareBtn() {
@@ -679,31 +648,25 @@ void OrvPlayerView::createGesture() {
     if (singleTap_)
         return;
     auto delegateSelf = std::weak_ptr<ui::GestureRecognizerDelegate>(self());
-    std::weak_ptr<OrvPlayerView> weak = self();
 
     singleTap_ = ui::TapGestureRecognizer::create(1);
     singleTap_->setDelegate(delegateSelf);
-    singleTap_->addTarget(owner(), [weak](ui::GestureRecognizer& g) {
-        if (auto view = weak.lock())
-            view->tapAction(g);
-    });
+    singleTap_->addTarget(owner(),
+                          rt::weakCallback(this, [](auto view, ui::GestureRecognizer& g) { view->tapAction(g); }));
     addGestureRecognizer(singleTap_);
 
     doubleTap_ = ui::TapGestureRecognizer::create(2);
     doubleTap_->setDelegate(delegateSelf);
-    doubleTap_->addTarget(owner(), [weak](ui::GestureRecognizer& g) {
-        if (auto view = weak.lock())
-            view->doubleTapAction(g);
-    });
+    doubleTap_->addTarget(
+        owner(), rt::weakCallback(this, [](auto view, ui::GestureRecognizer& g) { view->doubleTapAction(g); }));
     addGestureRecognizer(doubleTap_);
     singleTap_->requireGestureRecognizerToFail(doubleTap_);
 
     pan_ = ui::PanGestureRecognizer::create();
     pan_->setDelegate(delegateSelf);
-    pan_->addTarget(owner(), [weak](ui::GestureRecognizer& g) {
-        if (auto view = weak.lock())
-            view->panDirection(static_cast<ui::PanGestureRecognizer&>(g));
-    });
+    pan_->addTarget(owner(), rt::weakCallback(this, [](auto view, ui::GestureRecognizer& g) {
+                        view->panDirection(static_cast<ui::PanGestureRecognizer&>(g));
+                    }));
     addGestureRecognizer(pan_);
 }
 

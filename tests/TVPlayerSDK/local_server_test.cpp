@@ -3,6 +3,7 @@
 #include "TVPlayerSDK/TVPlayerSDKLimits.h"
 #include "TVPlayerSDK/TVPlayerSDKManage.h"
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
+#include "TVPlayerSDK/TimeKey.h"
 #include "platform/net/HttpServer.h"
 #include "platform/rt/Clock.h"
 #include "platform/rt/Log.h"
@@ -216,7 +217,7 @@ TEST_F(LocalServerTest, EachPlaylistIsFetchedForTheSameQueryWithTheKeyOfThatSeco
     rt::setLogEnabled(wasOn);
     EXPECT_NE(console.find("request coming!"), std::string::npos);
     EXPECT_EQ(console.find("stale"), std::string::npos) << console;
-    EXPECT_EQ(console.find(TVPlayerSDK::keyForTime(1700000000)), std::string::npos) << console;
+    EXPECT_EQ(console.find(TimeKey::keyForTime(1700000000)), std::string::npos) << console;
     clock->set(1700000001.2);
     auto second = client.get(local(std::string("/m3u8") + kQuery));
 

@@ -1,5 +1,6 @@
 #include "TVPlayerSDK/TVPlayerSDK.h"
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
+#include "TVPlayerSDK/TimeKey.h"
 #include "platform/rt/Clock.h"
 #include "support/LoopbackClient.h"
 #include "support/StreamServer.h"
@@ -35,9 +36,9 @@ TEST_F(StreamServerTest, AnswersOnlyAFreshKeyWithALivePlaylistOfItsOwnSegments) 
         std::string key;
         long status;
     } cases[] = {
-        {TVPlayerSDK::keyForTime(1700000000), 200},
-        {TVPlayerSDK::keyForTime(1700000001), 200}, // within the tolerance of a second
-        {TVPlayerSDK::keyForTime(1699999998), 403}, // stale
+        {TimeKey::keyForTime(1700000000), 200},
+        {TimeKey::keyForTime(1700000001), 200}, // within the tolerance of a second
+        {TimeKey::keyForTime(1699999998), 403}, // stale
         {"", 403},
         {"forged-key-text!", 403},
     };

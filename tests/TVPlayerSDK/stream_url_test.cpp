@@ -2,6 +2,7 @@
 #include "TVPlayerSDK/TVPlayerSDK.h"
 #include "TVPlayerSDK/TVPlayerSDKManage.h"
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
+#include "TVPlayerSDK/TimeKey.h"
 #include "platform/rt/Clock.h"
 #include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
@@ -38,13 +39,13 @@ protected:
 
 TEST_F(StreamUrlTest, KeyOfTheDefaultTableIsStable) {
     // The stream service unscrambles with the same table, so these texts must never drift.
-    EXPECT_EQ(TVPlayerSDK::keyForTime(1700000000), "jlkkkkk[bbRRRRRR");
-    EXPECT_EQ(TVPlayerSDK::keyForTime(12345678), "ba`gfedSRRRRRRRR"); // 8 digits: a second group of padding only
+    EXPECT_EQ(TimeKey::keyForTime(1700000000), "jlkkkkk[bbRRRRRR");
+    EXPECT_EQ(TimeKey::keyForTime(12345678), "ba`gfedSRRRRRRRR"); // 8 digits: a second group of padding only
     EXPECT_EQ(sdk.getKey(), "jlkkkkk[bbRRRRRR");
 }
 
 TEST_F(StreamUrlTest, LiveUrlFollowsHostVersionAndRateRules) {
-    const std::string key = TVPlayerSDK::keyForTime(1700000000);
+    const std::string key = TimeKey::keyForTime(1700000000);
     struct Case {
         const char* host;
         const char* id;
@@ -77,7 +78,7 @@ TEST_F(StreamUrlTest, LiveUrlFollowsHostVersionAndRateRules) {
 }
 
 TEST_F(StreamUrlTest, TheKeyNeverReachesTheConsole) {
-    const std::string key = TVPlayerSDK::keyForTime(1700000000);
+    const std::string key = TimeKey::keyForTime(1700000000);
     bool wasOn = rt::logEnabled();
     rt::setLogEnabled(true);
     ::testing::internal::CaptureStderr();
@@ -95,7 +96,7 @@ TEST_F(StreamUrlTest, TheKeyNeverReachesTheConsole) {
 }
 
 TEST_F(StreamUrlTest, TimeShiftUrlReadsTheBeginTimeInTheDeviceZone) {
-    const std::string key = TVPlayerSDK::keyForTime(1700000000);
+    const std::string key = TimeKey::keyForTime(1700000000);
     // 09:10:11 in Shanghai is 01:10:11 UTC.
     EXPECT_EQ(sdk.getBackPlayUrl("", "ch", "", "", "2016-07-08 09:10:11", "3600"),
               "http://live.ombratv.example:10009/m3u8?id=ch&version=1&begintime=1467940211&duration=3600&key=" + key);
@@ -116,9 +117,9 @@ TEST_F(StreamUrlTest, KeyHoldsWithinASecondAndChangesWithTheNext) {
     clock->set(1700000001.0);
     std::string next = sdk.getKey();
     EXPECT_NE(next, first);
-    EXPECT_EQ(next, TVPlayerSDK::keyForTime(1700000001));
+    EXPECT_EQ(next, TimeKey::keyForTime(1700000001));
     uint64_t seconds = 0;
-    ASSERT_TRUE(TVPlayerSDK::timeForKey(next, &seconds));
+    ASSERT_TRUE(TimeKey::timeForKey(next, &seconds));
     EXPECT_EQ(seconds, 1700000001u);
 }
 
@@ -131,16 +132,16 @@ TEST_F(StreamUrlTest, DigitKeysAreWholePrintableTextOfEightByteGroups) {
             limit *= 10;
         uint64_t value = digits == 1 ? random() % 10 : limit + random() % (limit * 9);
         std::string text = std::to_string(value);
-        std::string key = TVPlayerSDK::keyForTime(value);
+        std::string key = TimeKey::keyForTime(value);
         ASSERT_EQ(key.size(), 8 * (text.size() / 8 + 1)) << text;
         for (unsigned char c : key)
             ASSERT_TRUE(c > 0 && c < 0x80) << text;
         uint64_t back = 0;
-        ASSERT_TRUE(TVPlayerSDK::timeForKey(key, &back)) << text;
+        ASSERT_TRUE(TimeKey::timeForKey(key, &back)) << text;
         EXPECT_EQ(back, value);
     }
-    EXPECT_EQ(TVPlayerSDK::keyForTime(1700000000).size(), 16u);
-    EXPECT_EQ(TVPlayerSDK::keyForTime(12345678).size(), 16u);
+    EXPECT_EQ(TimeKey::keyForTime(1700000000).size(), 16u);
+    EXPECT_EQ(TimeKey::keyForTime(12345678).size(), 16u);
 }
 
 TEST_F(StreamUrlTest, DecryptUndoesEncryptForAnyBytes) {
@@ -166,19 +167,19 @@ TEST_F(StreamUrlTest, DecryptUndoesEncryptForAnyBytes) {
 }
 
 TEST_F(StreamUrlTest, TamperedOrForeignKeysAreNotAccepted) {
-    std::string key = TVPlayerSDK::keyForTime(1700000000);
+    std::string key = TimeKey::keyForTime(1700000000);
     // The scramble is not a signature: a key with a low bit flipped names another second, which the stream
     // service's freshness check refuses. A byte turned into a non-digit must not decode at all.
     std::string otherSecond = key;
     otherSecond[3] ^= 0x01;
     uint64_t seconds = 0;
-    ASSERT_TRUE(TVPlayerSDK::timeForKey(otherSecond, &seconds));
+    ASSERT_TRUE(TimeKey::timeForKey(otherSecond, &seconds));
     EXPECT_NE(seconds, 1700000000u);
     std::string tampered = key;
     tampered[3] ^= 0x40;
     for (const std::string& bad : {tampered, std::string(), std::string("abc"), key.substr(0, 8), key + "x"}) {
         SCOPED_TRACE(bad);
-        EXPECT_FALSE(TVPlayerSDK::timeForKey(bad, nullptr));
+        EXPECT_FALSE(TimeKey::timeForKey(bad, nullptr));
     }
 }
 
@@ -216,13 +217,13 @@ TEST_F(StreamUrlTest, SettingsRefuseTablesThatBreakTheKeyAndHostsThatAreNotBare)
 TEST_F(StreamUrlTest, KeysMadeOnManyThreadsAtOnceDoNotMix) {
     std::vector<std::string> expected;
     for (uint64_t i = 0; i < 8; ++i)
-        expected.push_back(TVPlayerSDK::keyForTime(1700000000 + i * 1111));
+        expected.push_back(TimeKey::keyForTime(1700000000 + i * 1111));
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (uint64_t i = 0; i < 8; ++i)
         threads.emplace_back([&, i] {
             for (int round = 0; round < 2000; ++round)
-                if (TVPlayerSDK::keyForTime(1700000000 + i * 1111) != expected[i])
+                if (TimeKey::keyForTime(1700000000 + i * 1111) != expected[i])
                     ++wrong;
         });
     for (auto& t : threads)

@@ -118,7 +118,7 @@ TEST_F(OmbratvHostileTest, BombBannerPicturesAndDeepRepliesAreRefusedInOneLineAn
     const std::string refusedBomb = "refused the picture at " + bomb + ": 20000x20000 pixels";
     const std::string refusedWide = "refused the picture at " + wide + ": 4097x4097 pixels";
     const std::string deepText = "get_text: unreadable reply (status 200): The reply nests deeper than " +
-                                 std::to_string(rt::kMaxJsonDepth) + " levels.";
+                                 std::to_string(rt::kMaxJsonDepthLevels) + " levels.";
     const fs::path shot = dir / "home.png";
     {
         auto first = start("first.txt", shot, 2);
@@ -154,7 +154,7 @@ TEST_F(OmbratvHostileTest, BombBannerPicturesAndDeepRepliesAreRefusedInOneLineAn
     server.setReplyText("index", "{\"code\":0,\"data\":{\"banner\":[],\"x\":" + nested(598) + "}}");
     const std::string deletedWide = "deleted the kept picture for " + wide + ": 4097x4097 pixels";
     const std::string deepIndex = "index: unreadable reply (status 200): The reply nests deeper than " +
-                                  std::to_string(rt::kMaxJsonDepth) + " levels.";
+                                  std::to_string(rt::kMaxJsonDepthLevels) + " levels.";
     {
         auto second = start("second.txt");
         ASSERT_TRUE(second->waitFor([&] {

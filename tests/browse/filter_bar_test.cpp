@@ -1,5 +1,6 @@
 #include "ListsFixture.h"
 
+#include "browse/LiveAllViewController.h"
 #include "browse/QuinScrollView.h"
 #include "browse/QuinSegmentGeometry.h"
 #include "browse/QuinSegmentedControl.h"
@@ -100,26 +101,13 @@ TEST(QuinSegmentGeometryTest, BoxDividerAndTheSegmentUnderATouch) {
     EXPECT_EQ(none.segmentAt(10), -1) << "no segments, no width";
 }
 
-// The guide's bar on a 375-point screen, in a window so taps reach it.
+// The guide's own bar on a 375-point screen, in a window so taps reach it.
 class FilterBarTest : public ListsTest {
 protected:
     void SetUp() override {
         ListsTest::SetUp();
         w = ui::Screen::bounds().width();
-        bar = QuinSegmentedControl::initWithSectionTitles({"CCTV-1 综合", "今天"});
-        bar->setSelectedSegmentIndex(-1);
-        bar->selectionStyle = QuinSegmentedControl::SelectionStyleFullWidthStripe;
-        bar->setSelectionIndicatorLocation(QuinSegmentedControl::LocationDown);
-        bar->verticalDividerColor = ui::Color::fromHex("#dbdbdb");
-        bar->selectionIndicatorColor = ui::Color::fromHex("#2f90e6");
-        bar->selectionIndicatorHeight = 1;
-        bar->rightImage = ui::Image::named("down_arrow");
-        bar->rightSelectedImage = ui::Image::named("down_arrow_selected");
-        bar->rightImageSize = w * 0.0625;
-        bar->cancelEnabled = true;
-        bar->verticalDividerEnabled = true;
-        bar->titleTextAttributes = ui::TextAttributes(ui::Font::systemFont(w / 25.6), ui::Color::fromHex("#333333"));
-        bar->selectedTitleTextAttributes = ui::TextAttributes(std::nullopt, ui::Color::fromHex("#2f90e6"));
+        bar = LiveAllViewController::makeFilterBar(w, "CCTV-1 综合");
         bar->addTarget(
             [this](ui::Control& c) {
                 events.push_back("action:" +

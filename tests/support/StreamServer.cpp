@@ -2,6 +2,7 @@
 
 #include "TVPlayerSDK/TVPlayerSDK.h"
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
+#include "TVPlayerSDK/TimeKey.h"
 #include "platform/rt/Clock.h"
 
 #include <fmt/core.h>
@@ -360,7 +361,7 @@ bool StreamServer::handleLive(const net::HttpRequest& request, const std::shared
         int forced = 0;
         {
             std::lock_guard lock(mutex_);
-            bool decoded = TVPlayerSDK::timeForKey(key, &hit.keySecond, table_);
+            bool decoded = TimeKey::timeForKey(key, &hit.keySecond, table_);
             hit.keyValid = decoded && std::fabs(double(hit.keySecond) - std::floor(hit.serverTime)) <= keyTolerance_;
             forced = playlistStatus_;
         }
@@ -430,7 +431,7 @@ void StreamServer::handle(const net::HttpRequest& request, std::shared_ptr<net::
         std::string key = request.queryValue("key").value_or("");
         uint64_t head = headSequence();
         std::lock_guard lock(mutex_);
-        bool decoded = TVPlayerSDK::timeForKey(key, &hit.keySecond, table_);
+        bool decoded = TimeKey::timeForKey(key, &hit.keySecond, table_);
         hit.keyValid = decoded && std::fabs(double(hit.keySecond) - std::floor(hit.serverTime)) <= keyTolerance_;
         std::string body;
         if (playlistStatus_ != 0)

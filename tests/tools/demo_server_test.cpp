@@ -1,6 +1,7 @@
 #include "TVPlayerSDK/TVPlayerSDK.h"
 #include "TVPlayerSDK/TVPlayerSDKManage.h"
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
+#include "TVPlayerSDK/TimeKey.h"
 #include "core/net/OrvRequestService.h"
 #include "core/net/OrvServerSettings.h"
 #include "core/util/UUID.h"
@@ -419,8 +420,8 @@ TEST_F(DemoServerTest, ItsWebPagesAreDrawnAsPagesWithPicturesHeadingsAndColours)
 
 TEST_F(DemoServerTest, StreamsAskForAFreshKeyAndTheDeadRouteIsDead) {
     // The clock of this process is the manual one; the stream server checks keys against it.
-    std::string fresh = TVPlayerSDK::keyForTime(uint64_t(kStartTime));
-    std::string stale = TVPlayerSDK::keyForTime(uint64_t(kStartTime) - 60);
+    std::string fresh = TimeKey::keyForTime(uint64_t(kStartTime));
+    std::string stale = TimeKey::keyForTime(uint64_t(kStartTime) - 60);
     struct Case {
         std::string path;
         int status;

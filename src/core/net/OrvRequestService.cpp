@@ -96,7 +96,7 @@ std::optional<rt::Json> OrvRequestService::readReply(std::string_view body, std:
     if (plain->empty())
         return fail("The reply does not decipher.");
     bool tooDeep = false;
-    auto json = rt::parseJson(*plain, rt::kMaxJsonDepth, &tooDeep);
+    auto json = rt::parseJson(*plain, rt::kMaxJsonDepthLevels, &tooDeep);
     if (tooDeep)
         return fail("The reply nests deeper than 512 levels.");
     if (!json)
@@ -114,7 +114,7 @@ std::shared_ptr<net::HttpTask> OrvRequestService::requestWithCommand(const std::
     request.method = "POST";
     request.body = std::move(body);
     request.timeout = settings.timeout;
-    request.maxBodyBytes = kMaxReplyBytes;
+    request.maxBodyBytes = CoreLimits::kMaxReplyBytes;
 
     // The completion finds its task (weakly, as the task holds the completion) so that a cancel that comes while
     // the reply is read still ends the request.

@@ -28,9 +28,6 @@ public:
     using Success = std::function<void(const rt::Json& reply)>;
     using Faild = std::function<void(const OrvRequestError& error)>;
 
-    // A reply body larger than this is a transport failure.
-    static constexpr size_t kMaxReplyBytes = CoreLimits::kMaxReplyBytes;
-
     // params: a JSON object of the caller's parameters, or null for none. Returns the running task.
     static std::shared_ptr<net::HttpTask> requestWithCommand(const std::string& command, const rt::Json& params,
                                                              Success success, Faild faild);

@@ -1,5 +1,6 @@
 #include "core/ui/KuvNavigationController.h"
 
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 
@@ -35,13 +36,8 @@ void KuvNavigationController::pushViewController(std::shared_ptr<ui::ViewControl
     back->setTitleEdgeInsets({0, 3, 0, 0});
     back->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Left);
     std::weak_ptr<ui::Responder> weak = weak_from_this();
-    back->addTarget(
-        weak,
-        [weak](ui::Control&) {
-            if (auto self = std::static_pointer_cast<KuvNavigationController>(weak.lock()))
-                self->popTheCurrentViewController();
-        },
-        ui::TouchUpInside);
+    back->addTarget(weak, rt::weakCallback(this, [](auto self, ui::Control&) { self->popTheCurrentViewController(); }),
+                    ui::TouchUpInside);
     pushed->navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withCustomView(back));
 }
 

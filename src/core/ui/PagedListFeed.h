@@ -7,6 +7,7 @@
 #include "platform/net/HttpTask.h"
 #include "platform/rt/Json.h"
 #include "platform/rt/MainLoop.h"
+#include "platform/rt/WeakCallback.h"
 
 #include <functional>
 #include <memory>
@@ -45,17 +46,11 @@ public:
     // Asks for the page after the last one shown (more), else for page 1 of the list.
     void load(bool more) {
         const ListPager::Request request = more ? pager_.nextPage() : pager_.firstPage();
-        std::weak_ptr<PagedListFeed> weak = this->shared_from_this();
         task_ = OrvRequestService::requestWithCommand(
             client_.command, client_.params(request),
-            [weak, request](const rt::Json& reply) {
-                if (auto feed = weak.lock())
-                    feed->answered(request, reply);
-            },
-            [weak, request](const OrvRequestError& error) {
-                if (auto feed = weak.lock())
-                    feed->failed(request, error);
-            });
+            rt::weakCallback(this, [request](auto feed, const rt::Json& reply) { feed->answered(request, reply); }),
+            rt::weakCallback(this,
+                             [request](auto feed, const OrvRequestError& error) { feed->failed(request, error); }));
     }
     // A first page as a cache file holds it: shown unless a page from the server has been shown first or the
     // list has switched choice or been emptied meanwhile (see ListPager::cachedPage).

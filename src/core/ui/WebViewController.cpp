@@ -80,10 +80,8 @@ void WebViewController::loadBannerLink() {
 void WebViewController::webViewDidStartLoad(web::WebView&) {
     showProgressHud();
     std::weak_ptr<WebViewController> weak = std::static_pointer_cast<WebViewController>(sharedController());
-    rt::DelayedCalls::perform(weak, kErrorAction, kLoadTimeout, [weak] {
-        if (auto self = weak.lock())
-            self->webviewError();
-    });
+    rt::DelayedCalls::perform(weak, kErrorAction, kLoadTimeout,
+                              rt::weakCallback(this, [](auto self) { self->webviewError(); }));
 }
 
 void WebViewController::webViewDidFinishLoad(web::WebView& page) {

@@ -3,6 +3,7 @@
 #include "platform/rt/Clock.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/Timer.h"
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/ConstraintMaker.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
@@ -31,11 +32,7 @@ void WixLoopView::commonInit() {
     switchTimeInterval_ = kDefaultSwitchTimeInterval;
     viewDictionary_.clear();
     auto tap = ui::TapGestureRecognizer::create(1);
-    std::weak_ptr<WixLoopView> weak = std::static_pointer_cast<WixLoopView>(sharedView());
-    tap->addTarget([weak](ui::GestureRecognizer&) {
-        if (auto self = weak.lock())
-            self->tapAction();
-    });
+    tap->addTarget(rt::weakCallback(this, [](auto self, ui::GestureRecognizer&) { self->tapAction(); }));
     addGestureRecognizer(tap);
     creatDefaultContainerView();
     creatScrollView();
@@ -203,11 +200,8 @@ void WixLoopView::resetTimer() {
     // Off screen nothing advances, not even after a glide that ends there; entering a window starts it again.
     if (!scrollView_->isScrollEnabled() || !window())
         return;
-    std::weak_ptr<WixLoopView> weak = std::static_pointer_cast<WixLoopView>(sharedView());
-    timer_ = rt::Timer::create(switchTimeInterval_, true, [weak] {
-        if (auto self = weak.lock())
-            self->toNextPage();
-    });
+    timer_ =
+        rt::Timer::create(switchTimeInterval_, true, rt::weakCallback(this, [](auto self) { self->toNextPage(); }));
 }
 
 void WixLoopView::toNextPage() {

@@ -1,6 +1,7 @@
 #include "platform/media/DeviceLevel.h"
 
 #include "platform/rt/MainLoop.h"
+#include "platform/rt/MutexLock.h"
 #include "platform/rt/NotificationCenter.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ DeviceLevel::DeviceLevel(std::string notificationName, double initial)
     : name_(std::move(notificationName)), value_(std::clamp(initial, 0.0, 1.0)) {}
 
 double DeviceLevel::value() const {
-    std::lock_guard lock(mutex_);
+    rt::MutexLock lock(mutex_);
     return value_;
 }
 
@@ -21,7 +22,7 @@ void DeviceLevel::setValue(double value) {
         return;
     value = std::clamp(value, 0.0, 1.0);
     {
-        std::lock_guard lock(mutex_);
+        rt::MutexLock lock(mutex_);
         if (value == value_)
             return;
         value_ = value;
@@ -30,7 +31,7 @@ void DeviceLevel::setValue(double value) {
 }
 
 void DeviceLevel::resetForTesting(double value) {
-    std::lock_guard lock(mutex_);
+    rt::MutexLock lock(mutex_);
     value_ = std::clamp(value, 0.0, 1.0);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <mutex>
+#include "platform/rt/Mutex.h"
+#include "platform/rt/ThreadSafety.h"
+
 #include <string>
 
 namespace media {
@@ -23,8 +25,8 @@ public:
 
 private:
     const std::string name_;
-    mutable std::mutex mutex_;
-    double value_;
+    mutable rt::Mutex mutex_;
+    double value_ OMBRA_GUARDED_BY(mutex_);
 };
 
 } // namespace media

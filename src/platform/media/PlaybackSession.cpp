@@ -6,6 +6,7 @@
 #include "platform/media/ThreadReaper.h"
 #include "platform/rt/Limits.h"
 #include "platform/rt/Log.h"
+#include "platform/rt/WeakCallback.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -35,13 +36,9 @@ constexpr const char* kFormats = "hls,mpegts,mov,aac,mp3,ac3,eac3,flv,webvtt,h26
 
 // Time gaps beyond this are a discontinuity (a restarted encoder, a wrapped clock): playback re-anchors.
 constexpr double kDiscontinuity = 5.0;
-// Decode failures in a row after which the stream counts as broken.
-constexpr int kMaxDecodeErrors = rt::kMaxStreamDecodeErrorsInARow;
 // A reader that has waited this long with packets queued has delivered all the stream has for now (a live
 // playlist's edge): what is queued is worth playing even when it is less than the keep-up amount.
 constexpr auto kEdgeGrace = std::chrono::milliseconds(500);
-// Packets queued at most, whatever their times say.
-constexpr size_t kMaxQueuedPackets = rt::kMaxStreamQueuedPackets;
 // Sound is decoded this far ahead of the clock, enough to ride out a late wake-up without the device running dry.
 constexpr double kSoundAhead = 0.3;
 // With sound, the clock thread looks at the device's clock at least this often.
@@ -118,16 +115,12 @@ int PlaybackSession::runningCount() {
 
 bool PlaybackSession::start() {
     ++running;
-    std::weak_ptr<PlaybackSession> weak = shared_from_this();
     bool started = ThreadReaper::instance().launch(
         [self = shared_from_this()] {
             self->run();
             --running;
         },
-        [weak] {
-            if (auto self = weak.lock())
-                self->stop();
-        });
+        rt::weakCallback(this, [](auto self) { self->stop(); }));
     if (!started)
         --running;
     return started;
@@ -309,7 +302,8 @@ double PlaybackSession::bufferedLocked() const {
 }
 
 bool PlaybackSession::fullLocked() const {
-    return queue_.size() + soundQueue_.size() >= kMaxQueuedPackets || bufferedLocked() >= options_.maxBufferSeconds;
+    return queue_.size() + soundQueue_.size() >= rt::kMaxStreamQueuedPackets ||
+           bufferedLocked() >= options_.maxBufferSeconds;
 }
 
 bool PlaybackSession::openSound(int index, const AVCodec* codec) {
@@ -348,7 +342,7 @@ void PlaybackSession::readLoop() {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        if (r == AVERROR_INVALIDDATA && ++badData < kMaxDecodeErrors)
+        if (r == AVERROR_INVALIDDATA && ++badData < rt::kMaxStreamDecodeErrorsInARow)
             continue;
         if (r < 0) {
             {
@@ -523,7 +517,7 @@ void PlaybackSession::clockLoop() {
         decode(packet);
         av_packet_free(&packet);
         lock.lock();
-        if (decodeErrors_ >= kMaxDecodeErrors && end_ == End::None) {
+        if (decodeErrors_ >= rt::kMaxStreamDecodeErrorsInARow && end_ == End::None) {
             // A stream that no longer decodes is as broken as one that no longer reads.
             end_ = End::Error;
             endError_ = "the stream cannot be decoded";

@@ -1,5 +1,7 @@
 #include "platform/net/HttpFetcher.h"
 
+#include "platform/rt/WeakCallback.h"
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -25,7 +27,6 @@ namespace {
 
 class Fetch;
 
-constexpr size_t kHeaderLimit = 16 * 1024;
 constexpr size_t kIdlePerHost = 16;
 
 struct Url {
@@ -172,17 +173,14 @@ struct HttpFetcher::Impl : std::enable_shared_from_this<HttpFetcher::Impl> {
         if (sweeping || closed)
             return;
         sweeping = true;
-        asio::post(sweep.get_executor(), [weak = weak_from_this()] {
-            if (auto self = weak.lock())
-                self->armSweep();
-        });
+        asio::post(sweep.get_executor(), rt::weakCallback(this, [](auto self) { self->armSweep(); }));
     }
     void armSweep() {
         sweep.expires_after(std::chrono::milliseconds(50));
-        sweep.async_wait([weak = weak_from_this()](beast::error_code ec) {
-            if (auto self = weak.lock(); self && !ec)
+        sweep.async_wait(rt::weakCallback(this, [](auto self, beast::error_code ec) {
+            if (!ec)
                 self->sweepOnce();
-        });
+        }));
     }
     void sweepOnce();
 };
@@ -286,7 +284,7 @@ private:
         buffer_.clear();
         parser_.emplace();
         parser_->body_limit(limits_.maxBodyBytes);
-        parser_->header_limit(kHeaderLimit);
+        parser_->header_limit(rt::kMaxServerFetchHeadBytes);
         http::async_read(*socket_, buffer_, *parser_,
                          onExecutor([self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); }));
     }

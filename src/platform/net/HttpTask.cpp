@@ -3,6 +3,7 @@
 #include "platform/net/CurlEngine.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/Timer.h"
+#include "platform/rt/WeakCallback.h"
 
 #include <curl/curl.h>
 
@@ -104,10 +105,7 @@ void HttpTask::resume() {
         if (rt::isMainThread())
             armTimeout();
         else
-            rt::postToMain([weak = weak_from_this()] {
-                if (auto task = weak.lock())
-                    task->armTimeout();
-            });
+            rt::postToMain(rt::weakCallback(this, [](auto task) { task->armTimeout(); }));
     }
 }
 

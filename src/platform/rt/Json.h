@@ -12,12 +12,9 @@ namespace rt {
 
 using Json = nlohmann::json;
 
-// How deep arrays and objects may nest in JSON text from outside.
-constexpr int kMaxJsonDepth = kMaxJsonDepthLevels;
-
 // Parses without exceptions; nothing for text that is not JSON or nests deeper than maxDepth levels (then
 // *tooDeep is set). The depth is checked as the text is read, before anything deeper is built.
-std::optional<Json> parseJson(std::string_view text, int maxDepth = kMaxJsonDepth, bool* tooDeep = nullptr);
+std::optional<Json> parseJson(std::string_view text, int maxDepth = kMaxJsonDepthLevels, bool* tooDeep = nullptr);
 
 // Compact text; invalid UTF-8 inside strings is replaced rather than thrown on. Written without recursion, so
 // any depth is safe.

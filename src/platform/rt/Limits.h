@@ -17,8 +17,10 @@ constexpr size_t kMaxHttpBodyBytes = 16 * kMiB;
 // What the platform's server takes of a request unless its owner says otherwise (answered 413 and 431).
 constexpr size_t kMaxServedRequestBodyBytes = 8 * kMiB;
 constexpr size_t kMaxServedRequestHeadBytes = 64 * kKiB;
-// A body fetched by a server from another server, unless the fetch says otherwise.
+// A body fetched by a server from another server, unless the fetch says otherwise, and the head of its reply (a
+// status line and a few headers).
 constexpr size_t kMaxServerFetchBodyBytes = 1 * kMiB;
+constexpr size_t kMaxServerFetchHeadBytes = 16 * kKiB;
 // Redirects followed for one task, and for one fetch of a server (unless the fetch says otherwise).
 constexpr long kMaxHttpRedirects = 10;
 constexpr int kMaxServerFetchRedirects = 5;

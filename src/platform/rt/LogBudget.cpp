@@ -1,12 +1,13 @@
 #include "platform/rt/LogBudget.h"
 
 #include "platform/rt/Clock.h"
+#include "platform/rt/MutexLock.h"
 
 namespace rt {
 
 bool LogBudget::admit(size_t* heldBack) {
     double now = rt::now();
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (heldBack)
         *heldBack = 0;
     // A clock set back starts a period too, so a wrong clock never silences the log for long.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/rt/Mutex.h"
+#include "platform/rt/ThreadSafety.h"
+
 #include <cstddef>
-#include <mutex>
 
 namespace rt {
 
@@ -17,13 +19,13 @@ public:
     bool admit(size_t* heldBack);
 
 private:
-    std::mutex mutex_;
+    Mutex mutex_;
     const size_t perPeriod_;
     const double period_;
-    double periodStart_ = 0;
-    bool started_ = false;
-    size_t used_ = 0;
-    size_t held_ = 0;
+    double periodStart_ OMBRA_GUARDED_BY(mutex_) = 0;
+    bool started_ OMBRA_GUARDED_BY(mutex_) = false;
+    size_t used_ OMBRA_GUARDED_BY(mutex_) = 0;
+    size_t held_ OMBRA_GUARDED_BY(mutex_) = 0;
 };
 
 } // namespace rt

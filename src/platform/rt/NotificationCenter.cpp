@@ -1,6 +1,7 @@
 #include "platform/rt/NotificationCenter.h"
 
 #include "platform/rt/MainLoop.h"
+#include "platform/rt/MutexLock.h"
 
 #include <algorithm>
 
@@ -12,7 +13,7 @@ NotificationCenter& NotificationCenter::instance() {
 }
 
 void NotificationCenter::addObserver(const void* owner, const std::string& name, Handler handler) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     observers_.push_back({nextId_++, owner, {}, false, name, std::make_shared<Handler>(std::move(handler))});
 }
 
@@ -20,22 +21,22 @@ void NotificationCenter::addObserver(const std::weak_ptr<const void>& owner, con
     auto locked = owner.lock();
     if (!locked)
         return;
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     observers_.push_back({nextId_++, locked.get(), owner, true, name, std::make_shared<Handler>(std::move(handler))});
 }
 
 void NotificationCenter::removeObserver(const void* owner) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::erase_if(observers_, [owner](const Observer& o) { return o.owner == owner; });
 }
 
 void NotificationCenter::removeObserver(const void* owner, const std::string& name) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::erase_if(observers_, [&](const Observer& o) { return o.owner == owner && o.name == name; });
 }
 
 size_t NotificationCenter::observerCount(const std::string& name) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return std::count_if(observers_.begin(), observers_.end(), [&](const Observer& o) { return o.name == name; });
 }
 
@@ -51,7 +52,7 @@ void NotificationCenter::post(const std::string& name, Json userInfo, const void
 void NotificationCenter::deliver(const Notification& note) {
     std::vector<Observer> targets;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         for (auto& o : observers_)
             if (o.name == note.name)
                 targets.push_back(o);
@@ -59,7 +60,7 @@ void NotificationCenter::deliver(const Notification& note) {
     for (auto& o : targets) {
         {
             // An observer removed by an earlier handler of this same post is skipped.
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             bool still =
                 std::any_of(observers_.begin(), observers_.end(), [&](const Observer& x) { return x.id == o.id; });
             if (!still)

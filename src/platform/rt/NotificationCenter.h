@@ -1,11 +1,12 @@
 #pragma once
 
 #include "platform/rt/Json.h"
+#include "platform/rt/Mutex.h"
+#include "platform/rt/ThreadSafety.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,9 @@ private:
     };
     void deliver(const Notification& note);
 
-    mutable std::mutex mutex_;
-    std::vector<Observer> observers_;
-    uint64_t nextId_ = 1;
+    mutable Mutex mutex_;
+    std::vector<Observer> observers_ OMBRA_GUARDED_BY(mutex_);
+    uint64_t nextId_ OMBRA_GUARDED_BY(mutex_) = 1;
 };
 
 } // namespace rt

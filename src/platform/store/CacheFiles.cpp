@@ -24,12 +24,12 @@ std::optional<std::filesystem::path> CacheFiles::pathFor(const std::string& name
 bool CacheFiles::write(const std::string& name, const rt::Json& object) {
     auto path = pathFor(name);
     // Kept only what a later read would take back (one nested deeper would count as missing anyway).
-    if (!path || rt::jsonDepth(object) > rt::kMaxJsonDepth)
+    if (!path || rt::jsonDepth(object) > rt::kMaxJsonDepthLevels)
         return false;
     std::string bytes = KeyedArchive::archive(kKey, object);
-    if (bytes.size() > kMaxFileBytes) {
+    if (bytes.size() > rt::kMaxCacheFileBytes) {
         OMBRA_LOG("{} not kept: {} bytes is more than a cache file holds ({})", name, bytes.size(),
-                  rt::byteBoundText(kMaxFileBytes));
+                  rt::byteBoundText(rt::kMaxCacheFileBytes));
         return false;
     }
     return AtomicFile::write(*path, bytes);
@@ -40,10 +40,10 @@ std::optional<rt::Json> CacheFiles::read(const std::string& name) {
     if (!path)
         return std::nullopt;
     bool tooLong = false;
-    auto bytes = AtomicFile::read(*path, kMaxFileBytes, &tooLong);
+    auto bytes = AtomicFile::read(*path, rt::kMaxCacheFileBytes, &tooLong);
     if (tooLong)
         OMBRA_LOG("{} read as missing: the file is larger than a cache file may be ({})", path->string(),
-                  rt::byteBoundText(kMaxFileBytes));
+                  rt::byteBoundText(rt::kMaxCacheFileBytes));
     if (!bytes)
         return std::nullopt;
     return KeyedArchive::unarchive(*bytes, kKey);

@@ -16,7 +16,7 @@ std::string KeyedArchive::archive(const std::string& key, const rt::Json& object
 }
 
 std::optional<rt::Json> KeyedArchive::unarchive(std::string_view bytes, const std::string& key) {
-    auto doc = rt::parseJson(bytes, rt::kMaxJsonDepth + kWrapping);
+    auto doc = rt::parseJson(bytes, rt::kMaxJsonDepthLevels + kWrapping);
     if (!doc || !doc->is_object())
         return std::nullopt;
     auto format = doc->find("$archiver");

@@ -2,6 +2,7 @@
 
 #include "platform/rt/Clock.h"
 #include "platform/rt/MainLoop.h"
+#include "platform/rt/WeakCallback.h"
 #include "platform/store/UserDefaults.h"
 
 #include <algorithm>
@@ -35,10 +36,7 @@ void LocationService::start() {
     running_ = true;
     uint64_t generation = ++generation_;
     source().running.push_back(weak_from_this());
-    rt::postToMain([weak = weak_from_this(), generation] {
-        if (auto self = weak.lock())
-            self->report(generation);
-    });
+    rt::postToMain(rt::weakCallback(this, [generation](auto self) { self->report(generation); }));
 }
 
 void LocationService::stop() {
@@ -51,13 +49,10 @@ void LocationService::stop() {
         auto s = w.lock();
         return !s || s.get() == self;
     });
-    rt::postToMain([weak = weak_from_this()] {
-        auto self = weak.lock();
-        if (!self)
-            return;
+    rt::postToMain(rt::weakCallback(this, [](auto self) {
         if (auto delegate = self->delegate_.lock())
             delegate->didStopLocating();
-    });
+    }));
 }
 
 void LocationService::report(uint64_t generation) {

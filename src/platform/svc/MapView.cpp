@@ -1,6 +1,7 @@
 #include "platform/svc/MapView.h"
 
 #include "platform/rt/MainLoop.h"
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/ConditionalPanGestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -82,14 +83,10 @@ void MapView::regionWillChange(bool animated) {
 
 void MapView::regionDidChange(bool animated) {
     setNeedsLayout();
-    std::weak_ptr<ui::View> weak = sharedView();
-    rt::postToMain([weak, animated] {
-        auto self = std::static_pointer_cast<MapView>(weak.lock());
-        if (!self)
-            return;
+    rt::postToMain(rt::weakCallback(this, [animated](auto self) {
         if (auto d = self->delegate_.lock())
             d->regionDidChangeAnimated(*self, animated);
-    });
+    }));
 }
 
 void MapView::setCenterCoordinate(Coordinate center, bool animated) {

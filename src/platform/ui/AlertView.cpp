@@ -1,5 +1,6 @@
 #include "platform/ui/AlertView.h"
 
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -95,13 +96,7 @@ void AlertView::build() {
                                                                              : Color::rgb(0, 0.48, 1));
         button->setBorderColor(Color::rgb255(219, 219, 223));
         button->setBorderWidth(0.5);
-        std::weak_ptr<View> weak = sharedView();
-        button->addTarget(
-            [weak, i](Control&) {
-                if (auto self = std::static_pointer_cast<AlertView>(weak.lock()))
-                    self->tapButton(i);
-            },
-            TouchUpInside);
+        button->addTarget(rt::weakCallback(this, [i](auto self, Control&) { self->tapButton(i); }), TouchUpInside);
         box_->addSubview(button);
         items_[i].button = button;
     }
@@ -217,7 +212,6 @@ void AlertView::dismiss(bool animated) {
         finishDismiss();
         return;
     }
-    std::weak_ptr<View> weak = sharedView();
     Rect at = box_->frame();
     View::animate(
         kAnimationDuration,
@@ -226,10 +220,7 @@ void AlertView::dismiss(bool animated) {
             if (transitionStyle == AlertTransitionStyle::DropDown)
                 box_->setFrame(at.offsetBy(0, height() - at.y()));
         },
-        [weak](bool) {
-            if (auto self = std::static_pointer_cast<AlertView>(weak.lock()))
-                self->finishDismiss();
-        });
+        rt::weakCallback(this, [](auto self, bool) { self->finishDismiss(); }));
 }
 
 void AlertView::finishDismiss() {

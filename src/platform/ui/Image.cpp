@@ -88,8 +88,8 @@ std::shared_ptr<Image> Image::fromRgba(const unsigned char* rgba, int width, int
 }
 
 bool Image::Measure::withinBounds() const {
-    return isPicture() && excess.empty() && width <= kMaxPixelSide && height <= kMaxPixelSide &&
-           int64_t(width) * int64_t(height) <= kMaxPixels;
+    return isPicture() && excess.empty() && width <= rt::kMaxPictureSidePixels && height <= rt::kMaxPictureSidePixels &&
+           int64_t(width) * int64_t(height) <= rt::kMaxPicturePixels;
 }
 
 namespace {
@@ -169,18 +169,18 @@ std::string jpegExcess(std::string_view bytes) {
             break;
         const size_t end = std::min(n, at + length);
         if (marker == 0xDA) {
-            if (++scans > Image::kMaxJpegScans)
-                return "a JPEG of more than " + std::to_string(Image::kMaxJpegScans) + " scans";
+            if (++scans > rt::kMaxJpegScans)
+                return "a JPEG of more than " + std::to_string(rt::kMaxJpegScans) + " scans";
             if (!scanTablesDefined(at + 2, end))
                 return "a JPEG scan that codes with a table it never defined";
         } else if (marker == 0xC4 || marker == 0xDB) {
-            if (++tables > Image::kMaxJpegTables)
-                return "a JPEG of more than " + std::to_string(Image::kMaxJpegTables) + " table segments";
+            if (++tables > rt::kMaxJpegTableSegments)
+                return "a JPEG of more than " + std::to_string(rt::kMaxJpegTableSegments) + " table segments";
             if (marker == 0xC4)
                 defineHuffmanTables(at + 2, end);
         } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC8 && marker != 0xCC) {
-            if (++frames > Image::kMaxJpegFrames)
-                return "a JPEG of more than " + std::to_string(Image::kMaxJpegFrames) + " frame";
+            if (++frames > rt::kMaxJpegFrames)
+                return "a JPEG of more than " + std::to_string(rt::kMaxJpegFrames) + " frame";
         }
         at += length;
         if (marker != 0xDA)
@@ -327,7 +327,7 @@ std::string pngInflateExcess(std::string_view bytes) {
     return excess;
 }
 
-// Decodes of every thread together hold at most Image::kMaxDecodingPixels: each takes its pixels before its
+// Decodes of every thread together hold at most rt::kMaxDecodingPixels: each takes its pixels before its
 // decode starts and gives them back when it ends.
 class DecodingPixels {
 public:
@@ -337,7 +337,7 @@ public:
     }
     void take(int64_t pixels) {
         std::unique_lock lock(mutex_);
-        freed_.wait(lock, [&] { return held_ == 0 || held_ + pixels <= Image::kMaxDecodingPixels; });
+        freed_.wait(lock, [&] { return held_ == 0 || held_ + pixels <= rt::kMaxDecodingPixels; });
         held_ += pixels;
     }
     void giveBack(int64_t pixels) {
@@ -394,8 +394,8 @@ std::shared_ptr<Image> Image::fromData(std::string_view bytes, double scale, std
         return refuse(m.excess);
     if (!m.withinBounds())
         return refuse(std::to_string(m.width) + "x" + std::to_string(m.height) + " pixels is larger than " +
-                      std::to_string(kMaxPixelSide) + " a side or " + std::to_string(kMaxPixels / 1'000'000) +
-                      " million in all");
+                      std::to_string(rt::kMaxPictureSidePixels) + " a side or " +
+                      std::to_string(rt::kMaxPicturePixels / 1'000'000) + " million in all");
     if (bytes[0] == '\x89')
         if (std::string excess = pngInflateExcess(bytes); !excess.empty())
             return refuse(excess);

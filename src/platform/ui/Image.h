@@ -26,16 +26,9 @@ public:
     // "logo.jpg"; a name with an extension ("loading_bgView.jpg") is looked up as given (also with "@2x").
     // Pictures are kept once loaded. Nothing for a name that is not there or does not decode.
     static std::shared_ptr<Image> named(const std::string& name);
-    // The largest picture decoded: at most kMaxPixelSide pixels a side and kMaxPixels in all. The bytes are
-    // measured first, so a larger one costs nothing to refuse.
-    static constexpr int kMaxPixelSide = rt::kMaxPictureSidePixels;
-    static constexpr int64_t kMaxPixels = rt::kMaxPicturePixels;
-
-    // At most this many scans, tables and frames in a JPEG: a scan costs a walk over every block of the picture
-    // however few bytes it takes, so their count is bounded as the pixels are.
-    static constexpr int kMaxJpegScans = rt::kMaxJpegScans;
-    static constexpr int kMaxJpegTables = rt::kMaxJpegTableSegments;
-    static constexpr int kMaxJpegFrames = rt::kMaxJpegFrames;
+    // The largest picture decoded is bounded by rt::kMaxPictureSidePixels and rt::kMaxPicturePixels, and a JPEG's
+    // scans, tables and frames by rt's JPEG bounds. The bytes are measured first, so a larger one costs nothing to
+    // refuse.
 
     // A picture's size in pixels as its bytes declare it, read without decoding.
     struct Measure {
@@ -53,11 +46,10 @@ public:
     // decoded), and when its pixels cannot be had. *why, when given, says which; *refused, when given, says
     // whether the picture was refused for its bounds rather than failing. A PNG whose image data inflates past
     // what its declared size takes is refused so too, found by inflating it into a small buffer before the
-    // decoder sees it. Decodes of all threads together hold at most kMaxDecodingPixels at once; a decode that
+    // decoder sees it. Decodes of all threads together hold at most rt::kMaxDecodingPixels at once; a decode that
     // would go past waits for others to end.
     static std::shared_ptr<Image> fromData(std::string_view bytes, double scale = 1, std::string* why = nullptr,
                                            bool* refused = nullptr);
-    static constexpr int64_t kMaxDecodingPixels = rt::kMaxDecodingPixels;
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1);
     // Copies unpremultiplied RGBA pixels, rows top to bottom with no padding.
     static std::shared_ptr<Image> fromPixels(const unsigned char* rgba, int width, int height, double scale = 1);

@@ -101,7 +101,7 @@ std::shared_ptr<Image> ImageCache::imageFromDisk(const std::string& url, const A
     std::optional<std::string> bytes;
     {
         std::lock_guard lock(diskMutex_);
-        bytes = store::AtomicFile::read(path, kMaxFileBytes, &tooLarge);
+        bytes = store::AtomicFile::read(path, rt::kMaxPictureFileBytes, &tooLarge);
     }
     if (!bytes && !tooLarge)
         return nullptr;
@@ -120,7 +120,7 @@ std::shared_ptr<Image> ImageCache::imageFromDisk(const std::string& url, const A
     std::error_code ec;
     fs::remove(path, ec);
     OMBRA_LOG("deleted the kept picture for {}: {}", url,
-              tooLarge ? "larger than " + rt::byteBoundText(kMaxFileBytes) : why);
+              tooLarge ? "larger than " + rt::byteBoundText(rt::kMaxPictureFileBytes) : why);
     return nullptr;
 }
 

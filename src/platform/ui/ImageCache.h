@@ -24,8 +24,6 @@ class ImageCache {
 public:
     static constexpr const char* kFolderName = "com.ombra.imagecache";
     static constexpr size_t kMemoryLimit = size_t(64) << 20;
-    // The most bytes one picture may take, downloaded or on disk.
-    static constexpr size_t kMaxFileBytes = rt::kMaxPictureFileBytes;
 
     // The application's cache, under the caches folder of the current app root.
     static ImageCache& shared();

@@ -2,6 +2,7 @@
 
 #include "platform/rt/Clock.h"
 #include "platform/rt/Timer.h"
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/Transaction.h"
 
 #include <cairo.h>
@@ -199,13 +200,10 @@ void Layer::addAnimation(Animation animation, const std::string& key) {
     double total = animation.activeDuration();
     entry->animation = std::move(animation);
     if (!std::isinf(total)) {
-        std::weak_ptr<Layer> weak = weak_from_this();
         uint64_t serial = entry->serial;
         double after = std::max(0.0, entry->animation.delay + total);
-        entry->timer = rt::Timer::create(after, false, [weak, serial] {
-            if (auto self = weak.lock())
-                self->finishEntry(serial);
-        });
+        entry->timer =
+            rt::Timer::create(after, false, rt::weakCallback(this, [serial](auto self) { self->finishEntry(serial); }));
     }
     animations_.push_back(std::move(entry));
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/LongPressGestureRecognizer.h"
 
 #include "platform/rt/Timer.h"
+#include "platform/rt/WeakCallback.h"
 
 #include <cmath>
 
@@ -15,11 +16,10 @@ LongPressGestureRecognizer::~LongPressGestureRecognizer() = default;
 void LongPressGestureRecognizer::touchesBegan(const Touch& t) {
     GestureRecognizer::touchesBegan(t);
     start_ = t.windowLocation;
-    std::weak_ptr<GestureRecognizer> weak = weak_from_this();
-    timer_ = rt::Timer::create(minimumPressDuration, false, [weak] {
-        if (auto self = weak.lock(); self && self->state() == GestureState::Possible)
-            static_cast<LongPressGestureRecognizer*>(self.get())->setState(GestureState::Began);
-    });
+    timer_ = rt::Timer::create(minimumPressDuration, false, rt::weakCallback(this, [](auto self) {
+                                   if (self->state() == GestureState::Possible)
+                                       self->setState(GestureState::Began);
+                               }));
 }
 
 void LongPressGestureRecognizer::touchesMoved(const Touch& t) {

@@ -1,5 +1,6 @@
 #include "platform/ui/PagingController.h"
 
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/ViewController.h"
 
 #include <algorithm>
@@ -41,25 +42,19 @@ void PagingController::hostViewDidLoad() {
     auto v = host_.view();
     Rect b = v->bounds();
     menu_ = std::make_shared<PageTitleMenu>();
-    std::weak_ptr<PagingController> weak = weak_from_this();
-    menu_->onSelect = [weak](int index) {
-        if (auto self = weak.lock()) {
-            if (index == self->selected_)
-                return;
-            self->selected_ = index;
-            self->showPage(index, self->pageAnimatable);
-        }
-    };
+    menu_->onSelect = rt::weakCallback(this, [](auto self, int index) {
+        if (index == self->selected_)
+            return;
+        self->selected_ = index;
+        self->showPage(index, self->pageAnimatable);
+    });
     auto pages = std::make_shared<PagesView>(Rect{0, 0, b.width(), b.height()});
-    pages->onLayout = [weak] {
-        if (auto self = weak.lock())
-            self->layout();
-    };
+    pages->onLayout = rt::weakCallback(this, [](auto self) { self->layout(); });
     content_ = pages;
     content_->setPagingEnabled(true);
     content_->setShowsHorizontalScrollIndicator(false);
     content_->setBounces(false);
-    content_->setDelegate(weak);
+    content_->setDelegate(rt::weakSelf(this));
     content_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     if (showOnNavigationBar) {
         menu_->setFrame({0, 0, b.width() * 0.8, menuHeight});

@@ -17,6 +17,6 @@ PangoContext* newUnhintedContext(PangoFontMap* map) {
     return ctx;
 }
 
-PangoFonts::PangoFonts() : map(pango_cairo_font_map_new()), measuring(newUnhintedContext(map)) {}
+PangoFonts::PangoFonts() : map_(pango_cairo_font_map_new()), measuring_(newUnhintedContext(map_)) {}
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "platform/ui/Popup.h"
 
 #include "platform/rt/Timer.h"
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/TouchLiftRecognizer.h"
 #include "platform/ui/Window.h"
 
@@ -92,11 +93,8 @@ bool Popup::showAtCenter(Point center, const std::shared_ptr<View>& inView) {
 bool Popup::showWithDuration(double seconds) {
     if (!show())
         return false;
-    std::weak_ptr<View> weak = sharedView();
-    dismissAfter_ = std::shared_ptr<rt::Timer>(rt::Timer::create(seconds, false, [weak] {
-        if (auto self = std::static_pointer_cast<Popup>(weak.lock()))
-            self->dismiss(true);
-    }));
+    dismissAfter_ = std::shared_ptr<rt::Timer>(
+        rt::Timer::create(seconds, false, rt::weakCallback(this, [](auto self) { self->dismiss(true); })));
     return true;
 }
 
@@ -120,11 +118,8 @@ void Popup::present(Point center, const std::shared_ptr<View>& host) {
     container_->setFrame({center.x - s.width / 2, center.y - s.height / 2, s.width, s.height});
     host->addSubview(sharedView());
     if ((dismissOnBackground_ || dismissOnContent_) && !liftWatcher_) {
-        std::weak_ptr<View> weak = sharedView();
-        liftWatcher_ = TouchLiftRecognizer::create([weak](const Touch& touch) {
-            if (auto self = std::static_pointer_cast<Popup>(weak.lock()))
-                self->touchLifted(touch);
-        });
+        liftWatcher_ = TouchLiftRecognizer::create(
+            rt::weakCallback(this, [](auto self, const Touch& touch) { self->touchLifted(touch); }));
         liftWatcher_->cancelsTouchesInView = false;
         host->addGestureRecognizer(liftWatcher_);
         host_ = host;
@@ -185,7 +180,6 @@ void Popup::dismiss(bool animated) {
         finishDismiss();
         return;
     }
-    std::weak_ptr<View> weak = sharedView();
     Rect at = container_->frame();
     View::animate(
         kAnimationDuration,
@@ -212,10 +206,7 @@ void Popup::dismiss(bool animated) {
                 break;
             }
         },
-        [weak](bool) {
-            if (auto self = std::static_pointer_cast<Popup>(weak.lock()))
-                self->finishDismiss();
-        });
+        rt::weakCallback(this, [](auto self, bool) { self->finishDismiss(); }));
 }
 
 void Popup::finishDismiss() {

@@ -1,6 +1,7 @@
 #include "platform/ui/ProgressHUD.h"
 
 #include "platform/rt/Timer.h"
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/Drawing.h"
 #include "platform/ui/Label.h"
 
@@ -234,13 +235,8 @@ void ProgressHUD::hide(bool animated) {
         done();
         return;
     }
-    std::weak_ptr<View> weak = sharedView();
     View::animate(
-        kAnimationDuration, [this] { setAlpha(0); },
-        [weak](bool) {
-            if (auto self = std::static_pointer_cast<ProgressHUD>(weak.lock()))
-                self->done();
-        });
+        kAnimationDuration, [this] { setAlpha(0); }, rt::weakCallback(this, [](auto self, bool) { self->done(); }));
 }
 
 void ProgressHUD::hide(bool animated, double delay) {

@@ -1,6 +1,7 @@
 #include "platform/ui/ScrollView.h"
 
 #include "platform/rt/Timer.h"
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/ConditionalPanGestureRecognizer.h"
 #include "platform/ui/RefreshComponent.h"
 
@@ -287,10 +288,7 @@ std::shared_ptr<ConditionalPanGestureRecognizer> ScrollView::panGestureRecognize
         bool horizontal = std::abs(d.x) > std::abs(d.y);
         return horizontal ? self->canScrollHorizontally() : self->canScrollVertically();
     });
-    pan_->addTarget([weak](GestureRecognizer& r) {
-        auto self = std::static_pointer_cast<ScrollView>(weak.lock());
-        if (!self)
-            return;
+    pan_->addTarget(rt::weakCallback(this, [](auto self, GestureRecognizer& r) {
         auto& pan = static_cast<PanGestureRecognizer&>(r);
         switch (r.state()) {
         case GestureState::Began:
@@ -310,7 +308,7 @@ std::shared_ptr<ConditionalPanGestureRecognizer> ScrollView::panGestureRecognize
         default:
             break;
         }
-    });
+    }));
     addGestureRecognizer(pan_);
     return pan_;
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/TabBarController.h"
 
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/ContainerView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -15,15 +16,8 @@ void TabBarController::loadView() {
     v->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     v->setBackgroundColor(Color::white());
     // The view and the bar may outlive the controller; they call back only while it lives.
-    std::weak_ptr<TabBarController> weak = std::static_pointer_cast<TabBarController>(sharedController());
-    v->onLayout = [weak] {
-        if (auto self = weak.lock())
-            self->layoutContent();
-    };
-    tabBar_->onTap = [weak](size_t index) {
-        if (auto self = weak.lock())
-            self->selectByUser(index);
-    };
+    v->onLayout = rt::weakCallback(this, [](auto self) { self->layoutContent(); });
+    tabBar_->onTap = rt::weakCallback(this, [](auto self, size_t index) { self->selectByUser(index); });
     setView(v);
     v->addSubview(tabBar_);
     showSelectedView();

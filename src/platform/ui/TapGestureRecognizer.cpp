@@ -1,6 +1,7 @@
 #include "platform/ui/TapGestureRecognizer.h"
 
 #include "platform/rt/Timer.h"
+#include "platform/rt/WeakCallback.h"
 
 #include <cmath>
 
@@ -45,11 +46,8 @@ void TapGestureRecognizer::touchesEnded(const Touch& t) {
         return;
     }
     // Wait on the clock for the next tap; the timer belongs to the recogniser.
-    std::weak_ptr<GestureRecognizer> weak = weak_from_this();
-    wait_ = rt::Timer::create(kTapInterval, false, [weak] {
-        if (auto self = weak.lock())
-            static_cast<TapGestureRecognizer*>(self.get())->setState(GestureState::Failed);
-    });
+    wait_ = rt::Timer::create(kTapInterval, false,
+                              rt::weakCallback(this, [](auto self) { self->setState(GestureState::Failed); }));
 }
 
 void TapGestureRecognizer::reset() {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -189,8 +188,8 @@ std::string TextLayout::familiesFor(const Font& font) {
 Size TextLayout::measure(const AttributedString& text, const Options& options) {
     if (text.empty())
         return {0, 0};
-    std::lock_guard lock(fonts().lock);
-    PangoLayout* layout = makeLayout(fonts().measuring, text, options);
+    PangoFonts::Hold held(fonts());
+    PangoLayout* layout = makeLayout(held.measuring(), text, options);
     Size s = layoutSize(layout, options.numberOfLines);
     g_object_unref(layout);
     s.width = std::ceil(s.width - 1e-6);
@@ -210,8 +209,8 @@ Size TextLayout::measure(const std::string& text, const Font& font, double maxWi
 }
 
 Rect TextLayout::caretRect(const AttributedString& text, const Options& options, size_t index) {
-    std::lock_guard lock(fonts().lock);
-    PangoLayout* layout = makeLayout(fonts().measuring, text, options);
+    PangoFonts::Hold held(fonts());
+    PangoLayout* layout = makeLayout(held.measuring(), text, options);
     PangoRectangle strong;
     pango_layout_get_cursor_pos(
         layout, static_cast<int>(WithoutNuls(text.string()).offset(std::min(index, text.string().size()))), &strong,
@@ -226,8 +225,8 @@ void TextLayout::draw(cairo_t* cr, const AttributedString& text, const Rect& rec
         return;
     Options o = options;
     o.maxWidth = rect.width();
-    std::lock_guard lock(fonts().lock);
-    PangoContext* ctx = fonts().newContext();
+    PangoFonts::Hold held(fonts());
+    PangoContext* ctx = held.newContext();
     pango_cairo_update_context(cr, ctx);
     PangoLayout* layout = makeLayout(ctx, text, o);
     if (o.numberOfLines == 0) {

@@ -135,7 +135,7 @@ void WebImageManager::fetch(const std::string& url, const std::shared_ptr<Load>&
     net::HttpTask::Request request;
     request.url = url;
     request.timeout = kTimeout;
-    request.maxBodyBytes = ImageCache::kMaxFileBytes;
+    request.maxBodyBytes = rt::kMaxPictureFileBytes;
     load->task = net::HttpTask::create(std::move(request), [this, cache, load, url](const net::HttpTask::Result& r) {
         if (load->over)
             return;

@@ -29,7 +29,7 @@ private:
 // the main queue, unless the load was cancelled. A memory hit completes within the call.
 //
 // Loads of a URL while one is on its way share it: one disk read, one download, one decode, the result handed
-// to each. A download stops at ImageCache::kMaxFileBytes, and a picture larger than Image's bounds is refused
+// to each. A download stops at rt::kMaxPictureFileBytes, and a picture larger than Image's bounds is refused
 // unread, like one that failed; only bytes that decoded are kept on disk, and a kept file that no longer
 // decodes is deleted. An address refused so is not asked again in this run: later loads fail at once.
 //

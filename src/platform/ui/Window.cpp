@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include "platform/rt/MainLoop.h"
+#include "platform/rt/WeakCallback.h"
 #include "platform/ui/Screen.h"
 
 namespace ui {
@@ -35,13 +36,10 @@ void Window::scheduleLayoutPass() {
     if (layoutScheduled_)
         return;
     layoutScheduled_ = true;
-    std::weak_ptr<View> weak = sharedView();
-    rt::postToMain([weak] {
-        if (auto self = std::static_pointer_cast<Window>(weak.lock())) {
-            self->layoutScheduled_ = false;
-            self->layoutAndDisplayIfNeeded();
-        }
-    });
+    rt::postToMain(rt::weakCallback(this, [](auto self) {
+        self->layoutScheduled_ = false;
+        self->layoutAndDisplayIfNeeded();
+    }));
 }
 
 } // namespace ui

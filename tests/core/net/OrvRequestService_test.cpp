@@ -247,7 +247,7 @@ std::string replyOfWireSize(size_t wireBytes) {
 
 TEST_F(OrvRequestServiceTest, RepliesTooLargeOrTooDeepFailAndTheLargestAndDeepestAdmittedArrive) {
     const std::string key = "k3wz7qpa";
-    const size_t limit = OrvRequestService::kMaxReplyBytes;
+    const size_t limit = CoreLimits::kMaxReplyBytes;
     struct Case {
         std::string name;
         std::string plain;
@@ -258,9 +258,9 @@ TEST_F(OrvRequestServiceTest, RepliesTooLargeOrTooDeepFailAndTheLargestAndDeepes
     const Case cases[] = {
         {"512 deep", "{\"code\":0,\"x\":" + nestedArrays(511) + "}", true, {}, {}},
         {"600 deep", "{\"code\":0,\"data\":{\"banner\":[],\"x\":" + nestedArrays(598) + "}}", false,
-         OrvRequestError::Kind::Unreadable, std::to_string(rt::kMaxJsonDepth) + " levels"},
+         OrvRequestError::Kind::Unreadable, std::to_string(rt::kMaxJsonDepthLevels) + " levels"},
         {"50,000 deep", nestedArrays(50000), false, OrvRequestError::Kind::Unreadable,
-         std::to_string(rt::kMaxJsonDepth) + " levels"},
+         std::to_string(rt::kMaxJsonDepthLevels) + " levels"},
         {"under the size bound", replyOfWireSize(limit / 100 * 95), true, {}, {}},
         {"over the size bound", replyOfWireSize(limit / 100 * 103), false, OrvRequestError::Kind::Transport,
          rt::byteBoundText(limit)},
@@ -268,8 +268,9 @@ TEST_F(OrvRequestServiceTest, RepliesTooLargeOrTooDeepFailAndTheLargestAndDeepes
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string wire = TestAppServer::encipherReply(c.plain, key);
-        if (c.plain.size() > 1024 * 1024) // the size cases: the wire is on the side of the bound they name
+        if (c.plain.size() > 1024 * 1024) { // the size cases: the wire is on the side of the bound they name
             ASSERT_EQ(wire.size() <= limit, c.arrives) << wire.size();
+        }
         server.setAnswer("index", {TestAppServer::Answer::Kind::Body, wire});
         Outcome out = send("index");
         ASSERT_EQ(out.calls(), 1u);

@@ -58,17 +58,18 @@ TEST(JsonTest, TextNestedDeeperThanTheBoundIsNotRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bool tooDeep = true;
-        auto value = rt::parseJson(c.text, rt::kMaxJsonDepth, &tooDeep);
+        auto value = rt::parseJson(c.text, rt::kMaxJsonDepthLevels, &tooDeep);
         EXPECT_EQ(value.has_value(), c.read);
         EXPECT_EQ(tooDeep, !c.read);
-        if (value)
-            EXPECT_LE(rt::jsonDepth(*value), rt::kMaxJsonDepth);
+        if (value) {
+            EXPECT_LE(rt::jsonDepth(*value), rt::kMaxJsonDepthLevels);
+        }
     }
     // Text that is not JSON is not "too deep"; a bound of the caller's own is kept the same way.
     bool tooDeep = true;
-    EXPECT_FALSE(rt::parseJson("[1,", rt::kMaxJsonDepth, &tooDeep));
+    EXPECT_FALSE(rt::parseJson("[1,", rt::kMaxJsonDepthLevels, &tooDeep));
     EXPECT_FALSE(tooDeep);
-    EXPECT_TRUE(rt::parseJson(nested(514), rt::kMaxJsonDepth + 2));
+    EXPECT_TRUE(rt::parseJson(nested(514), rt::kMaxJsonDepthLevels + 2));
     EXPECT_FALSE(rt::parseJson(nested(3), 2));
     EXPECT_EQ(rt::parseJson("{\"a\":[1,{\"b\":null}],\"c\":\"中\"}"),
               (rt::Json{{"a", {1, {{"b", nullptr}}}}, {"c", "中"}}));

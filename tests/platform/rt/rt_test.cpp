@@ -5,11 +5,14 @@
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/NotificationCenter.h"
 #include "platform/rt/Timer.h"
+#include "platform/rt/WeakCallback.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -254,6 +257,53 @@ TEST_F(RtTest, AQuitEndsTheRunEvenFromALoopNestedInATaskThatWaitsForLongGlobalWo
     stopper.join();
     rescue.join();
     EXPECT_TRUE(rt::GlobalQueue::instance().waitIdle(30));
+}
+
+// A base that owns the shared_from_this, as Responder does for views, and a class of its own as most owners are.
+// Each counts its calls outside itself, so a call after it is gone would show.
+struct Base : std::enable_shared_from_this<Base> {
+    virtual ~Base() = default;
+};
+struct Derived : Base {
+    explicit Derived(int& calls) : calls(calls) {}
+    std::function<void()> later() {
+        return rt::weakCallback(this, [](std::shared_ptr<Derived> self) { ++self->calls; });
+    }
+    int& calls;
+};
+struct Plain : std::enable_shared_from_this<Plain> {
+    explicit Plain(int& calls) : calls(calls) {}
+    std::function<void(int)> later() {
+        return rt::weakCallback(this, [](std::shared_ptr<Plain> self, int n) { self->calls += n; });
+    }
+    int& calls;
+};
+
+TEST(WeakCallbackTest, ACallbackOnThisGetsItsOwnClassAndDoesNothingOnceItIsGone) {
+    int derivedCalls = 0, plainCalls = 0;
+    auto derived = std::make_shared<Derived>(derivedCalls);
+    std::weak_ptr<Derived> weakDerived = rt::weakSelf(derived.get());
+    EXPECT_EQ(weakDerived.lock(), derived) << "the same object, as its own class";
+    auto derivedLater = derived->later();
+    auto plain = std::make_shared<Plain>(plainCalls);
+    auto plainLater = plain->later();
+    derivedLater();
+    plainLater(2);
+    EXPECT_EQ(derivedCalls, 1);
+    EXPECT_EQ(plainCalls, 2);
+
+    derived.reset();
+    plain.reset();
+    EXPECT_TRUE(weakDerived.expired());
+    derivedLater();
+    plainLater(3);
+    EXPECT_EQ(derivedCalls, 1) << "gone: the callback does nothing";
+    EXPECT_EQ(plainCalls, 2) << "gone: the callback does nothing";
+
+    Derived unowned(derivedCalls); // no shared_ptr owns it: nothing to guard it by, so nothing runs
+    EXPECT_TRUE(rt::weakSelf(&unowned).expired());
+    unowned.later()();
+    EXPECT_EQ(derivedCalls, 1);
 }
 
 } // namespace

@@ -194,18 +194,18 @@ rt::Json deepValue(int depth) {
 TEST_F(StoreTest, CacheFilesKeepNoObjectDeeperThanJsonIsRead) {
     const fs::path file = store::AppFolders::cachesDir() / "ombra_cache_deep.do";
     // As deep as a reply may be: kept and read back whole.
-    const rt::Json deepest = deepValue(rt::kMaxJsonDepth);
-    ASSERT_EQ(rt::jsonDepth(deepest), rt::kMaxJsonDepth);
+    const rt::Json deepest = deepValue(rt::kMaxJsonDepthLevels);
+    ASSERT_EQ(rt::jsonDepth(deepest), rt::kMaxJsonDepthLevels);
     ASSERT_TRUE(store::CacheFiles::write("ombra_cache_deep.do", deepest));
     EXPECT_EQ(store::CacheFiles::read("ombra_cache_deep.do"), deepest);
 
     // One level more is never written, and the file before it stays as it was.
     const auto kept = fs::file_size(file);
-    EXPECT_FALSE(store::CacheFiles::write("ombra_cache_deep.do", deepValue(rt::kMaxJsonDepth + 1)));
+    EXPECT_FALSE(store::CacheFiles::write("ombra_cache_deep.do", deepValue(rt::kMaxJsonDepthLevels + 1)));
     EXPECT_EQ(fs::file_size(file), kept);
 
     // A file that holds one deeper (left by another program, or by hand) reads as missing, however deep.
-    for (int depth : {rt::kMaxJsonDepth + 1, 600, 60000}) {
+    for (int depth : {rt::kMaxJsonDepthLevels + 1, 600, 60000}) {
         writeRaw(file, store::KeyedArchive::archive("dataSource", deepValue(depth)));
         EXPECT_FALSE(store::CacheFiles::read("ombra_cache_deep.do").has_value()) << depth;
     }
@@ -221,9 +221,9 @@ TEST_F(StoreTest, CacheFilesLongerThanTheBoundReadAsMissingInOneLineAndNoneIsWri
         bool reads;
     };
     const Case cases[] = {
-        {"as long as the bound", store::CacheFiles::kMaxFileBytes, true},
-        {"one byte longer", store::CacheFiles::kMaxFileBytes + 1, false},
-        {"three times longer", 3 * store::CacheFiles::kMaxFileBytes, false},
+        {"as long as the bound", rt::kMaxCacheFileBytes, true},
+        {"one byte longer", rt::kMaxCacheFileBytes + 1, false},
+        {"three times longer", 3 * rt::kMaxCacheFileBytes, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,14 +242,14 @@ TEST_F(StoreTest, CacheFilesLongerThanTheBoundReadAsMissingInOneLineAndNoneIsWri
         } else {
             EXPECT_EQ(said, "CacheFiles::read: " + file.string() +
                                 " read as missing: the file is larger than a cache file may be (" +
-                                rt::byteBoundText(store::CacheFiles::kMaxFileBytes) + ")\n");
+                                rt::byteBoundText(rt::kMaxCacheFileBytes) + ")\n");
         }
     }
     // What would make a longer file is never written, and the file before it stays.
     ASSERT_TRUE(store::CacheFiles::write("ombra_cache_long.do", kept));
     const std::string before = store::AtomicFile::read(file).value_or("");
-    EXPECT_FALSE(store::CacheFiles::write("ombra_cache_long.do",
-                                          rt::Json{{"text", std::string(store::CacheFiles::kMaxFileBytes, 'x')}}));
+    EXPECT_FALSE(
+        store::CacheFiles::write("ombra_cache_long.do", rt::Json{{"text", std::string(rt::kMaxCacheFileBytes, 'x')}}));
     EXPECT_EQ(store::AtomicFile::read(file), before);
 }
 

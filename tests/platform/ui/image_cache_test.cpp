@@ -218,7 +218,7 @@ TEST_F(ImageCacheTest, PicturesBeyondTheBoundsAreRefusedAndNeverKept) {
     pictures.serve("/inflates.png", pngOfZeros(1, 1, 8, 0, false, size_t(64) << 20));
     // A download past 16 MiB stops there, whatever it holds.
     pictures.serve("/long.png", ui::Image::solid(ui::Color::gray(), {4, 4})->pngData() +
-                                    std::string(ui::ImageCache::kMaxFileBytes, '\0'));
+                                    std::string(rt::kMaxPictureFileBytes, '\0'));
     auto placeholder = ui::Image::solid(ui::Color::gray(), {10, 10});
     struct Case {
         std::string path;
@@ -229,7 +229,7 @@ TEST_F(ImageCacheTest, PicturesBeyondTheBoundsAreRefusedAndNeverKept) {
         {"/wide.png", "4097x2 pixels"},
         {"/tall.gif", "2x4097 pixels"},
         {"/inflates.png", "inflates past the 2 bytes its 1x1 pixels take"},
-        {"/long.png", rt::byteBoundText(ui::ImageCache::kMaxFileBytes)},
+        {"/long.png", rt::byteBoundText(rt::kMaxPictureFileBytes)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -313,7 +313,7 @@ TEST_F(ImageCacheTest, AKeptFileThatGivesNoPictureIsDeleted) {
         {"a PNG of one pixel whose data inflates to 64 MiB", pngOfZeros(1, 1, 8, 0, false, size_t(64) << 20)},
         {"bytes that are no picture", "garbage\x01\x02"},
         {"a file past the bound",
-         ui::Image::solid(ui::Color::red(), {4, 4})->pngData() + std::string(ui::ImageCache::kMaxFileBytes, '\0')},
+         ui::Image::solid(ui::Color::red(), {4, 4})->pngData() + std::string(rt::kMaxPictureFileBytes, '\0')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

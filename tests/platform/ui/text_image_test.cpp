@@ -315,9 +315,9 @@ TEST(ImageTest, PicturesBeyondTheBoundsAreRefusedUnreadInEveryFormat) {
         {"a GIF of exactly 16 million pixels", gifOf(4000, 4000), 4000, 4000, true, ""},
         {"a JPEG header declaring 20000x20000", jpegDeclaring(20000, 20000), 20000, 20000, false, ""},
         // Scans cost a walk over every block each, however few bytes they take.
-        {"a progressive JPEG of as many scans as allowed", progressiveJpeg(64, 48, ui::Image::kMaxJpegScans - 1), 64,
-         48, true, ""},
-        {"a progressive JPEG of one scan more", progressiveJpeg(64, 48, ui::Image::kMaxJpegScans), 64, 48, false,
+        {"a progressive JPEG of as many scans as allowed", progressiveJpeg(64, 48, rt::kMaxJpegScans - 1), 64, 48, true,
+         ""},
+        {"a progressive JPEG of one scan more", progressiveJpeg(64, 48, rt::kMaxJpegScans), 64, 48, false,
          "a JPEG of more than 32 scans"},
         {"a 4000x4000 JPEG of 1000 empty scans", progressiveJpeg(4000, 4000, 1000), 4000, 4000, false,
          "a JPEG of more than 32 scans"},
