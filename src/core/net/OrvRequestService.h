@@ -31,9 +31,10 @@ public:
     // A reply body larger than this is a transport failure.
     static constexpr size_t kMaxReplyBytes = CoreLimits::kMaxReplyBytes;
 
-    // params: a JSON object of the caller's parameters, or null for none. Returns the running task.
+    // params: a JSON object of the caller's parameters, or null for none. Returns the running task. A report or a
+    // configuration kept for later, which nothing on screen waits for, is not awaited (net::HttpTask::Request).
     static std::shared_ptr<net::HttpTask> requestWithCommand(const std::string& command, const rt::Json& params,
-                                                             Success success, Faild faild);
+                                                             Success success, Faild faild, bool awaited = true);
 
     // The caller's parameters with the eight common parameters set over them.
     static rt::Json commonParams(const rt::Json& params);
