@@ -182,7 +182,7 @@ void AdViewController::postUserRecordData() {
                 if (id != data->end() && !id->is_null())
                     UserData::setUser_id(*id);
             },
-            [](const OrvRequestError&) {});
+            [](const OrvRequestError&) {}, /*awaited=*/false);
     });
 }
 
@@ -203,7 +203,8 @@ void AdViewController::getConfiguration() {
             [](const OrvRequestError& error) {
                 if (!error.cancelled())
                     OMBRA_LOG("remote configuration failed: {}", error.text);
-            });
+            },
+            /*awaited=*/false);
     });
 }
 

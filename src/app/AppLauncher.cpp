@@ -2,6 +2,7 @@
 
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
 #include "app/AppDelegate.h"
+#include "app/ScriptedInput.h"
 #include "core/db/DBHelper.h"
 #include "core/net/OrvServerSettings.h"
 #include "platform/audio/SdlAudioOutput.h"
@@ -10,7 +11,6 @@
 #include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/StopSignals.h"
-#include "platform/rt/Timer.h"
 #include "platform/store/AppFolders.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/svc/Application.h"
@@ -18,7 +18,7 @@
 #include "platform/svc/LocationService.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/TouchSimulator.h"
+#include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/Window.h"
 #include "platform/window/DesktopDisplay.h"
 #include "platform/window/WindowHost.h"
@@ -166,6 +166,53 @@ bool AppLauncher::launch(const AppSettings& settings, std::string* error, const 
     return true;
 }
 
+std::shared_ptr<ScriptedInput> AppLauncher::scriptedInput(const AppSettings& settings) {
+    // A tap lifts 0.05 s after it went down; a pan moves in ten even steps over 0.3 s, then lifts.
+    constexpr double kTapSeconds = 0.05, kPanSeconds = 0.3;
+    constexpr int kPanSteps = 10;
+    std::vector<ScriptedInput::Step> steps;
+    for (const auto& t : settings.touches) {
+        const bool tap = t.kind == AppSettings::ScriptedTouch::Kind::Tap;
+        // The finger's dispatcher, made on the key window when the finger goes down.
+        auto finger = std::make_shared<std::shared_ptr<ui::TouchDispatcher>>();
+        ScriptedInput::Step step{t.at,
+                                 tap ? fmt::format("the tap at {},{}", t.x, t.y)
+                                     : fmt::format("the pan from {},{} to {},{}", t.x, t.y, t.toX, t.toY),
+                                 {}};
+        step.parts.emplace_back(0, [finger, t] {
+            if (auto window = ui::Window::keyWindow()) {
+                *finger = ui::TouchDispatcher::create(window);
+                (*finger)->touchDown(ui::Point{t.x, t.y});
+            }
+        });
+        if (!tap)
+            for (int i = 1; i <= kPanSteps; ++i) {
+                const double f = double(i) / kPanSteps;
+                step.parts.emplace_back(kPanSeconds * f, [finger, t, f] {
+                    if (*finger)
+                        (*finger)->touchMove(ui::Point{t.x + (t.toX - t.x) * f, t.y + (t.toY - t.y) * f});
+                });
+            }
+        step.parts.emplace_back(tap ? kTapSeconds : kPanSeconds, [finger] {
+            if (*finger)
+                (*finger)->touchUp();
+            finger->reset();
+        });
+        steps.push_back(std::move(step));
+    }
+    // After the touches of its time, so a picture taken as a tap lands shows what the tap did.
+    if (settings.screenshot)
+        steps.push_back(
+            {settings.screenshotAfter, "the screenshot", {{0, [file = *settings.screenshot] {
+                                                               if (screenshot(file))
+                                                                   OMBRA_LOG("screenshot written to {}", file.string());
+                                                               else
+                                                                   OMBRA_LOG("screenshot could not be written to {}",
+                                                                             file.string());
+                                                           }}}});
+    return ScriptedInput::create(std::move(steps));
+}
+
 bool AppLauncher::screenshot(const std::filesystem::path& file) {
     auto window = ui::Window::keyWindow();
     return window && ui::render(*window, file.string());
@@ -197,28 +244,8 @@ int AppLauncher::run(const AppSettings& settings) {
         host->start();
     OMBRA_LOG("started; data folder {}", settings.dataDir.string());
 
-    std::unique_ptr<rt::Timer> shot;
-    if (settings.screenshot) {
-        auto file = *settings.screenshot;
-        shot = rt::Timer::create(settings.screenshotAfter, false, [file] {
-            if (screenshot(file))
-                OMBRA_LOG("screenshot written to {}", file.string());
-            else
-                OMBRA_LOG("screenshot could not be written to {}", file.string());
-        });
-    }
-    std::vector<std::unique_ptr<rt::Timer>> touches;
-    for (const auto& t : settings.touches)
-        touches.push_back(rt::Timer::create(t.at, false, [t] {
-            auto window = ui::Window::keyWindow();
-            if (!window)
-                return;
-            ui::TouchSimulator finger(window);
-            if (t.kind == AppSettings::ScriptedTouch::Kind::Tap)
-                finger.tap(ui::Point{t.x, t.y});
-            else
-                finger.pan(ui::Point{t.x, t.y}, ui::Point{t.toX, t.toY});
-        }));
+    auto input = scriptedInput(settings);
+    input->start();
     auto holdLoop = holdForTests("OMBRA_TEST_HOLD_MAIN_LOOP", "the main loop", holdForever);
     auto holdWorker =
         holdForTests("OMBRA_TEST_HOLD_WORKER", "a worker of the global queue", [] { rt::postToGlobal(holdForever); });
@@ -226,8 +253,7 @@ int AppLauncher::run(const AppSettings& settings) {
     holdLoop.reset();
     holdWorker.reset();
     host.reset();
-    touches.clear();
-    shot.reset();
+    input.reset();
     // The screens go while the services they hold on to are still there, not among the exit-time destructors.
     svc::Application::shared().reset();
     AppDelegate::instance().resetForLaunch();

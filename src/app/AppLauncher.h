@@ -4,7 +4,10 @@
 #include "platform/svc/ApplicationDelegate.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
+
+class ScriptedInput;
 
 // Starts the application with its settings: the entry function's work, also usable in-process (the tour and
 // tests launch the application this way and drive its loop themselves). Main thread only.
@@ -18,9 +21,12 @@ public:
     static bool launch(const AppSettings& settings, std::string* error = nullptr,
                        const svc::LaunchOptions& options = {});
     // launch, then the main loop until quit (the entry function installs rt::StopSignals, so SIGINT and SIGTERM
-    // quit it, also during the start); with settings.screenshot, the key window is written there
-    // settings.screenshotAfter seconds after the start. The process's exit status.
+    // quit it, also during the start); the settings' touches and screenshot run as scriptedInput says. The
+    // process's exit status.
     static int run(const AppSettings& settings);
+    // The settings' touches and screenshot (the key window written to settings.screenshot) as steps of scripted
+    // input, each at its time or later, once the screen is at rest; not started.
+    static std::shared_ptr<ScriptedInput> scriptedInput(const AppSettings& settings);
     // The key window as a PNG; false when there is none or it cannot be written.
     static bool screenshot(const std::filesystem::path& file);
 };

@@ -1,6 +1,7 @@
 #include "app/AppSettings.h"
 
 #include "TVPlayerSDK/TVPlayerSDKSettings.h"
+#include "app/ScriptedInput.h"
 #include "core/net/OrvServerSettings.h"
 #include "platform/store/AppFolders.h"
 #include "platform/ui/Screen.h"
@@ -645,6 +646,9 @@ std::string AppSettings::usage() {
         "  --pan X1,Y1,X2,Y2@SECONDS    drag a finger from X1,Y1 to X2,Y2 this long after the start\n"
         "  -h, --help                   show this text\n"
         "\n"
+        "Touches and the screenshot run in the order of their times, each at its time or later, once the\n"
+        "screen is at rest (no request, picture, layout, animation or change of screens under way; at most\n"
+        "{} seconds late on that account); one that runs late moves the later ones by as much.\n"
         "The settings file holds lines \"key = value\" with the keys app-server, stream-server, data-dir,\n"
         "cache-dir, protocol-key, latitude and longitude (where the map puts you), share-app-key, wechat-app-id,\n"
         "wechat-app-secret, qq-app-id, qq-app-key, weibo-app-key, weibo-app-secret, weibo-redirect-uri,\n"
@@ -654,5 +658,5 @@ std::string AppSettings::usage() {
         "from the file's own folder; in an option a relative path is taken from the working folder.\n"
         "Headless, the application runs until it is stopped (SIGINT or SIGTERM).\n",
         d.appServerHost, d.appServerPort, d.streamHost, d.streamPort, d.dataDir.string(), defaultCacheDir().string(),
-        defaultSettingsFile().string(), d.screenshotAfter);
+        defaultSettingsFile().string(), d.screenshotAfter, ScriptedInput::kLongestWaitSeconds);
 }

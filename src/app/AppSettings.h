@@ -27,8 +27,9 @@ struct AppSettings {
     // Where the device is for the map of nearby viewers, in degrees: both or neither.
     std::optional<double> latitude, longitude;
 
-    // A touch on the key window at a time after the start, so a headless run can be walked past a screen
-    // that waits for the user (the guide pages). Points are in the screen's points.
+    // A touch on the key window at a time after the start (or later, once the screen is at rest: see
+    // ScriptedInput), so a headless run can be walked past a screen that waits for the user (the guide pages).
+    // Points are in the screen's points.
     struct ScriptedTouch {
         enum class Kind { Tap, Pan } kind = Kind::Tap;
         double x = 0, y = 0;     // the tap, or where the pan starts

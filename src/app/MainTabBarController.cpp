@@ -256,5 +256,6 @@ void MainTabBarController::didUpdateUserLocation(const svc::Location& location) 
     const float x = UserData::longitude();
     const float y = UserData::latitude();
     OrvRequestService::requestWithCommand(
-        "post_user_gps", {{"user_gps_x", x}, {"user_gps_y", y}}, [](const rt::Json&) {}, [](const OrvRequestError&) {});
+        "post_user_gps", {{"user_gps_x", x}, {"user_gps_y", y}}, [](const rt::Json&) {}, [](const OrvRequestError&) {},
+        /*awaited=*/false);
 }

@@ -174,7 +174,9 @@ protected:
 
     // Waits until `done` holds or the command ends on its own (a fault: -1000 - its status); then stops it as a
     // person would and gives its exit status.
-    template <class Done> int runUntil(OmbratvProcess& command, Done done, std::chrono::seconds limit = 90s) {
+    // The limit is far above a run on a quiet machine (about 30 s): each touch waits for its screen to come to rest,
+    // which a busy machine makes later.
+    template <class Done> int runUntil(OmbratvProcess& command, Done done, std::chrono::seconds limit = 160s) {
         if (!command.waitFor(done, limit) && !command.running())
             return -1000 - command.stop();
         return command.stop();

@@ -105,7 +105,7 @@ std::optional<rt::Json> OrvRequestService::readReply(std::string_view body, std:
 }
 
 std::shared_ptr<net::HttpTask> OrvRequestService::requestWithCommand(const std::string& command, const rt::Json& params,
-                                                                     Success success, Faild faild) {
+                                                                     Success success, Faild faild, bool awaited) {
     const OrvServerSettings settings = OrvServerSettings::current();
     std::string body = DaxDes::encode(envelopeText(command, commonParams(params)), settings.protocolKey);
 
@@ -115,6 +115,7 @@ std::shared_ptr<net::HttpTask> OrvRequestService::requestWithCommand(const std::
     request.body = std::move(body);
     request.timeout = settings.timeout;
     request.maxBodyBytes = CoreLimits::kMaxReplyBytes;
+    request.awaited = awaited;
 
     // The completion finds its task (weakly, as the task holds the completion) so that a cancel that comes while
     // the reply is read still ends the request.

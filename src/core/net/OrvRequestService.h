@@ -28,9 +28,10 @@ public:
     using Success = std::function<void(const rt::Json& reply)>;
     using Faild = std::function<void(const OrvRequestError& error)>;
 
-    // params: a JSON object of the caller's parameters, or null for none. Returns the running task.
+    // params: a JSON object of the caller's parameters, or null for none. Returns the running task. A report or a
+    // configuration kept for later, which nothing on screen waits for, is not awaited (net::HttpTask::Request).
     static std::shared_ptr<net::HttpTask> requestWithCommand(const std::string& command, const rt::Json& params,
-                                                             Success success, Faild faild);
+                                                             Success success, Faild faild, bool awaited = true);
 
     // The caller's parameters with the eight common parameters set over them.
     static rt::Json commonParams(const rt::Json& params);

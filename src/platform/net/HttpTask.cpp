@@ -15,6 +15,7 @@ namespace net {
 namespace {
 
 std::atomic<uint64_t> nextTaskId{1};
+std::atomic<size_t> awaitedTasks{0};
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -34,7 +35,10 @@ std::string HttpTask::Result::header(std::string_view name) const {
 HttpTask::HttpTask(Request request, Completion completion)
     : request_(std::move(request)), completion_(std::move(completion)), id_(nextTaskId++) {}
 
-HttpTask::~HttpTask() = default;
+// A task whose completion never ran (its delivery was dropped with the main loop's queue) stops counting here.
+HttpTask::~HttpTask() {
+    stopCounting();
+}
 
 std::shared_ptr<HttpTask> HttpTask::create(Request request, Completion completion) {
     return std::shared_ptr<HttpTask>(new HttpTask(std::move(request), std::move(completion)));
@@ -83,6 +87,15 @@ size_t HttpTask::runningCount() {
     return CurlEngine::instance().activeCount();
 }
 
+size_t HttpTask::awaitedCount() {
+    return awaitedTasks.load();
+}
+
+void HttpTask::stopCounting() {
+    if (counted_.exchange(false))
+        --awaitedTasks;
+}
+
 HttpTask::Result HttpTask::failure(Error error, std::string text) {
     Result result;
     result.error = error;
@@ -93,6 +106,8 @@ HttpTask::Result HttpTask::failure(Error error, std::string text) {
 void HttpTask::resume() {
     if (started_.exchange(true) || finished_.load())
         return;
+    if (request_.awaited && !counted_.exchange(true))
+        ++awaitedTasks;
     auto self = shared_from_this();
     if (!isSupportedUrl(request_.url)) {
         // Still asynchronous, like every other outcome.
@@ -144,6 +159,8 @@ void HttpTask::deliver(Result result) {
     completion_ = nullptr;
     if (completion)
         completion(result);
+    // After the completion: a request it starts in turn is counted before this one stops counting.
+    stopCounting();
 }
 
 } // namespace net

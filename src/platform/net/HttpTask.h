@@ -35,6 +35,9 @@ public:
         bool followRedirects = true;
         // A longer body ends the task with TooLarge.
         size_t maxBodyBytes = rt::kMaxHttpBodyBytes;
+        // Something on screen waits for the answer. A report or a configuration kept for later says false: it is
+        // left out of awaitedCount(), so a slow one does not keep the screen from coming to rest.
+        bool awaited = true;
     };
 
     enum class Error {
@@ -91,6 +94,8 @@ public:
 
     // Transfers started and not yet wound down, across the process (tests wait for 0 between cases).
     static size_t runningCount();
+    // Awaited tasks started whose completion has not yet run, across the process: a screen waits for them.
+    static size_t awaitedCount();
 
 private:
     friend class CurlEngine;
@@ -100,6 +105,7 @@ private:
     void transferEnded(Result result);
     void armTimeout();
     void deliver(Result result);
+    void stopCounting();
     static Result failure(Error error, std::string text);
 
     Request request_;
@@ -108,6 +114,7 @@ private:
     std::atomic<bool> started_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> cancelRequested_{false};
+    std::atomic<bool> counted_{false}; // in awaitedCount()
     const uint64_t id_;
 };
 
