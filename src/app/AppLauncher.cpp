@@ -11,6 +11,7 @@
 #include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/StopSignals.h"
+#include "platform/rt/Timer.h"
 #include "platform/store/AppFolders.h"
 #include "platform/store/UserDefaults.h"
 #include "platform/svc/Application.h"
