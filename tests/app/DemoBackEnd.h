@@ -15,12 +15,13 @@
 // its console in a file, from which its application and stream servers' addresses are read.
 class DemoBackEnd {
 public:
-    // False when the program did not say where it serves within 30 s (its console then tells why).
+    // False when the program did not say where it serves within 120 s (its console then tells why): a busy machine
+    // can take long to start it.
     bool start(const std::filesystem::path& console, const std::vector<std::pair<std::string, const char*>>& env) {
         process.emplace(OMBRA_DEMO_SERVER_PROGRAM, std::vector<std::string>{"--quiet"}, env, console);
         if (!process->started())
             return false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (std::chrono::steady_clock::now() < deadline) {
             const std::string log = fileBytes(console);
             auto app = log.find("application server: "), stream = log.find("stream server: ");

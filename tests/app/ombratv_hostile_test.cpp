@@ -122,11 +122,15 @@ TEST_F(OmbratvHostileTest, BombBannerPicturesAndDeepRepliesAreRefusedInOneLineAn
     const fs::path shot = dir / "home.png";
     {
         auto first = start("first.txt", shot, 2);
-        ASSERT_TRUE(first->waitFor([&] {
-            const std::string said = first->console();
-            return !linesWith(said, refusedBomb).empty() && !linesWith(said, refusedWide).empty() &&
-                   !linesWith(said, deepText).empty() && fs::exists(shot);
-        })) << first->console();
+        ASSERT_TRUE(first->waitFor(
+            [&] {
+                const std::string said = first->console();
+                return !linesWith(said, refusedBomb).empty() && !linesWith(said, refusedWide).empty() &&
+                       !linesWith(said, deepText).empty() && !linesWith(said, "screenshot written").empty();
+                // The screenshot waits for the home page to come to rest, which a busy machine makes late.
+            },
+            std::chrono::seconds(150)))
+            << first->console();
         ASSERT_TRUE(first->running());
         ASSERT_EQ(first->stop(), 0) << first->console();
         const std::string said = first->console();

@@ -162,8 +162,10 @@ TEST_F(OmbratvOpenerTest, AnOpenerThatStaysIsAnsweredReapedAndLeftRunningByAStop
     auto gone = [](pid_t pid) { return !fs::exists("/proc/" + std::to_string(pid)); };
     setStaying();
 
-    // It ends while the run goes on: the run reaps it.
+    // It ends while the run goes on: the run reaps it. The time to answer counts from the tap, which comes once
+    // the offer is on the screen.
     auto command = start(true, pathWithStandIn(), {download});
+    EXPECT_TRUE(command->waitFor([&] { return openerPid() > 0; })) << command->console();
     EXPECT_TRUE(command->waitFor([&] { return !linesWith(command->console(), said).empty(); }, answerWithin))
         << command->console();
     const pid_t first = openerPid();
@@ -180,6 +182,7 @@ TEST_F(OmbratvOpenerTest, AnOpenerThatStaysIsAnsweredReapedAndLeftRunningByAStop
     fs::remove(pidFile);
     fs::remove(dir / "console.txt");
     auto again = start(true, pathWithStandIn(), {download});
+    EXPECT_TRUE(again->waitFor([&] { return openerPid() > 0; })) << again->console();
     EXPECT_TRUE(
         again->waitFor([&] { return !linesWith(again->console(), said).empty() && openerPid() > 0; }, answerWithin))
         << again->console();
