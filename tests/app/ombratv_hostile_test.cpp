@@ -5,6 +5,7 @@
 #include "platform/device/Device.h"
 #include "platform/net/HttpServer.h"
 #include "platform/rt/Json.h"
+#include "platform/rt/Limits.h"
 #include "platform/store/KeyedArchive.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageCache.h"
@@ -44,7 +45,9 @@ protected:
             std::lock_guard lock(mutex);
             ++hits[req.path];
             auto it = bodies.find(req.path);
-            if (it == bodies.end())
+            if (it == bodies.end() && req.path.rfind("/fat", 0) == 0 && req.path.ends_with(".png"))
+                out->respond(200, {{"Content-Type", "image/png"}}, fat);
+            else if (it == bodies.end())
                 out->respond(404);
             else
                 out->respond(200, {{"Content-Type", req.path.ends_with(".html") ? "text/html" : "image/png"}},
@@ -99,6 +102,7 @@ protected:
     std::mutex mutex;
     std::map<std::string, int> hits;
     std::map<std::string, std::string> bodies;
+    std::string fat; // what every picture "/fat….png" is
 };
 
 TEST_F(OmbratvHostileTest, BombBannerPicturesAndDeepRepliesAreRefusedInOneLineAndNothingOfThemIsKept) {
@@ -355,6 +359,111 @@ TEST_F(OmbratvHostileTest, AHostilePageBehindABannerStaysWithinItsMemoryAndSaysW
         EXPECT_EQ(linesWith(said, cut).size(), 1u) << said;
         EXPECT_EQ(linesWith(said, frameLeft).size(), 1u) << said;
     }
+    if (sanitizer)
+        ::setenv("ASAN_OPTIONS", kept.c_str(), 1);
+    else
+        ::unsetenv("ASAN_OPTIONS");
+}
+
+// Pictures whose cost once fell on the command itself: a CgBI banner whose data a standard reader takes for
+// nothing and the variant's reader for a gigabyte, the same at one address per banner, and a page of 64 pictures
+// of one pixel padded to 16 MiB each. Each costs at most its picture decoder's helper: the command's peak stays
+// within 512 MiB of what it holds with a small page, it stops within five seconds of SIGTERM, nothing of the
+// pictures is kept, and a second start on the same folders holds as well.
+TEST_F(OmbratvHostileTest, CgbiBannersAndAPageOfPaddedPicturesCostOnlyTheirHelpers) {
+    using namespace picture_bytes;
+    const std::string cgbi = cgbiPolyglotPng(uint64_t(1) << 30);
+    fat = onePixelPngPaddedTo(rt::kMaxPictureFileBytes);
+    bodies["/cgbi.png"] = cgbi;
+    std::string page = "<html><body>";
+    for (int i = 0; i < 4; ++i)
+        bodies["/cgbi" + std::to_string(i) + ".png"] = cgbi;
+    for (int i = 0; i < 64; ++i)
+        page += "<img src='/fat" + std::to_string(i) + ".png'>";
+    bodies["/fat.html"] = page + "</body></html>";
+    bodies["/small.html"] = "<html><body><img src='/plain.png'><p>a small page</p></body></html>";
+    bodies["/plain.png"] = ui::Image::solid(ui::Color::rgb(0.2, 0.5, 0.8), {300, 150})->pngData();
+    auto banners = [&](const std::vector<std::string>& pictures, const std::string& page) {
+        rt::Json slides = rt::Json::array();
+        for (const auto& picture : pictures)
+            slides.push_back({{"slide_title", "横幅"},
+                              {"slide_type", page.empty() ? 1 : 3},
+                              {"channel_id", 12},
+                              {"slide_link", page.empty() ? "" : pictureUrl(page)},
+                              {"slide_picture", pictureUrl(picture)}});
+        server.setReply("index", {{"code", 0}, {"msg", ""}, {"data", {{"slide", slides}}}});
+    };
+    // The sanitizer keeps what is freed for a while, which the program does not.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string kept = sanitizer ? sanitizer : "";
+    ::setenv("ASAN_OPTIONS",
+             (kept + (kept.empty() ? "" : ":") + "quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(), 1);
+    // One run until its console says all it should; its peak, in MiB, and what it said.
+    auto run = [&](const std::string& console, const std::vector<std::string>& touches,
+                   const std::function<bool(const std::string&)>& done) {
+        auto process = start(console, {}, 0, touches);
+        EXPECT_TRUE(process->waitFor([&] { return done(process->console()); }, std::chrono::seconds(120)))
+            << process->console();
+        // Then until a second passes with little work.
+        double before = -1, now = cpuSeconds(process->pid());
+        for (int i = 0; i < 60 && process->running() && now - before > 0.3; ++i, now = cpuSeconds(process->pid())) {
+            before = now;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        const double peak = peakMiB(process->pid());
+        EXPECT_TRUE(process->running()) << process->console();
+        const auto stopping = std::chrono::steady_clock::now();
+        EXPECT_EQ(process->stop(), 0) << process->console();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(5));
+        return std::make_pair(peak, process->console());
+    };
+    const std::vector<std::string> tap = {"--tap", "187,150@2.5"};
+    banners({"/plain.png"}, "/small.html");
+    const double own = run("own.txt", tap, [&](const std::string&) {
+                           return hitsOn("/small.html") > 0 && hitsOn("/plain.png") > 0;
+                       }).first;
+    const fs::path pictureCache = caches() / ui::ImageCache::kFolderName;
+    auto refusedLine = [&](const std::string& path) {
+        return "refused the picture at " + pictureUrl(path) + ": a PNG of the CgBI variant";
+    };
+    struct Case {
+        std::string name;
+        std::vector<std::string> pictures;
+        std::string page;
+    };
+    const Case cases[] = {
+        {"cgbi_banner", {"/cgbi.png", "/cgbi.png"}, ""},
+        {"cgbi_per_banner", {"/cgbi0.png", "/cgbi1.png", "/cgbi2.png", "/cgbi3.png"}, ""},
+        {"padded_page", {"/plain.png"}, "/fat.html"},
+    };
+    const std::string budgetSpent = "take more than " + rt::byteBoundText(rt::kMaxPagePictureFileBytes) + " of files";
+    for (const auto& c : cases) {
+        banners(c.pictures, c.page);
+        for (const char* which : {"first", "second"}) {
+            SCOPED_TRACE(c.name + " " + which);
+            auto [peak, said] = run(c.name + "_" + which + ".txt", c.page.empty() ? std::vector<std::string>{} : tap,
+                                    [&](const std::string& said) {
+                                        if (!c.page.empty())
+                                            return !linesWith(said, budgetSpent).empty();
+                                        for (const auto& picture : c.pictures)
+                                            if (linesWith(said, refusedLine(picture)).empty())
+                                                return false;
+                                        return true;
+                                    });
+            EXPECT_LE(peak, own + 512) << "the pictures took " << peak - own << " MiB";
+            if (c.page.empty()) {
+                for (const auto& picture : c.pictures)
+                    EXPECT_EQ(linesWith(said, refusedLine(picture)).size(), 1u) << said;
+                EXPECT_TRUE(!fs::exists(pictureCache) || fs::is_empty(pictureCache)) << "a refused picture was kept";
+            } else {
+                EXPECT_EQ(linesWith(said, budgetSpent).size(), 1u) << said;
+            }
+        }
+    }
+    uint64_t keptBytes = 0;
+    for (const auto& entry : fs::directory_iterator(pictureCache))
+        keptBytes += entry.file_size();
+    EXPECT_LE(keptBytes, rt::kMaxPagePictureFileBytes + bodies["/plain.png"].size());
     if (sanitizer)
         ::setenv("ASAN_OPTIONS", kept.c_str(), 1);
     else
