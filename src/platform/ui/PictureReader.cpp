@@ -46,6 +46,12 @@ struct PngState {
     std::string_view bytes;
     size_t at = 0;
     bool outOfMemory = false;
+    // While the last row is read, the bytes read and the most that row's data may take: past the rows, libpng
+    // inflates whatever data is left (into a small buffer, but for as long as it lasts) before it says that there
+    // was too much, so the rest is cut short here.
+    bool lastRow = false;
+    size_t lastRowRead = 0;
+    size_t lastRowAllowed = 0;
     char message[256] = {};
 };
 
@@ -61,6 +67,8 @@ void pngRead(png_structp png, png_bytep out, size_t length) {
     auto* state = static_cast<PngState*>(png_get_io_ptr(png));
     if (length > state->bytes.size() - state->at)
         png_error(png, "the file ends inside a chunk");
+    if (state->lastRow && (state->lastRowRead += length) > state->lastRowAllowed)
+        png_error(png, "Too much image data");
     std::memcpy(out, state->bytes.data() + state->at, length);
     state->at += length;
 }
@@ -141,7 +149,7 @@ Result readPng(std::string_view bytes, const PictureReader::Canvas& canvas) {
     if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(width) * 4)
         png_error(png, "the picture's rows do not come out as RGBA");
@@ -158,7 +166,14 @@ Result readPng(std::string_view bytes, const PictureReader::Canvas& canvas) {
     for (int y = 0; y < height; ++y)
         rows[y] = pixels + size_t(y) * size_t(width) * 4;
     readingRows = true;
-    png_read_image(png, rows);
+    // A row's data deflated takes at most a little more than the row (stored blocks), and a chunk's frame and the
+    // stream's end come with it.
+    state.lastRowAllowed = size_t(width) * 8 + (64 << 10);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y) {
+            state.lastRow = pass == passes - 1 && y == height - 1;
+            png_read_row(png, rows[y], nullptr);
+        }
     png_destroy_read_struct(&png, &info, nullptr);
     std::free(rows);
     return {End::Read, width, height, {}};
