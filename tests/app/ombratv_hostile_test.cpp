@@ -475,8 +475,8 @@ TEST_F(OmbratvPictureHelperTest, ACgbiAddressForEachBannerIsRefusedInOneLineEach
     });
 }
 
-// A page of 64 pictures of one pixel each padded to 16 MiB: the page's bytes of files hold (one line says so),
-// and the picture cache keeps within them.
+// A page of 64 pictures of one pixel each padded to 16 MiB: the page's bytes of files hold (one line says so) at
+// each start, and what the two starts kept stays within what their pages may take and the picture cache's size.
 TEST_F(OmbratvPictureHelperTest, APageOfPaddedPicturesKeepsWithinItsBytesOfFiles) {
     fat = picture_bytes::onePixelPngPaddedTo(rt::kMaxPictureFileBytes);
     std::string page = "<html><body>";
@@ -489,7 +489,8 @@ TEST_F(OmbratvPictureHelperTest, APageOfPaddedPicturesKeepsWithinItsBytesOfFiles
     uint64_t keptBytes = 0;
     for (const auto& entry : fs::directory_iterator(caches() / ui::ImageCache::kFolderName))
         keptBytes += entry.file_size();
-    EXPECT_LE(keptBytes, rt::kMaxPagePictureFileBytes + bodies["/plain.png"].size());
+    EXPECT_LE(keptBytes, 2 * rt::kMaxPagePictureFileBytes + bodies["/plain.png"].size());
+    EXPECT_LE(keptBytes, rt::kMaxPictureCacheBytes);
 }
 
 } // namespace
