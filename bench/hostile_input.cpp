@@ -22,6 +22,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/PictureBudget.h"
+#include "platform/ui/PictureDecoder.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/WebImage.h"
@@ -45,6 +47,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -459,6 +462,109 @@ void BM_PeakMemoryOfAPageOf64LargePictures(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PeakMemoryOfAPageOf64LargePictures)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The pictures that now cost only their decoder's helper: the program's peak above its own use and the helper's
+// (the most any helper held), with how the pictures ended, next to their bounds (512 MiB for the program, the
+// helper's data limit for it). Pictures that overrun their helper are made so by a test chunk.
+uint64_t helperPeakBytes(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoull(line.substr(6)) << 10;
+    return 0;
+}
+
+void helperRow(benchmark::State& state, const std::string& png, int count, bool asAPage, bool testChunks,
+               const std::string& what) {
+    auto& decoder = ui::PictureDecoder::shared();
+    for (auto _ : state) {
+        Ground ground;
+        Host host(png);
+        auto options = ui::PictureDecoder::Options::standard();
+        options.testChunks = testChunks;
+        decoder.setOptions(options); // fresh helpers, so their peak is this row's
+        ui::ImageCache::shared().clearMemory();
+        const uint64_t before = resetPeak();
+        std::atomic<bool> sampling{true};
+        std::atomic<uint64_t> helperPeak{0};
+        std::thread sampler([&] {
+            while (sampling) {
+                for (pid_t pid : decoder.helperIds())
+                    helperPeak = std::max<uint64_t>(helperPeak, helperPeakBytes(pid));
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        auto budget = asAPage ? std::make_shared<ui::PictureBudget>(rt::kMaxPagePictureBytes, "the page") : nullptr;
+        int ended = 0;
+        std::map<std::string, int> ends;
+        for (int i = 0; i < count; ++i)
+            ui::WebImageManager::shared().downloadImage(
+                host.url("/picture" + std::to_string(i) + ".png"),
+                [&](std::shared_ptr<ui::Image> image, const std::string& error, ui::ImageCacheType,
+                    const std::string&) {
+                    ++ended;
+                    const char* end = image                                         ? "shown"
+                                      : error.find("over its memory") != error.npos ? "over its memory"
+                                      : error.find("over its time") != error.npos   ? "over its time"
+                                                                                    : "refused";
+                    ++ends[end];
+                },
+                budget);
+        ground.runUntil([&] { return ended == count && !ui::WebImageManager::shared().isRunning(); });
+        sampling = false;
+        sampler.join();
+        const uint64_t peak = statusBytes("VmHWM:");
+        const uint64_t above = peak > before ? peak - before : 0;
+        std::string said;
+        for (const auto& [end, n] : ends)
+            said += (said.empty() ? "" : ", ") + std::to_string(n) + " " + end;
+        state.counters["peak_above_MiB"] = double(above >> 20);
+        state.counters["helper_peak_MiB"] = double(helperPeak >> 20);
+        std::printf("%-52s program %4llu MiB above its own (bound %llu), helper %4llu MiB (bound %llu): %s\n",
+                    what.c_str(), static_cast<unsigned long long>(above >> 20),
+                    static_cast<unsigned long long>(kGoalBytes >> 20),
+                    static_cast<unsigned long long>(helperPeak.load() >> 20),
+                    static_cast<unsigned long long>(rt::kMaxPictureDecoderDataBytes >> 20), said.c_str());
+        ui::ImageCache::shared().clearMemory();
+    }
+    decoder.setOptions(ui::PictureDecoder::Options::standard());
+}
+
+void BM_HelperPeakOfACgbiBanner(benchmark::State& state) {
+    helperRow(state, picture_bytes::cgbiPolyglotPng(uint64_t(1) << 30), 1, false, false,
+              "helper: a CgBI banner inflating to 1 GiB");
+}
+BENCHMARK(BM_HelperPeakOfACgbiBanner)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HelperPeakOfACgbiAddressPerBanner(benchmark::State& state) {
+    helperRow(state, picture_bytes::cgbiPolyglotPng(uint64_t(1) << 30), 8, false, false,
+              "helper: one CgBI address for each of 8 banners");
+}
+BENCHMARK(BM_HelperPeakOfACgbiAddressPerBanner)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HelperPeakOfAPageOf64PaddedPictures(benchmark::State& state) {
+    helperRow(state, picture_bytes::onePixelPngPaddedTo(rt::kMaxPictureFileBytes), 64, true, false,
+              "helper: a page of 64 1x1 PNGs padded to 16 MiB");
+}
+BENCHMARK(BM_HelperPeakOfAPageOf64PaddedPictures)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HelperPeakOfThe16BitLargestPicture(benchmark::State& state) {
+    helperRow(state, picture_bytes::pngOfZeros(4000, 4000, 16, 6, false, uint64_t(4000) * (1 + 4000 * 8)), 1, false,
+              false, "helper: a 4000x4000 16-bit RGBA PNG");
+}
+BENCHMARK(BM_HelperPeakOfThe16BitLargestPicture)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HelperPeakOfPicturesThatOverrunTheirHelper(benchmark::State& state) {
+    helperRow(state, picture_bytes::onePixelPngWith("omTs", "fill"), 1, false, true,
+              "helper: a picture that fills its helper (test chunk)");
+}
+BENCHMARK(BM_HelperPeakOfPicturesThatOverrunTheirHelper)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HelperPeakOfAPictureThatNeverEnds(benchmark::State& state) {
+    helperRow(state, picture_bytes::onePixelPngWith("omTs", "sleep"), 1, false, true,
+              "helper: a picture that never ends (test chunk)");
+}
+BENCHMARK(BM_HelperPeakOfAPictureThatNeverEnds)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace pictures_memory
 

@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes to the picture decoder: nothing may crash, a picture is decoded only when it measured
-// within the bounds, what it gives is the size it measured, and decoding (or refusing) it never holds more memory
-// than that size allows, whatever its compressed data inflates to.
+// Feeds arbitrary bytes to the picture decoder, which decodes them in its helper process: nothing may crash, a
+// picture is decoded only when it measured within the bounds, what it gives is the size it measured, and decoding
+// (or refusing) it never holds more memory in this process than that size allows, whatever its compressed data
+// inflates to or does to the helper.
 #include "platform/ui/Image.h"
 
 #include <sanitizer/allocator_interface.h>

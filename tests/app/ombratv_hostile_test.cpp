@@ -5,6 +5,7 @@
 #include "platform/device/Device.h"
 #include "platform/net/HttpServer.h"
 #include "platform/rt/Json.h"
+#include "platform/rt/Limits.h"
 #include "platform/store/KeyedArchive.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageCache.h"
@@ -22,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -44,7 +46,9 @@ protected:
             std::lock_guard lock(mutex);
             ++hits[req.path];
             auto it = bodies.find(req.path);
-            if (it == bodies.end())
+            if (it == bodies.end() && req.path.rfind("/fat", 0) == 0 && req.path.ends_with(".png"))
+                out->respond(200, {{"Content-Type", "image/png"}}, fat);
+            else if (it == bodies.end())
                 out->respond(404);
             else
                 out->respond(200, {{"Content-Type", req.path.ends_with(".html") ? "text/html" : "image/png"}},
@@ -99,6 +103,7 @@ protected:
     std::mutex mutex;
     std::map<std::string, int> hits;
     std::map<std::string, std::string> bodies;
+    std::string fat; // what every picture "/fat….png" is
 };
 
 TEST_F(OmbratvHostileTest, BombBannerPicturesAndDeepRepliesAreRefusedInOneLineAndNothingOfThemIsKept) {
@@ -386,6 +391,133 @@ TEST_F(OmbratvHostileTest, AHostilePageBehindABannerStaysWithinItsMemoryAndSaysW
         ::setenv("ASAN_OPTIONS", kept.c_str(), 1);
     else
         ::unsetenv("ASAN_OPTIONS");
+}
+
+// Pictures whose cost once fell on the command itself cost at most their picture decoder's helper: the command's
+// peak stays within 512 MiB of what it holds with a small page, it stops within five seconds of SIGTERM, nothing
+// of a refused picture is kept, and a second start on the same folders holds as well. Banners show `pictures`, or
+// open `page` when one is given.
+class OmbratvPictureHelperTest : public OmbratvHostileTest {
+protected:
+    void SetUp() override {
+        OmbratvHostileTest::SetUp();
+        bodies["/small.html"] = "<html><body><img src='/plain.png'><p>a small page</p></body></html>";
+        bodies["/plain.png"] = ui::Image::solid(ui::Color::rgb(0.2, 0.5, 0.8), {300, 150})->pngData();
+        // The sanitizer keeps what is freed for a while, which the program does not, and its leak check at the end
+        // is no part of the program's stop.
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        kept = sanitizer ? std::optional<std::string>(sanitizer) : std::nullopt;
+        ::setenv("ASAN_OPTIONS",
+                 (kept.value_or("") + (kept ? ":" : "") +
+                  "quarantine_size_mb=0:thread_local_quarantine_size_kb=0:detect_leaks=0")
+                     .c_str(),
+                 1);
+    }
+    void TearDown() override {
+        if (kept)
+            ::setenv("ASAN_OPTIONS", kept->c_str(), 1);
+        else
+            ::unsetenv("ASAN_OPTIONS");
+        OmbratvHostileTest::TearDown();
+    }
+
+    void banners(const std::vector<std::string>& pictures, const std::string& page) {
+        rt::Json slides = rt::Json::array();
+        for (const auto& picture : pictures)
+            slides.push_back({{"slide_title", "横幅"},
+                              {"slide_type", page.empty() ? 1 : 3},
+                              {"channel_id", 12},
+                              {"slide_link", page.empty() ? "" : pictureUrl(page)},
+                              {"slide_picture", pictureUrl(picture)}});
+        server.setReply("index", {{"code", 0}, {"msg", ""}, {"data", {{"slide", slides}}}});
+    }
+
+    // One run until its console says all it should and it has little left to do; its peak in MiB, and what it
+    // said.
+    std::pair<double, std::string> run(const std::string& console, bool tap,
+                                       const std::function<bool(const std::string&)>& done) {
+        auto process =
+            start(console, {}, 0, tap ? std::vector<std::string>{"--tap", "187,150@2.5"} : std::vector<std::string>{});
+        EXPECT_TRUE(process->waitFor([&] { return done(process->console()); }, std::chrono::seconds(60)))
+            << process->console();
+        double before = -1, now = cpuSeconds(process->pid());
+        for (int i = 0; i < 30 && process->running() && now - before > 0.3; ++i, now = cpuSeconds(process->pid())) {
+            before = now;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        const double peak = peakMiB(process->pid());
+        EXPECT_TRUE(process->running()) << process->console();
+        const auto stopping = std::chrono::steady_clock::now();
+        EXPECT_EQ(process->stop(), 0) << process->console();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(5));
+        return {peak, process->console()};
+    }
+
+    void showWithinTheirHelpers(const std::vector<std::string>& pictures, const std::string& page,
+                                const std::function<bool(const std::string&)>& done) {
+        banners({"/plain.png"}, "/small.html");
+        const double own = run("own.txt", true, [&](const std::string&) {
+                               return hitsOn("/small.html") > 0 && hitsOn("/plain.png") > 0;
+                           }).first;
+        banners(pictures, page);
+        for (const char* which : {"first", "second"}) {
+            SCOPED_TRACE(which);
+            auto [peak, said] = run(std::string(which) + ".txt", !page.empty(), done);
+            EXPECT_LE(peak, own + 512) << "the pictures took " << peak - own << " MiB\n" << said;
+            EXPECT_TRUE(done(said)) << said;
+        }
+    }
+
+    std::string refusedLine(const std::string& path) const {
+        return "refused the picture at " + pictureUrl(path) + ": a PNG of the CgBI variant";
+    }
+    bool keptOnDisk(const std::string& path) const {
+        return fs::exists(ui::ImageCache(caches() / ui::ImageCache::kFolderName).pathFor(pictureUrl(path)));
+    }
+
+    std::optional<std::string> kept;
+};
+
+// A CgBI banner whose data a standard reader takes for nothing and the variant's reader for a gigabyte.
+TEST_F(OmbratvPictureHelperTest, ACgbiBannerIsRefusedInOneLineAndCostsOnlyItsHelper) {
+    bodies["/cgbi.png"] = picture_bytes::cgbiPolyglotPng(uint64_t(1) << 30);
+    showWithinTheirHelpers({"/cgbi.png", "/cgbi.png"}, "", [&](const std::string& said) {
+        return linesWith(said, refusedLine("/cgbi.png")).size() == 1 && !keptOnDisk("/cgbi.png");
+    });
+}
+
+// The same at one address for each banner: four pictures of a gigabyte each, had the command decoded them.
+TEST_F(OmbratvPictureHelperTest, ACgbiAddressForEachBannerIsRefusedInOneLineEachAndCostsOnlyItsHelpers) {
+    const std::string cgbi = picture_bytes::cgbiPolyglotPng(uint64_t(1) << 30);
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i) {
+        paths.push_back("/cgbi" + std::to_string(i) + ".png");
+        bodies[paths.back()] = cgbi;
+    }
+    showWithinTheirHelpers(paths, "", [&](const std::string& said) {
+        for (const auto& path : paths)
+            if (linesWith(said, refusedLine(path)).size() != 1 || keptOnDisk(path))
+                return false;
+        return true;
+    });
+}
+
+// A page of 64 pictures of one pixel each padded to 16 MiB: the page's bytes of files hold (one line says so) at
+// each start, and what the two starts kept stays within what their pages may take and the picture cache's size.
+TEST_F(OmbratvPictureHelperTest, APageOfPaddedPicturesKeepsWithinItsBytesOfFiles) {
+    fat = picture_bytes::onePixelPngPaddedTo(rt::kMaxPictureFileBytes);
+    std::string page = "<html><body>";
+    for (int i = 0; i < 64; ++i)
+        page += "<img src='/fat" + std::to_string(i) + ".png'>";
+    bodies["/fat.html"] = page + "</body></html>";
+    const std::string spent = "take more than " + rt::byteBoundText(rt::kMaxPagePictureFileBytes) + " of files";
+    showWithinTheirHelpers({"/plain.png"}, "/fat.html",
+                           [&](const std::string& said) { return linesWith(said, spent).size() == 1; });
+    uint64_t keptBytes = 0;
+    for (const auto& entry : fs::directory_iterator(caches() / ui::ImageCache::kFolderName))
+        keptBytes += entry.file_size();
+    EXPECT_LE(keptBytes, 2 * rt::kMaxPagePictureFileBytes + bodies["/plain.png"].size());
+    EXPECT_LE(keptBytes, rt::kMaxPictureCacheBytes);
 }
 
 } // namespace

@@ -45,6 +45,23 @@ constexpr int kMaxJpegTableSegments = 64;
 constexpr int kMaxJpegFrames = 1;
 // Pixels being decoded at once, by every thread together: four of the largest pictures.
 constexpr int64_t kMaxDecodingPixels = 4 * kMaxPicturePixels;
+// Pictures from outside are decoded in helper processes, at most this many at once, each held by the kernel to
+// these bytes of data (its heap: the largest progressive CMYK JPEG's coefficients take 128 MiB, its file 16 MiB)
+// and of address space (the data, the pixels it hands back and room for its code and stack). A decode that takes
+// longer than its seconds ends its helper; the processor-time limit stands behind that.
+constexpr int kMaxPictureDecoders = 2;
+constexpr size_t kMaxPictureDecoderDataBytes = 256 * kMiB;
+constexpr size_t kMaxPictureDecoderAddressBytes =
+    kMaxPictureDecoderDataBytes + size_t(kMaxPicturePixels) * 4 + 128 * kMiB;
+constexpr int kMaxPictureDecodeSeconds = 5;
+constexpr int kMaxPictureDecoderProcessorSeconds = 2 * kMaxPictureDecodeSeconds;
+static_assert(kMaxPictureDecoderDataBytes >= size_t(kMaxPicturePixels) * 8 + kMaxPictureFileBytes,
+              "a picture decoder holds the coefficients of the largest JPEG and its file");
+// Pictures read, fetched or decoded at once: each may hold a file of kMaxPictureFileBytes until it is decoded.
+constexpr int kMaxPictureLoadsAtOnce = 6;
+// The picture cache on disk: past this, the files used longest ago are deleted.
+constexpr size_t kMaxPictureCacheBytes = 128 * kMiB;
+static_assert(kMaxPictureCacheBytes >= 4 * kMaxPictureFileBytes, "the cache keeps a few of the largest pictures");
 
 // Web pages: a page's own reply, whatever the application server's is.
 constexpr size_t kMaxPageBytes = kMaxHttpBodyBytes;
@@ -79,6 +96,9 @@ constexpr size_t kMaxPageTextRunBytes = 4 * 1024;
 constexpr size_t kMaxPagePictures = 64;
 constexpr size_t kMaxPageFrames = 8;
 constexpr size_t kMaxPagePictureBytes = 96 * kMiB;
+// The files of a page's pictures in all, as they come (a picture's file may be far larger than its pixels).
+constexpr size_t kMaxPagePictureFileBytes = 48 * kMiB;
+static_assert(kMaxPagePictureFileBytes >= kMaxPictureFileBytes, "a page's pictures hold its largest file");
 static_assert(kMaxPagePictureBytes >= size_t(kMaxPicturePixels) * 4, "a page's pictures hold its largest picture");
 static_assert(kMaxPageLaidOutBytes <= kMaxPageBytes, "a page is laid out from no more than it fetched");
 

@@ -1,8 +1,9 @@
 #include "platform/ui/Image.h"
 
+#include "platform/ui/PictureDecoder.h"
+
 #include <cairo.h>
 #include <stb_image.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -224,109 +225,6 @@ std::string pngExcess(std::string_view bytes) {
     return {};
 }
 
-// What a PNG's image data inflates to at most, from its header: a filter byte and the pixels of each row, the
-// rows of each of Adam7's seven passes when interlaced (a pass without pixels has no rows). Zero for a header
-// the decoder refuses anyway.
-uint64_t pngImageDataBytes(std::string_view header) {
-    if (header.size() != 13)
-        return 0;
-    const uint64_t width = bigEndian32(header, 0), height = bigEndian32(header, 4);
-    const unsigned depth = static_cast<unsigned char>(header[8]), colour = static_cast<unsigned char>(header[9]);
-    const unsigned channels[] = {1, 0, 3, 1, 2, 0, 4};
-    if (colour > 6 || channels[colour] == 0 || depth == 0 || depth > 16)
-        return 0;
-    const uint64_t bitsPerPixel = uint64_t(channels[colour]) * depth;
-    auto rows = [&](uint64_t w, uint64_t h) { return w == 0 ? 0 : h * (1 + (w * bitsPerPixel + 7) / 8); };
-    if (header[12] == 0)
-        return rows(width, height);
-    const uint64_t xStart[] = {0, 4, 0, 2, 0, 1, 0}, yStart[] = {0, 0, 4, 0, 2, 0, 1};
-    const uint64_t xStep[] = {8, 8, 4, 4, 2, 2, 1}, yStep[] = {8, 8, 8, 4, 4, 2, 2};
-    uint64_t total = 0;
-    for (int pass = 0; pass < 7; ++pass) {
-        const uint64_t w = width > xStart[pass] ? (width - xStart[pass] + xStep[pass] - 1) / xStep[pass] : 0;
-        const uint64_t h = height > yStart[pass] ? (height - yStart[pass] + yStep[pass] - 1) / yStep[pass] : 0;
-        total += rows(w, h);
-    }
-    return total;
-}
-
-// Inflates a PNG's image data (its data chunks up to the image's end, one stream as the decoder reads them) into
-// a small buffer and says when it runs past what the header declares: the decoder grows its buffer to whatever
-// the data inflates to, so a few megabytes could ask it for gigabytes. Damaged data the decoder might read
-// otherwise than this inflater is refused too. Empty when the data stays within its size. The chunks' lengths are
-// walked (pngExcess) before.
-std::string pngInflateExcess(std::string_view bytes) {
-    uint64_t limit = 0;
-    bool headerless = false; // a variant whose stream has no zlib header, which the decoder also reads
-    unsigned char streamHeader[2];
-    size_t headerBytes = 0;
-    z_stream zs{};
-    bool inflating = false, ended = false;
-    uint64_t inflated = 0;
-    std::string excess;
-    unsigned char scratch[16384];
-    auto feed = [&](std::string_view data) {
-        while (!data.empty() && !headerless && headerBytes < 2) {
-            streamHeader[headerBytes++] = static_cast<unsigned char>(data[0]);
-            data.remove_prefix(1);
-        }
-        if (!headerless && headerBytes < 2)
-            return;
-        if (!inflating) {
-            // The checks the decoder makes of a zlib header; past it the stream is inflated raw, so a checksum
-            // the decoder ignores is ignored here too.
-            if (!headerless && ((streamHeader[0] & 0x0F) != 8 || (streamHeader[0] * 256 + streamHeader[1]) % 31 != 0 ||
-                                (streamHeader[1] & 0x20))) {
-                excess = "a PNG whose image data is damaged";
-                return;
-            }
-            if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
-                excess = "a PNG whose image data cannot be checked";
-                return;
-            }
-            inflating = true;
-        }
-        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-        zs.avail_in = static_cast<uInt>(data.size());
-        while (!ended && excess.empty()) {
-            zs.next_out = scratch;
-            zs.avail_out = sizeof scratch;
-            const int status = inflate(&zs, Z_NO_FLUSH);
-            inflated += sizeof scratch - zs.avail_out;
-            if (inflated > limit)
-                excess = "a PNG whose image data inflates past the " + std::to_string(limit) + " bytes its " +
-                         std::to_string(bigEndian32(bytes, 16)) + "x" + std::to_string(bigEndian32(bytes, 20)) +
-                         " pixels take";
-            else if (status == Z_STREAM_END)
-                ended = true;
-            else if (status == Z_BUF_ERROR || (status == Z_OK && zs.avail_in == 0 && zs.avail_out > 0))
-                break; // wants the next chunk's data
-            else if (status != Z_OK)
-                excess = "a PNG whose image data is damaged";
-        }
-    };
-    size_t at = 8;
-    bool first = true;
-    while (at + 12 <= bytes.size() && !ended && excess.empty()) {
-        const size_t length = bigEndian32(bytes, at);
-        const std::string_view type = bytes.substr(at + 4, 4), data = bytes.substr(at + 8, length);
-        if (type == "IEND")
-            break;
-        if (type == "CgBI")
-            headerless = true;
-        else if (type == "IHDR" && first)
-            limit = pngImageDataBytes(data);
-        else if (type == "IDAT")
-            feed(data);
-        if (type != "CgBI")
-            first = false;
-        at += 12 + length;
-    }
-    if (inflating)
-        inflateEnd(&zs);
-    return excess;
-}
-
 // Decodes of every thread together hold at most rt::kMaxDecodingPixels: each takes its pixels before its
 // decode starts and gives them back when it ends.
 class DecodingPixels {
@@ -396,25 +294,34 @@ std::shared_ptr<Image> Image::fromData(std::string_view bytes, double scale, std
         return refuse(std::to_string(m.width) + "x" + std::to_string(m.height) + " pixels is larger than " +
                       std::to_string(rt::kMaxPictureSidePixels) + " a side or " +
                       std::to_string(rt::kMaxPicturePixels / 1'000'000) + " million in all");
-    if (bytes[0] == '\x89')
-        if (std::string excess = pngInflateExcess(bytes); !excess.empty())
-            return refuse(excess);
     const int64_t pixels = int64_t(m.width) * m.height;
     DecodingPixels::shared().take(pixels);
+    auto decoded = PictureDecoder::shared().decode(bytes, m.width, m.height, scale);
+    DecodingPixels::shared().giveBack(pixels);
+    switch (decoded.end) {
+    case PictureDecoder::End::Shown:
+        return decoded.image;
+    case PictureDecoder::End::Refused:
+        return refuse(decoded.why);
+    case PictureDecoder::End::OverMemory:
+    case PictureDecoder::End::OverTime:
+        return refuse(decoded.endText());
+    case PictureDecoder::End::Ended: // its helper crashed on it, as a hostile picture may make it
+        return refuse(decoded.why);
+    case PictureDecoder::End::Failed:
+        break;
+    }
+    return fail(decoded.why);
+}
+
+std::shared_ptr<Image> Image::fromBundleData(std::string_view bytes, double scale) {
     int w = 0, h = 0, n = 0;
     unsigned char* rgba = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                                                 static_cast<int>(bytes.size()), &w, &h, &n, 4);
-    std::shared_ptr<Image> img;
-    // The decoder's own size must be the measured one; anything else is not trusted.
-    if (rgba && w == m.width && h == m.height)
-        img = fromRgba(rgba, w, h, scale);
-    if (rgba)
-        stbi_image_free(rgba);
-    DecodingPixels::shared().giveBack(pixels);
     if (!rgba)
-        return fail("the picture does not decode");
-    if (!img)
-        return fail("the picture's pixels cannot be had");
+        return nullptr;
+    auto img = fromRgba(rgba, w, h, scale);
+    stbi_image_free(rgba);
     return img;
 }
 
@@ -491,7 +398,7 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
             std::string bytes;
             if (!readFile(p, bytes))
                 continue;
-            auto img = fromData(bytes, scale);
+            auto img = fromBundleData(bytes, scale);
             if (!img)
                 continue;
             img->name_ = name;

@@ -14,7 +14,7 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace ui {
 
-// A decoded picture (PNG, JPEG and the other formats stb reads). Sizes are in points: a picture made for a
+// A decoded picture (PNG, JPEG or GIF). Sizes are in points: a picture made for a
 // scale-2 screen ("name@2x.png") is half as many points as pixels. Immutable once made, so it is shared.
 class Image {
 public:
@@ -42,12 +42,12 @@ public:
     // (their lengths only, nothing decoded) to count its scans and tables.
     static Measure measure(std::string_view bytes);
 
-    // Decodes bytes; nothing for bytes that are not a picture, for a picture larger than the bounds (never
-    // decoded), and when its pixels cannot be had. *why, when given, says which; *refused, when given, says
-    // whether the picture was refused for its bounds rather than failing. A PNG whose image data inflates past
-    // what its declared size takes is refused so too, found by inflating it into a small buffer before the
-    // decoder sees it. Decodes of all threads together hold at most rt::kMaxDecodingPixels at once; a decode that
-    // would go past waits for others to end.
+    // Decodes bytes from outside in a picture decoder's helper process (PictureDecoder); nothing for bytes that
+    // are not a picture, for a picture larger than the bounds (measured here, never sent to be decoded), and when
+    // its pixels cannot be had. *why, when given, says which; *refused, when given, says whether the picture was
+    // refused (for its bounds, by its decoder, or for overrunning or ending its decoder: why then says "over its
+    // memory", "over its time" or how it ended) rather than failing. Decodes of all threads together hold at most
+    // rt::kMaxDecodingPixels at once; a decode that would go past waits for others to end.
     static std::shared_ptr<Image> fromData(std::string_view bytes, double scale = 1, std::string* why = nullptr,
                                            bool* refused = nullptr);
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1);
@@ -87,6 +87,8 @@ private:
     Image(int width, int height, double scale);
     Image(const Image& other, const EdgeInsets& capInsets);
     static std::shared_ptr<Image> fromRgba(const unsigned char* rgba, int width, int height, double scale);
+    // The program's own pictures, decoded here.
+    static std::shared_ptr<Image> fromBundleData(std::string_view bytes, double scale);
 
     int width_ = 0;
     int height_ = 0;

@@ -7,8 +7,10 @@
 #include "platform/store/AtomicFile.h"
 #include "platform/ui/Image.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 namespace ui {
 
@@ -40,7 +42,8 @@ ImageCache& ImageCache::shared() {
     return cache;
 }
 
-ImageCache::ImageCache(std::optional<fs::path> folder) : fixedFolder_(std::move(folder)) {}
+ImageCache::ImageCache(std::optional<fs::path> folder, uint64_t maxDiskBytes)
+    : fixedFolder_(std::move(folder)), maxDiskBytes_(maxDiskBytes) {}
 
 fs::path ImageCache::folder() const {
     return fixedFolder_ ? *fixedFolder_ : store::AppFolders::cachesDir() / kFolderName;
@@ -108,13 +111,18 @@ std::shared_ptr<Image> ImageCache::imageFromDisk(const std::string& url, const A
     std::string why;
     if (bytes) {
         const Image::Measure measured = Image::measure(*bytes);
-        if (admit && measured.withinBounds() && !admit(measured)) {
+        if (admit && measured.withinBounds() && !admit(measured, bytes->size())) {
             if (turnedAway)
                 *turnedAway = true;
             return nullptr;
         }
-        if (auto image = Image::fromData(*bytes, 1, &why))
+        if (auto image = Image::fromData(*bytes, 1, &why)) {
+            // Its time of last use, for the total size's order of deletion.
+            std::lock_guard lock(diskMutex_);
+            std::error_code ec;
+            fs::last_write_time(path, fs::file_time_type::clock::now(), ec);
             return image;
+        }
     }
     std::lock_guard lock(diskMutex_);
     std::error_code ec;
@@ -128,7 +136,43 @@ bool ImageCache::storeOnDisk(const std::string& url, const std::string& bytes) c
     std::lock_guard lock(diskMutex_);
     if (!store::AppFolders::ensure(folder()))
         return false;
-    return store::AtomicFile::write(pathFor(url), bytes);
+    if (!store::AtomicFile::write(pathFor(url), bytes))
+        return false;
+    trimDisk();
+    return true;
+}
+
+void ImageCache::trimDisk() const {
+    struct Kept {
+        fs::file_time_type used;
+        fs::path path;
+        uint64_t bytes;
+    };
+    std::vector<Kept> kept;
+    uint64_t total = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder(), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code about;
+        if (!it->is_regular_file(about))
+            continue;
+        const uint64_t bytes = it->file_size(about);
+        const auto used = it->last_write_time(about);
+        if (about)
+            continue;
+        kept.push_back({used, it->path(), bytes});
+        total += bytes;
+    }
+    if (total <= maxDiskBytes_)
+        return;
+    std::sort(kept.begin(), kept.end(),
+              [](const Kept& a, const Kept& b) { return a.used != b.used ? a.used < b.used : a.path < b.path; });
+    for (const auto& file : kept) {
+        if (total <= maxDiskBytes_)
+            break;
+        std::error_code removed;
+        if (fs::remove(file.path, removed))
+            total -= file.bytes;
+    }
 }
 
 uint64_t ImageCache::diskSize() const {

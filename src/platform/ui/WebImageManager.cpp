@@ -5,6 +5,7 @@
 #include "platform/rt/MainLoop.h"
 #include "platform/ui/Image.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct WebImageManager::Load {
     std::vector<Waiter> waiters;
     std::shared_ptr<net::HttpTask> task;
     std::atomic<bool> over{false}; // delivered, or given up when every waiter cancelled
+    bool active = false;           // has its turn (main thread only)
 
     bool anyoneWaiting() const {
         for (const auto& waiter : waiters)
@@ -86,9 +88,23 @@ std::shared_ptr<ImageOperation> WebImageManager::downloadImage(const std::string
         if (auto l = weak.lock())
             waiterCancelled(url, l);
     };
-    if (first)
-        readDisk(url, load);
+    if (first) {
+        queued_.emplace_back(url, load);
+        startQueued();
+    }
     return op;
+}
+
+void WebImageManager::startQueued() {
+    while (active_ < rt::kMaxPictureLoadsAtOnce && !queued_.empty()) {
+        auto [url, load] = std::move(queued_.front());
+        queued_.pop_front();
+        if (load->over)
+            continue;
+        load->active = true;
+        ++active_;
+        readDisk(url, load);
+    }
 }
 
 // Taken on the main thread when the picture's bytes go to be decoded, asked on the worker: the picture is decoded
@@ -105,10 +121,12 @@ ImageCache::Admission WebImageManager::admission(const std::string& url, const s
     }
     if (budgets.empty())
         return {};
-    return [url, budgets](const Image::Measure& measured) {
+    return [url, budgets](const Image::Measure& measured, size_t fileBytes) {
         bool any = false;
         for (const auto& budget : budgets)
-            any = budget->charge(url, pixelBytes(measured.width, measured.height)) || any;
+            any = (budget->chargeFile(url, fileBytes) &&
+                   budget->charge(url, pixelBytes(measured.width, measured.height))) ||
+                  any;
         return any;
     };
 }
@@ -135,55 +153,78 @@ void WebImageManager::fetch(const std::string& url, const std::shared_ptr<Load>&
     net::HttpTask::Request request;
     request.url = url;
     request.timeout = kTimeout;
-    request.maxBodyBytes = rt::kMaxPictureFileBytes;
-    load->task = net::HttpTask::create(std::move(request), [this, cache, load, url](const net::HttpTask::Result& r) {
-        if (load->over)
-            return;
-        if (!r.ok()) {
-            if (r.error == net::HttpTask::Error::TooLarge) {
-                OMBRA_LOG("refused the picture at {}: {}", url, r.errorText);
-                remember(url, "the picture is refused: " + r.errorText);
-            }
-            deliver(url, load, nullptr, r.errorText, ImageCacheType::None);
-            return;
-        }
-        // Decoding and the disk write run off the main thread.
-        rt::postToGlobal([this, cache, load, url, bytes = r.body, admit = admission(url, load)] {
+    // A download asks for no more than the budgets waiting for it have left, when each waiter has one.
+    size_t limit = 0;
+    for (const auto& waiter : load->waiters)
+        if (!waiter.op->isCancelled())
+            limit = std::max(limit, waiter.budget ? waiter.budget->fileBytesLeft() : rt::kMaxPictureFileBytes);
+    request.maxBodyBytes = std::min(limit, rt::kMaxPictureFileBytes);
+    const bool budgeted = request.maxBodyBytes < rt::kMaxPictureFileBytes;
+    if (limit == 0) {
+        // Nothing is left of the budgets: each is spent, in its own line, and the picture is not asked for.
+        for (const auto& waiter : load->waiters)
+            if (waiter.budget && !waiter.op->isCancelled())
+                waiter.budget->chargeFile(url, rt::kMaxPictureFileBytes + 1);
+        deliver(url, load, nullptr, {}, ImageCacheType::None, true);
+        return;
+    }
+    load->task =
+        net::HttpTask::create(std::move(request), [this, cache, load, url, budgeted](const net::HttpTask::Result& r) {
             if (load->over)
                 return;
-            const Image::Measure measured = Image::measure(bytes);
-            if (admit && measured.withinBounds() && !admit(measured)) {
-                rt::postToMain([this, load, url] {
-                    if (!load->over)
-                        deliver(url, load, nullptr, {}, ImageCacheType::None, true);
-                });
+            if (!r.ok()) {
+                if (r.error == net::HttpTask::Error::TooLarge && budgeted) {
+                    // Past what the pages asking for it have left: each budget is spent, in its own line.
+                    for (const auto& waiter : load->waiters)
+                        if (waiter.budget && !waiter.op->isCancelled())
+                            waiter.budget->chargeFile(url, rt::kMaxPictureFileBytes + 1);
+                    deliver(url, load, nullptr, {}, ImageCacheType::None, true);
+                    return;
+                }
+                if (r.error == net::HttpTask::Error::TooLarge) {
+                    OMBRA_LOG("refused the picture at {}: {}", url, r.errorText);
+                    remember(url, "the picture is refused: " + r.errorText);
+                }
+                deliver(url, load, nullptr, r.errorText, ImageCacheType::None);
                 return;
             }
-            std::string why;
-            bool refused = false;
-            auto image = Image::fromData(bytes, 1, &why, &refused);
-            std::string error;
-            if (image) {
-                cache->storeOnDisk(url, bytes);
-            } else if (refused) {
-                error = "the picture is refused: " + why;
-                OMBRA_LOG("refused the picture at {}: {}", url, why);
-            } else {
-                error = measured.isPicture() ? why : "the reply is not a picture";
-            }
-            rt::postToMain([this, load, url, image, error, refused] {
-                if (refused)
-                    remember(url, error);
-                if (!load->over)
-                    deliver(url, load, image, error, ImageCacheType::None);
+            // Decoding and the disk write run off the main thread.
+            rt::postToGlobal([this, cache, load, url, bytes = r.body, admit = admission(url, load)] {
+                if (load->over)
+                    return;
+                const Image::Measure measured = Image::measure(bytes);
+                if (admit && measured.withinBounds() && !admit(measured, bytes.size())) {
+                    rt::postToMain([this, load, url] {
+                        if (!load->over)
+                            deliver(url, load, nullptr, {}, ImageCacheType::None, true);
+                    });
+                    return;
+                }
+                std::string why;
+                bool refused = false;
+                auto image = Image::fromData(bytes, 1, &why, &refused);
+                std::string error;
+                if (image) {
+                    cache->storeOnDisk(url, bytes);
+                } else if (refused) {
+                    error = "the picture is refused: " + why;
+                    OMBRA_LOG("refused the picture at {}: {}", url, why);
+                } else {
+                    error = measured.isPicture() ? why : "the reply is not a picture";
+                }
+                rt::postToMain([this, load, url, image, error, refused, fileBytes = bytes.size()] {
+                    if (refused)
+                        remember(url, error);
+                    if (!load->over)
+                        deliver(url, load, image, error, ImageCacheType::None, false, fileBytes);
+                });
             });
         });
-    });
     load->task->resume();
 }
 
 void WebImageManager::deliver(const std::string& url, const std::shared_ptr<Load>& load, std::shared_ptr<Image> image,
-                              const std::string& error, ImageCacheType from, bool turnedAway) {
+                              const std::string& error, ImageCacheType from, bool turnedAway, size_t fileBytes) {
     forget(url, load);
     if (image)
         cache_.storeInMemory(url, image);
@@ -192,7 +233,8 @@ void WebImageManager::deliver(const std::string& url, const std::shared_ptr<Load
         if (op->isCancelled() || !completion)
             continue;
         if (budget &&
-            (turnedAway || (image && !budget->charge(url, pixelBytes(image->pixelWidth(), image->pixelHeight())))))
+            (turnedAway || (image && !(budget->chargeFile(url, fileBytes) &&
+                                       budget->charge(url, pixelBytes(image->pixelWidth(), image->pixelHeight()))))))
             completion(nullptr, budget->refusal(), ImageCacheType::None, url);
         else if (turnedAway) // joined after the budgets of the others turned the picture away
             completion(nullptr, "the picture was not decoded: the pages asking for it have no room for it",
@@ -214,6 +256,11 @@ void WebImageManager::forget(const std::string& url, const std::shared_ptr<Load>
     load->over = true;
     if (auto it = loads_.find(url); it != loads_.end() && it->second == load)
         loads_.erase(it);
+    if (load->active) {
+        load->active = false;
+        --active_;
+        startQueued();
+    }
 }
 
 void WebImageManager::remember(const std::string& url, const std::string& error) {

@@ -6,8 +6,11 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/PictureBudget.h"
+#include "platform/ui/PictureDecoder.h"
 #include "platform/ui/WebImage.h"
 #include "platform/ui/WebImageManager.h"
+#include "support/ConsoleText.h"
 #include "support/PictureBytes.h"
 
 #include <atomic>
@@ -25,7 +28,7 @@ using ui::ImageCacheType;
 
 // A loopback picture server: /red.png and /blue.png are pictures, /slow.png (and any path starting "/slow")
 // answers a picture after a pause, /text is not a picture, a path given in `bodies` answers those bytes,
-// anything else is 404. It counts the requests per path.
+// a path starting "/fat" answers `fat`, anything else is 404. It counts the requests per path.
 class PictureServer {
 public:
     PictureServer() {
@@ -42,6 +45,8 @@ public:
                 if (auto it = bodies.find(req.path); it != bodies.end())
                     body = it->second;
             }
+            if (!body && req.path.rfind("/fat", 0) == 0)
+                body = fat;
             if (body)
                 out->respond(200, {{"Content-Type", "image/png"}}, *body);
             else if (req.path == "/red.png")
@@ -71,7 +76,7 @@ public:
         bodies[path] = std::move(bytes);
     }
     net::HttpServer server;
-    std::string red, blue;
+    std::string red, blue, fat;
     std::mutex mutex;
     std::map<std::string, int> hits;
     std::map<std::string, std::string> bodies;
@@ -216,6 +221,8 @@ TEST_F(ImageCacheTest, PicturesBeyondTheBoundsAreRefusedAndNeverKept) {
     pictures.serve("/tall.gif", gifOf(2, 4097)); // would decode: its rows beyond the one pixel are filled
     // 64 KB that declare one pixel and inflate to 64 MiB: the decoder would take all of it.
     pictures.serve("/inflates.png", pngOfZeros(1, 1, 8, 0, false, size_t(64) << 20));
+    // 65 KB that a standard decoder reads as no data and the CgBI variant's as 64 MiB.
+    pictures.serve("/cgbi.png", cgbiPolyglotPng(size_t(64) << 20));
     // A download past 16 MiB stops there, whatever it holds.
     pictures.serve("/long.png", ui::Image::solid(ui::Color::gray(), {4, 4})->pngData() +
                                     std::string(rt::kMaxPictureFileBytes, '\0'));
@@ -230,6 +237,7 @@ TEST_F(ImageCacheTest, PicturesBeyondTheBoundsAreRefusedAndNeverKept) {
         {"/tall.gif", "2x4097 pixels"},
         {"/inflates.png", "inflates past the 2 bytes its 1x1 pixels take"},
         {"/long.png", rt::byteBoundText(rt::kMaxPictureFileBytes)},
+        {"/cgbi.png", "a PNG of the CgBI variant"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -311,6 +319,7 @@ TEST_F(ImageCacheTest, AKeptFileThatGivesNoPictureIsDeleted) {
         {"a format that is not taken", bmpDeclaring(2, 2)},
         {"a header declaring 20000x20000", pngDeclaring(20000, 20000)},
         {"a PNG of one pixel whose data inflates to 64 MiB", pngOfZeros(1, 1, 8, 0, false, size_t(64) << 20)},
+        {"a PNG of the CgBI variant whose data inflates to 64 MiB", cgbiPolyglotPng(size_t(64) << 20)},
         {"bytes that are no picture", "garbage\x01\x02"},
         {"a file past the bound",
          ui::Image::solid(ui::Color::red(), {4, 4})->pngData() + std::string(rt::kMaxPictureFileBytes, '\0')},
@@ -331,6 +340,138 @@ TEST_F(ImageCacheTest, AKeptFileThatGivesNoPictureIsDeleted) {
     ASSERT_TRUE(kept->image);
     EXPECT_EQ(kept->from, ImageCacheType::Disk);
     EXPECT_TRUE(std::filesystem::exists(cache.pathFor(pictures.url("/gone-kept.png"))));
+}
+
+// A picture that makes its decoder overrun its time or memory, or die, costs only that helper: the picture
+// fails with one line that names it and the end, a kept copy is deleted, and the next picture decodes in a
+// fresh helper. The test pictures carry a chunk that only a helper started for tests acts on.
+TEST_F(ImageCacheTest, APictureThatOverrunsOrEndsItsHelperFailsInOneLineIsNotKeptAndTheNextDecodesAfresh) {
+    auto& decoder = ui::PictureDecoder::shared();
+    auto options = ui::PictureDecoder::Options::standard();
+    options.helpers = 1;
+    options.seconds = 2;
+    options.dataBytes = size_t(32) << 20;
+    options.addressBytes = size_t(256) << 20;
+    options.testChunks = true;
+    decoder.setOptions(options);
+    auto placeholder = ui::Image::solid(ui::Color::gray(), {10, 10});
+    auto& cache = manager.imageCache();
+    struct Case {
+        std::string act;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"sleep", "over its time"},
+        {"fill", "over its memory"},
+        {"crash", "its decoder ended on signal " + std::to_string(SIGABRT)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.act);
+        const std::string bytes = picture_bytes::onePixelPngWith("omTs", c.act);
+        pictures.serve("/" + c.act + ".png", bytes);
+        const std::string url = pictures.url("/" + c.act + ".png"), kept = pictures.url("/kept-" + c.act + ".png");
+        auto view = std::make_shared<ui::ImageView>();
+        int calls = 0;
+        std::string error;
+        const std::string said = consoleTextWhile([&] {
+            ui::WebImage::setImage(view, url, placeholder,
+                                   [&](std::shared_ptr<ui::Image> image, const std::string& e, ImageCacheType) {
+                                       ++calls;
+                                       error = e;
+                                       EXPECT_EQ(image, nullptr);
+                                   });
+            ASSERT_TRUE(loop.runUntil([&] { return calls > 0; }, 30));
+        });
+        EXPECT_EQ(view->image(), placeholder);
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        ASSERT_EQ(linesWith(said, url).size(), 1u) << said;
+        EXPECT_NE(linesWith(said, url)[0].find(c.says), std::string::npos) << said;
+        EXPECT_FALSE(std::filesystem::exists(cache.pathFor(url))) << "the picture was kept";
+        EXPECT_TRUE(decoder.helperIds().empty()) << "the helper that overran is still there";
+
+        // A copy an earlier run kept is deleted, with its line.
+        std::filesystem::create_directories(cache.folder());
+        std::ofstream(cache.pathFor(kept), std::ios::binary) << bytes;
+        const std::string deleted = consoleTextWhile([&] { EXPECT_EQ(load(manager, kept)->image, nullptr); });
+        EXPECT_EQ(linesWith(deleted, "deleted the kept picture for " + kept + ": " + c.says).size(), 1u) << deleted;
+        EXPECT_FALSE(std::filesystem::exists(cache.pathFor(kept)));
+
+        const int started = decoder.helpersStarted();
+        auto next = load(manager, pictures.url("/red.png?after-" + c.act));
+        ASSERT_TRUE(next->image) << next->error;
+        EXPECT_EQ(next->image->pixelAt(1, 1), ui::Color::red());
+        EXPECT_EQ(decoder.helpersStarted(), started + 1) << "the next picture is decoded in a fresh helper";
+    }
+    decoder.setOptions(ui::PictureDecoder::Options::standard());
+}
+
+// A page of 64 pictures of one pixel each padded to 16 MiB: its budget's bytes of files hold (three are fetched
+// whole and kept, the others stop at what is left), one line says so, and no more than a few are on their way at
+// once.
+TEST_F(ImageCacheTest, APagesPicturesKeepWithinItsBytesOfFilesAndFewLoadAtOnce) {
+    pictures.fat = picture_bytes::onePixelPngPaddedTo(rt::kMaxPictureFileBytes);
+    ASSERT_EQ(pictures.fat.size(), rt::kMaxPictureFileBytes);
+    auto budget = std::make_shared<ui::PictureBudget>(rt::kMaxPagePictureBytes, "the page");
+    const int count = 64;
+    int done = 0, shown = 0, mostAtOnce = 0;
+    const std::string said = consoleTextWhile([&] {
+        for (int i = 0; i < count; ++i)
+            manager.downloadImage(
+                pictures.url("/fat" + std::to_string(i) + ".png"),
+                [&](std::shared_ptr<ui::Image> image, const std::string&, ImageCacheType, const std::string&) {
+                    ++done;
+                    shown += image != nullptr;
+                },
+                budget);
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                mostAtOnce = std::max(mostAtOnce, manager.activeCount());
+                return done == count;
+            },
+            120));
+    });
+    EXPECT_LE(mostAtOnce, rt::kMaxPictureLoadsAtOnce);
+    EXPECT_EQ(shown, int(rt::kMaxPagePictureFileBytes / rt::kMaxPictureFileBytes));
+    EXPECT_LE(manager.imageCache().diskSize(), rt::kMaxPagePictureFileBytes);
+    EXPECT_EQ(linesWith(said, "take more than " + rt::byteBoundText(rt::kMaxPagePictureFileBytes) + " of files").size(),
+              1u)
+        << said;
+    EXPECT_FALSE(manager.isRunning());
+}
+
+// The cache on disk holds its files within its size: past it, those used longest ago go first, and a file read
+// back counts as used.
+TEST_F(ImageCacheTest, TheCacheOnDiskKeepsWithinItsSizeDeletingTheFilesUsedLongestAgo) {
+    EXPECT_EQ(ui::ImageCache::shared().maxDiskBytes(), rt::kMaxPictureCacheBytes);
+    const std::filesystem::path folder = ui::ImageCache::shared().folder().parent_path() / "bounded";
+    ui::ImageCache cache(folder, 3 * rt::kMiB);
+    const std::string picture = picture_bytes::onePixelPngPaddedTo(rt::kMiB);
+    // Files written within one tick of the file system's clock have one time: each step waits for the next.
+    const std::filesystem::path probe = folder.parent_path() / "probe";
+    auto laterThan = [&](const std::string& url) {
+        const auto written = std::filesystem::last_write_time(cache.pathFor(url));
+        return loop.runUntil(
+            [&] {
+                std::ofstream(probe) << "x";
+                return std::filesystem::last_write_time(probe) > written;
+            },
+            5);
+    };
+    const std::string a = "http://pictures.test/a.png", b = "http://pictures.test/b.png",
+                      c = "http://pictures.test/c.png", d = "http://pictures.test/d.png";
+    for (const auto& url : {a, b, c}) {
+        ASSERT_TRUE(cache.storeOnDisk(url, picture));
+        ASSERT_TRUE(laterThan(url));
+    }
+    EXPECT_EQ(cache.diskCount(), 3u);
+    ASSERT_TRUE(cache.imageFromDisk(a)) << "read back, the first is now the last used";
+    ASSERT_TRUE(laterThan(a));
+    ASSERT_TRUE(cache.storeOnDisk(d, picture));
+    EXPECT_LE(cache.diskSize(), 3 * rt::kMiB);
+    EXPECT_TRUE(std::filesystem::exists(cache.pathFor(a)));
+    EXPECT_FALSE(std::filesystem::exists(cache.pathFor(b))) << "the file used longest ago is deleted";
+    EXPECT_TRUE(std::filesystem::exists(cache.pathFor(c)));
+    EXPECT_TRUE(std::filesystem::exists(cache.pathFor(d)));
 }
 
 } // namespace
