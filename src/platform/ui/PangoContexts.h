@@ -41,13 +41,6 @@ private:
     rt::Mutex mutex_;
     PangoFontMap* const map_ OMBRA_PT_GUARDED_BY(mutex_);
     PangoContext* const measuring_ OMBRA_PT_GUARDED_BY(mutex_);
-
-public:
-    // The web module's page fonts still lock by hand through these three; they go once its container takes a Hold
-    // as the text layouts do.
-    rt::Mutex& lock = mutex_;
-    PangoContext* const& measuring = measuring_;
-    PangoContext* newContext() const { return newUnhintedContext(map_); }
 };
 
 } // namespace ui

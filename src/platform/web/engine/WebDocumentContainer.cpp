@@ -241,8 +241,8 @@ void WebDocumentContainer::beginDrawing(cairo_t* cr, const WebPictures* fetched)
     fetched_ = fetched;
     drawingOn_ = cr;
     clips_ = 0;
-    std::lock_guard lock(pageFonts().lock);
-    drawing_ = pageFonts().newContext();
+    PangoFonts::Hold fonts(pageFonts());
+    drawing_ = fonts.newContext();
     pango_cairo_update_context(cr, drawing_);
 }
 
@@ -251,7 +251,7 @@ void WebDocumentContainer::endDrawing() {
         cairo_restore(drawingOn_);
     drawingOn_ = nullptr;
     fetched_ = nullptr;
-    std::lock_guard lock(pageFonts().lock);
+    PangoFonts::Hold fonts(pageFonts());
     if (drawing_)
         g_object_unref(drawing_);
     drawing_ = nullptr;
@@ -297,7 +297,7 @@ litehtml::uint_ptr WebDocumentContainer::create_font(const litehtml::tchar_t* fa
                                                      litehtml::font_style italic, unsigned int decoration,
                                                      litehtml::font_metrics* fm) {
     checkCancelled();
-    std::lock_guard lock(pageFonts().lock);
+    PangoFonts::Hold fonts(pageFonts());
     auto font = std::make_unique<Font>();
     font->description = pango_font_description_new();
     pango_font_description_set_family(font->description, familiesFor(faceName ? faceName : "").c_str());
@@ -306,11 +306,11 @@ litehtml::uint_ptr WebDocumentContainer::create_font(const litehtml::tchar_t* fa
     pango_font_description_set_style(font->description,
                                      italic == litehtml::fontStyleItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     font->decoration = decoration;
-    font->measuring = pango_layout_new(pageFonts().measuring);
+    font->measuring = pango_layout_new(fonts.measuring());
     pango_layout_set_font_description(font->measuring, font->description);
 
     PangoFontMetrics* metrics =
-        pango_context_get_metrics(pageFonts().measuring, font->description, pango_language_from_string("zh-cn"));
+        pango_context_get_metrics(fonts.measuring(), font->description, pango_language_from_string("zh-cn"));
     int ascent = pango_font_metrics_get_ascent(metrics);
     int descent = pango_font_metrics_get_descent(metrics);
     pango_font_metrics_unref(metrics);
@@ -332,7 +332,7 @@ void WebDocumentContainer::delete_font(litehtml::uint_ptr hFont) {
     std::unique_ptr<Font> font(reinterpret_cast<Font*>(hFont));
     if (!font)
         return;
-    std::lock_guard lock(pageFonts().lock);
+    PangoFonts::Hold fonts(pageFonts());
     g_object_unref(font->measuring);
     pango_font_description_free(font->description);
 }
@@ -345,7 +345,7 @@ int WebDocumentContainer::text_width(const litehtml::tchar_t* text, litehtml::ui
     std::string_view s = boundedRun(text);
     if (auto it = font->widths.find(s); it != font->widths.end())
         return it->second;
-    std::lock_guard lock(pageFonts().lock);
+    PangoFonts::Hold fonts(pageFonts());
     pango_layout_set_text(font->measuring, s.data(), static_cast<int>(s.size()));
     PangoRectangle logical;
     pango_layout_get_extents(font->measuring, nullptr, &logical);
@@ -361,7 +361,7 @@ void WebDocumentContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tch
     auto* font = reinterpret_cast<Font*>(hFont);
     if (!cr || !font || !text || !*text || !drawing_)
         return;
-    std::lock_guard lock(pageFonts().lock);
+    PangoFonts::Hold fonts(pageFonts());
     PangoLayout* layout = pango_layout_new(drawing_);
     pango_layout_set_font_description(layout, font->description);
     std::string_view run = boundedRun(text);
@@ -599,7 +599,7 @@ void WebDocumentContainer::draw_background(litehtml::uint_ptr hdc, const litehtm
 void WebDocumentContainer::drawAltText(cairo_t* cr, const std::string& alt, const litehtml::position& box) {
     if (!drawing_ || alt.empty() || box.width < 12 || box.height < 10)
         return;
-    std::lock_guard lock(pageFonts().lock);
+    PangoFonts::Hold fonts(pageFonts());
     PangoLayout* layout = pango_layout_new(drawing_);
     PangoFontDescription* description = pango_font_description_new();
     pango_font_description_set_family(description, familiesFor("sans-serif").c_str());
