@@ -178,15 +178,15 @@ TEST_F(OmbratvRunTest, AStopAfterAScriptedTouchDuringLongWorkOffTheMainThreadEnd
     for (const auto& c : cases) {
         SCOPED_TRACE(c.touch[0]);
         ++n;
-        // The screenshot comes after the touch: once it is written, the touch has landed.
-        const fs::path shot = dir / ("after-the-touch" + std::to_string(n) + ".png");
-        auto options = args({"--headless", "--data-dir", (dir / ("data" + std::to_string(n))).string(), "--screenshot",
-                             shot.string(), "--after", "0.6"});
+        // The held worker keeps the screen from coming to rest, so the touch runs once its longest wait is over,
+        // saying so: then it lands.
+        auto options = args({"--headless", "--data-dir", (dir / ("data" + std::to_string(n))).string()});
         options.insert(options.end(), c.touch.begin(), c.touch.end());
         auto environment = env();
         environment.emplace_back("OMBRA_TEST_HOLD_WORKER", held.c_str());
         OmbratvProcess command(options, environment, dir / ("touch" + std::to_string(n) + ".txt"));
-        ASSERT_TRUE(command.waitFor([&] { return said(command, "is held, as the test asked") && fs::exists(shot); }))
+        ASSERT_TRUE(command.waitFor(
+            [&] { return said(command, "is held, as the test asked") && said(command, "so it runs now"); }, 150s))
             << command.console();
         ::kill(command.pid(), c.sig);
         EXPECT_EQ(command.waitForExit(30s), 0) << "(-1: still running, -2: ended by a signal)\n" << command.console();

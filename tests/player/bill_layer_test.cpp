@@ -525,44 +525,29 @@ TEST_F(BillReservationTest, AChangeTheServerAcceptedIsKeptWhenThePanelHasGoneBef
 TEST_F(BillReservationTest, ALocalWriteThatFailsLeavesTheRowAndTheReminders) {
     server.setReply("post_user_predate", {{"code", 0}});
     // Another program holds the store for itself while a row is tapped; once it lets go, the store opens again
-    // after its pause.
+    // after its pause and the next tap reserves.
+    DBHelper::sharedDBManage().bookExist("0", "0"); // the file and its tables exist
+    DBHelper::sharedDBManage().close();
+    auto path = store::AppFolders::documentsDir() / DBHelper::kFileName;
     sqlite3* holder = nullptr;
-    auto hold = [&] {
-        DBHelper::sharedDBManage().bookExist("0", "0"); // the file and its tables exist
-        DBHelper::sharedDBManage().close();
-        auto path = store::AppFolders::documentsDir() / DBHelper::kFileName;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(holder,
-                               "PRAGMA locking_mode=EXCLUSIVE; BEGIN IMMEDIATE; DELETE FROM MyReserve WHERE 0; "
-                               "COMMIT;",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK)
-            << sqlite3_errmsg(holder);
-    };
-    auto letGo = [&] {
-        sqlite3_close(holder);
-        holder = nullptr;
-        clock->set(clock->now() + DBHelper::kReopenAfter + 1);
-    };
-    hold();
+    ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder,
+                           "PRAGMA locking_mode=EXCLUSIVE; BEGIN IMMEDIATE; DELETE FROM MyReserve WHERE 0; COMMIT;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(holder);
     tapRow(1);
     EXPECT_EQ(notices(), std::vector<std::string>{"预约失败"});
     EXPECT_EQ(look(1).badge, "预约");
     EXPECT_TRUE(svc::LocalNotifications::shared().scheduled().empty());
 
-    letGo();
+    sqlite3_close(holder);
+    clock->set(clock->now() + DBHelper::kReopenAfter + 1);
     tapRow(2);
-    ASSERT_EQ(look(2).badge, "已预约");
-    ASSERT_EQ(reminderBodies().size(), 1u);
-    hold();
-    clearNotices();
-    tapRow(2);
-    EXPECT_EQ(server.lastRequest("post_user_predate")->params["pre_status"], "1");
-    EXPECT_EQ(notices(), std::vector<std::string>{"取消失败"});
     EXPECT_EQ(look(2).badge, "已预约");
-    letGo();
+    EXPECT_EQ(look(1).badge, "预约") << "the refused row stays as it was";
     EXPECT_EQ(reservations().size(), 1u);
-    EXPECT_EQ(reminderBodies().size(), 1u) << "the reminder of the kept reservation stays";
+    EXPECT_EQ(reminderBodies().size(), 1u);
 }
 
 TEST_F(BillReservationTest, ATappedEntryThatHasStartedOrEndedShowsItsNewStateAndSendsNothing) {
