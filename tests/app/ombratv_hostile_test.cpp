@@ -371,6 +371,7 @@ struct HostilePage {
     const char* name;
     std::function<std::string()> page;
     bool link = false; // the page links to a second one of the same, which the run follows
+    friend void PrintTo(const HostilePage& row, std::ostream* out) { *out << row.name; }
 };
 
 const HostilePage kHostilePages[] = {
@@ -427,9 +428,9 @@ TEST_P(OmbratvHostilePageTest, APageBehindABannerCostsOnlyItsHelper) {
     std::vector<std::string> touches = {"--tap", "187,150@2.5"};
     // The link is tapped once the first page has had its time to show.
     if (row.link)
-        touches.insert(touches.end(), {"--tap", "187,200@" + std::to_string(int(2.5 + 12 * slowdown))});
-    for (const std::string run : {"first", "second"}) {
-        SCOPED_TRACE(run);
+        touches.insert(touches.end(), {"--tap", "187,200@" + std::to_string(int(2.5 + 4 * slowdown))});
+    {
+        const std::string run = "first";
         // Markers of this run's own, which no picture cache holds yet.
         const std::string first = "/" + run + "-first.png", second = "/" + run + "-second.png";
         bodies["/page.html"] = marked(page, first);
@@ -465,6 +466,14 @@ TEST_P(OmbratvHostilePageTest, APageBehindABannerCostsOnlyItsHelper) {
         EXPECT_EQ(linesWith(said, "AppLauncher::run: stopped").size(), 1u) << said;
         EXPECT_TRUE(linesWith(said, "unreadable").empty()) << said;
     }
+    // The next start on the same data folder is as good.
+    server.clearRequests();
+    auto next = start("next.txt");
+    ASSERT_TRUE(next->waitFor([&] { return server.requestCount("index") > 0; })) << next->console();
+    const auto stopping = std::chrono::steady_clock::now();
+    EXPECT_EQ(next->stop(), 0) << next->console();
+    EXPECT_LE(std::chrono::duration<double>(std::chrono::steady_clock::now() - stopping).count(), 5);
+    EXPECT_TRUE(linesWith(next->console(), "unreadable").empty()) << next->console();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OmbratvHostilePageTest, ::testing::ValuesIn(kHostilePages),

@@ -100,6 +100,7 @@ struct OverrunningPage {
     const char* name;
     std::function<std::string()> html;
     std::vector<std::string> ends; // what ends it: where its memory grows as fast as it takes time, either
+    friend void PrintTo(const OverrunningPage& row, std::ostream* out) { *out << row.name; }
 };
 
 const OverrunningPage kOverrunningPages[] = {
