@@ -14,6 +14,7 @@
 #include "platform/net/HttpTask.h"
 #include "platform/rt/GlobalQueue.h"
 #include "platform/rt/Json.h"
+#include "platform/rt/Limits.h"
 #include "platform/rt/MainLoop.h"
 #include "platform/rt/Timer.h"
 #include "platform/store/AppFolders.h"
@@ -30,6 +31,8 @@
 #include "platform/ui/WebImageManager.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebDocument.h"
+#include "platform/web/WebPage.h"
+#include "platform/web/WebTextDecoder.h"
 #include "platform/web/WebView.h"
 #include "support/PageBytes.h"
 #include "support/PictureBytes.h"
@@ -37,6 +40,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cairo.h>
 #include <malloc.h>
 
 #include <atomic>
@@ -54,6 +58,7 @@
 #include <thread>
 #include <vector>
 
+#include <cairo.h>
 #include <malloc.h>
 
 namespace {
@@ -444,7 +449,7 @@ void BM_PeakMemoryOfAPageOf64LargePictures(benchmark::State& state) {
     for (auto _ : state) {
         Ground ground;
         Host host(picture_bytes::pngOfZeros(4000, 3999, 8, 0, false, uint64_t(3999) * 4001));
-        for (size_t i = 0; i < web::WebView::kMaxPictures; ++i)
+        for (size_t i = 0; i < rt::kMaxPagePictures; ++i)
             host.page += "<img src='/big" + std::to_string(i) + ".png' width=20 height=20>";
         ui::ImageCache::shared().clearMemory();
         const uint64_t before = resetPeak();
@@ -452,8 +457,8 @@ void BM_PeakMemoryOfAPageOf64LargePictures(benchmark::State& state) {
         ground.window->addSubview(view);
         view->loadRequest(host.url("/page"));
         ground.runUntil([&] {
-            const web::WebPictures& got = view->fetched();
-            return !view->isLoading() && got.images.size() + got.failed.size() == web::WebView::kMaxPictures &&
+            const auto& got = view->fetched();
+            return !view->isLoading() && got.images.size() + got.failed.size() == rt::kMaxPagePictures &&
                    !ui::WebImageManager::shared().isRunning();
         });
         reportPeak(state, before, "memory: a page of 64 distinct 4000x3999 PNGs");
@@ -626,19 +631,25 @@ void BM_WebPagePeakMemory(benchmark::State& state) {
         auto view = std::make_shared<web::WebView>(ground.window->bounds());
         ground.window->addSubview(view);
         const size_t pictures = kind == 1 || kind == 2 ? 1 : 0;
+        std::shared_ptr<web::WebPage> shown;
         auto figures = ground.runUntil(
             [&] {
+                if (view->page())
+                    shown = view->page();
                 return !view->isLoading() && !view->isLayingOut() &&
                        view->fetched().images.size() + view->fetched().failed.size() >= pictures;
             },
             [&] { view->loadHTMLString(page, base); });
         const double peak = statusMb("VmHWM") - own;
+        const double helper = shown ? double(shown->peakBytes()) / (1 << 20) : 0;
         state.counters["peak_mb"] = peak;
+        state.counters["helper_peak_mb"] = helper;
         state.counters["goal_mb"] = kPageGoalMb;
-        std::printf("%-58s peak %6.0f MB above the program's own %4.0f MB against the %3.0f MB goal: %s (shown "
-                    "in %.1f s, longest stall %.0f ms)\n",
-                    (std::string("web page, ") + what[kind] + ":").c_str(), peak, own, kPageGoalMb,
-                    peak < kPageGoalMb ? "within" : "OVER", figures.second / 1000, figures.first);
+        std::printf("%-58s peak %6.0f MB above the program's own %4.0f MB, its helper's %4.0f MB, against the %3.0f "
+                    "MB goal: %s (shown in %.1f s, longest stall %.0f ms)\n",
+                    (std::string("web page, ") + what[kind] + ":").c_str(), peak, own, helper, kPageGoalMb,
+                    peak < kPageGoalMb && helper < kPageGoalMb ? "within" : "OVER", figures.second / 1000,
+                    figures.first);
         std::fflush(stdout);
         view->removeFromSuperview();
         view.reset();
@@ -646,6 +657,140 @@ void BM_WebPagePeakMemory(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WebPagePeakMemory)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The pages that once filled the program's memory or held it for minutes, each shown in its page helper: the
+// program's peak above its own use and the helper's, how the helper ended ("shown", "refused", "over its
+// memory", "over its time"), and the time until the page showed or said it could not be shown, against the
+// bounds (512 MiB, 10 s). Kind 4 follows a link from one 4 MiB page to another.
+class Ends : public web::WebViewDelegate {
+public:
+    int finished = 0, failed = 0;
+    void webViewDidFinishLoad(web::WebView&) override { ++finished; }
+    void didFailLoadWithError(web::WebView&, const std::string&) override { ++failed; }
+};
+
+std::string endOf(const std::shared_ptr<web::WebPage>& page, const Ends& ends) {
+    switch (page ? page->end() : web::WebPageProcess::End::Running) {
+    case web::WebPageProcess::End::OverMemory:
+        return "over its memory";
+    case web::WebPageProcess::End::OverTime:
+        return "over its time";
+    case web::WebPageProcess::End::Ended:
+        return "ended";
+    default:
+        return ends.finished > 0 && ends.failed == 0 ? "shown" : "refused";
+    }
+}
+
+void BM_HostilePageInItsHelper(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const std::string letters =
+        "<html><body><a href='/b.html'>next</a><p>" + oneLetterWords(size_t(4) << 20) + "</p></body></html>";
+    const std::string page = kind == 0   ? page_bytes::beforeBoxes()
+                             : kind == 1 ? page_bytes::cssCellSpans()
+                             : kind == 2 ? page_bytes::commaParens(size_t(4) << 20)
+                             : kind == 3 ? page_bytes::fontFamilies()
+                             : kind == 4 ? letters
+                                         : page_bytes::nestedSelector();
+    const char* what[] = {"500 ::before boxes",   "CSS cells of colspan 1000000",          "4 MiB of \",(\"",
+                          "20,000 font families", "a link from one 4 MiB page to another", "x div div div div"};
+    for (auto _ : state) {
+        Ground ground;
+        net::HttpServer host;
+        host.setHandler([&](const net::HttpRequest&, std::shared_ptr<net::HttpResponder> out) {
+            out->respond(200, {{"Content-Type", "text/html"}}, kind == 4 ? letters : page);
+        });
+        host.start();
+        const std::string base = "http://127.0.0.1:" + std::to_string(host.port()) + "/";
+        rt::GlobalQueue::instance().waitIdle(30);
+        malloc_trim(0);
+        const double own = statusMb("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        auto view = std::make_shared<web::WebView>(ground.window->bounds());
+        auto ends = std::make_shared<Ends>();
+        view->setDelegate(ends);
+        ground.window->addSubview(view);
+        std::vector<std::shared_ptr<web::WebPage>> pages;
+        auto keep = [&] {
+            if (view->page() && (pages.empty() || pages.back() != view->page()))
+                pages.push_back(view->page());
+        };
+        auto figures = ground.runUntil(
+            [&] {
+                keep();
+                return ends->finished + ends->failed > 0 && !view->isLayingOut();
+            },
+            [&] { view->loadRequest(base + "a.html"); });
+        if (kind == 4 && ends->finished > 0) {
+            const auto first = figures;
+            figures = ground.runUntil(
+                [&] {
+                    keep();
+                    return ends->finished + ends->failed > 1 && !view->isLayingOut();
+                },
+                [&] { view->followLink(base + "b.html"); });
+            figures.second += first.second;
+        }
+        const double peak = statusMb("VmHWM") - own;
+        double helper = 0;
+        for (const auto& p : pages)
+            helper = std::max(helper, double(p->peakBytes()) / (1 << 20));
+        const std::string end = endOf(pages.empty() ? nullptr : pages.back(), *ends);
+        state.counters["peak_mb"] = peak;
+        state.counters["helper_peak_mb"] = helper;
+        state.counters["goal_mb"] = kPageGoalMb;
+        state.counters["taken_s"] = figures.second / 1000;
+        std::printf("%-52s program %5.0f MB above its own %4.0f MB, helper %5.0f MB, %-15s in %5.1f s against %3.0f "
+                    "MB and 10 s: %s (longest stall %.0f ms)\n",
+                    (std::string("page helper, ") + what[kind] + ":").c_str(), peak, own, helper, end.c_str(),
+                    figures.second / 1000, kPageGoalMb,
+                    peak < kPageGoalMb && helper <= kPageGoalMb + 64 && figures.second < 10000 ? "within" : "OVER",
+                    figures.first);
+        std::fflush(stdout);
+        view->removeFromSuperview();
+        view.reset();
+        host.stop();
+    }
+}
+BENCHMARK(BM_HostilePageInItsHelper)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// An ordinary page of 1 MB, the time until its first screenful is drawn: laid out in this process as the view did
+// before (decoded, parsed, laid out and drawn on one thread), and through its page helper as the view does now.
+void BM_OrdinaryPageBeforeAndAfterTheHelper(benchmark::State& state) {
+    const std::string page = page_bytes::paragraphs(size_t(1) << 20);
+    for (auto _ : state) {
+        const auto began = SteadyClock::now();
+        {
+            web::WebDocument::Options options;
+            options.width = 375;
+            options.height = 667;
+            auto document = web::WebDocument::make(web::WebTextDecoder::decode(page, "text/html"), options);
+            cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 750, 1334);
+            cairo_t* cr = cairo_create(surface);
+            cairo_scale(cr, 2, 2);
+            if (document)
+                document->draw(cr, {0, 0, 375, 667}, web::WebPictures());
+            cairo_destroy(cr);
+            cairo_surface_destroy(surface);
+        }
+        const double before = msSince(began);
+        Ground ground;
+        auto view = std::make_shared<web::WebView>(ground.window->bounds());
+        auto ends = std::make_shared<Ends>();
+        view->setDelegate(ends);
+        ground.window->addSubview(view);
+        auto figures = ground.runUntil([&] { return ends->finished + ends->failed > 0; },
+                                       [&] { view->loadHTMLString(page, "http://127.0.0.1/"); });
+        state.counters["before_s"] = before / 1000;
+        state.counters["after_s"] = figures.second / 1000;
+        std::printf("an ordinary page of 1 MB, shown: %.2f s in this process before the helper, %.2f s through it, "
+                    "against 2 s: %s\n",
+                    before / 1000, figures.second / 1000, figures.second < 2000 ? "within" : "OVER");
+        std::fflush(stdout);
+        view->removeFromSuperview();
+    }
+}
+BENCHMARK(BM_OrdinaryPageBeforeAndAfterTheHelper)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace hostile_pages
 

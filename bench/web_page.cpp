@@ -15,13 +15,13 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/WebImageManager.h"
 #include "platform/ui/Window.h"
-#include "platform/web/WebDocument.h"
 #include "platform/web/WebView.h"
 
 #include "support/PageBytes.h"
 
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -455,17 +455,20 @@ void BM_WebPageFreed(benchmark::State& state) {
         web->loadHTMLString(page, base);
         longestGapUntil([&] { return !web->isLoading() && !web->isLayingOut(); });
         benchmark::DoNotOptimize(ui::renderImage(*window, 2));
-        const size_t pages = web::WebDocument::alive();
+        // The large page's helper is ended, and gone once the kernel has taken its memory back.
+        const pid_t helper = web->page() ? web->page()->pid() : -1;
         web->loadHTMLString("<p>a small page</p>", base);
         replacedMs = longestGapUntil([&] {
-            return !web->isLoading() && !web->isLayingOut() && web::WebDocument::alive() + size_t(kind) <= pages &&
+            return !web->isLoading() && !web->isLayingOut() && (helper < 0 || ::kill(helper, 0) != 0) &&
                    !rt::GlobalQueue::instance().busy();
         });
         web->loadHTMLString(page, base);
         longestGapUntil([&] { return !web->isLoading() && !web->isLayingOut(); });
+        const pid_t shown = web->page() ? web->page()->pid() : -1;
         web->removeFromSuperview();
         rt::postToMain([&web] { web.reset(); });
-        freedMs = longestGapUntil([&] { return !web && !rt::GlobalQueue::instance().busy(); });
+        freedMs = longestGapUntil(
+            [&] { return !web && (shown < 0 || ::kill(shown, 0) != 0) && !rt::GlobalQueue::instance().busy(); });
         window.reset();
         rt::MainLoop::instance().reset();
     }

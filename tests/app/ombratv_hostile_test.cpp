@@ -9,12 +9,14 @@
 #include "platform/store/KeyedArchive.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageCache.h"
+#include "platform/web/WebPageProcess.h"
 #include "support/ConsoleText.h"
 #include "support/PageBytes.h"
 #include "support/PictureBytes.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -519,5 +521,121 @@ TEST_F(OmbratvPictureHelperTest, APageOfPaddedPicturesKeepsWithinItsBytesOfFiles
     EXPECT_LE(keptBytes, 2 * rt::kMaxPagePictureFileBytes + bodies["/plain.png"].size());
     EXPECT_LE(keptBytes, rt::kMaxPictureCacheBytes);
 }
+
+// The pages that once filled the program's memory or held it for minutes, each behind a banner, shown through the
+// real command: the program's peak stays within 512 MiB of its own use (each page costs only its page helper), the
+// page shows or says in one line that it could not be shown within 10 s of its fetch (a sanitizer build's helpers
+// get its slowdown), a stop ends the run within 5 s, and the next start on the same data folder is as good.
+struct HostilePage {
+    const char* name;
+    std::function<std::string()> page;
+    bool link = false; // the page links to a second one of the same, which the run follows
+    friend void PrintTo(const HostilePage& row, std::ostream* out) { *out << row.name; }
+};
+
+const HostilePage kHostilePages[] = {
+    {"before_boxes", [] { return page_bytes::beforeBoxes(); }},
+    {"css_cell_spans", [] { return page_bytes::cssCellSpans(); }},
+    {"comma_parens", [] { return page_bytes::commaParens(size_t(4) << 20); }},
+    {"font_families", [] { return page_bytes::fontFamilies(); }},
+    {"link_between_large_pages",
+     [] {
+         return "<html><body style='margin:0'><a href='/second.html' style='display:block;height:400px'>next</a><p>" +
+                page_bytes::oneLetterWords(size_t(4) << 20) + "</p></body></html>";
+     },
+     true},
+    {"never_styled", [] { return page_bytes::nestedSelector(); }},
+};
+
+class OmbratvHostilePageTest : public OmbratvHostileTest, public ::testing::WithParamInterface<HostilePage> {};
+
+// The page with a picture at its top that is fetched once the page is laid out: the sign that it showed.
+std::string marked(std::string page, const std::string& marker) {
+    const size_t body = page.find("<body");
+    const size_t at = body == std::string::npos ? 0 : page.find('>', body) + 1;
+    return page.insert(at, "<img src='" + marker + "' width=1 height=1>");
+}
+
+TEST_P(OmbratvHostilePageTest, APageBehindABannerCostsOnlyItsHelper) {
+    const HostilePage& row = GetParam();
+    const double slowdown = web::WebPageProcess::stepSeconds() / rt::kMaxPageHelperStepSeconds;
+    const std::string marker = ui::Image::solid(ui::Color::gray(), {1, 1})->pngData();
+    bodies["/small.html"] = marked("<html><body><p>a small page</p></body></html>", "/small.png");
+    bodies["/small.png"] = marker;
+    const std::string page = row.page();
+    auto bannerTo = [&](const std::string& page) {
+        server.setReply("index", {{"code", 0},
+                                  {"msg", ""},
+                                  {"data",
+                                   {{"slide",
+                                     {{{"slide_title", "页面"},
+                                       {"slide_type", 3},
+                                       {"slide_link", pictureUrl(page)},
+                                       {"slide_picture", ""}}}}}}});
+    };
+    const std::string ended = "could not be shown: its helper";
+    // The program's own use: the same run with a small page.
+    bannerTo("/small.html");
+    double own = 0;
+    {
+        auto run = start("small.txt", {}, 0, {"--tap", "187,150@2.5"});
+        ASSERT_TRUE(run->waitFor([&] { return hitsOn("/small.png") > 0; })) << run->console();
+        own = peakMiB(run->pid());
+        ASSERT_EQ(run->stop(), 0) << run->console();
+    }
+    bannerTo("/page.html");
+    std::vector<std::string> touches = {"--tap", "187,150@2.5"};
+    // The link is tapped once the first page has had its time to show.
+    if (row.link)
+        touches.insert(touches.end(), {"--tap", "187,200@" + std::to_string(int(2.5 + 4 * slowdown))});
+    {
+        const std::string run = "first";
+        // Markers of this run's own, which no picture cache holds yet.
+        const std::string first = "/" + run + "-first.png", second = "/" + run + "-second.png";
+        bodies["/page.html"] = marked(page, first);
+        bodies["/second.html"] = marked(page, second);
+        bodies[first] = bodies[second] = marker;
+        const int pages = hitsOn("/page.html"), seconds = hitsOn("/second.html");
+        auto command = start(run + ".txt", {}, 0, touches);
+        ASSERT_TRUE(command->waitFor([&] { return hitsOn("/page.html") > pages; })) << command->console();
+        const auto fetched = std::chrono::steady_clock::now();
+        auto settled = [&](const std::string& shownMarker, size_t lines) {
+            return hitsOn(shownMarker) > 0 || linesWith(command->console(), ended).size() >= lines;
+        };
+        ASSERT_TRUE(command->waitFor([&] { return settled(first, 1); }, std::chrono::seconds(100)))
+            << command->console();
+        const double taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - fetched).count();
+        EXPECT_LE(taken, 10 * slowdown) << "shown or said after " << taken << " s";
+        if (row.link && hitsOn(first) > 0) {
+            ASSERT_TRUE(command->waitFor([&] { return hitsOn("/second.html") > seconds; }, std::chrono::seconds(100)))
+                << command->console();
+            const auto followed = std::chrono::steady_clock::now();
+            ASSERT_TRUE(command->waitFor([&] { return settled(second, 1); }, std::chrono::seconds(100)))
+                << command->console();
+            EXPECT_LE(std::chrono::duration<double>(std::chrono::steady_clock::now() - followed).count(),
+                      10 * slowdown);
+        }
+        const double peak = peakMiB(command->pid());
+        const auto stopping = std::chrono::steady_clock::now();
+        EXPECT_EQ(command->stop(), 0) << command->console();
+        EXPECT_LE(std::chrono::duration<double>(std::chrono::steady_clock::now() - stopping).count(), 5);
+        EXPECT_LE(peak, own + 512) << "the page took " << peak - own << " MiB of the program's own";
+        const std::string said = command->console();
+        EXPECT_LE(linesWith(said, ended).size(), 1u) << said;
+        EXPECT_EQ(linesWith(said, "AppLauncher::run: stopped").size(), 1u) << said;
+        EXPECT_TRUE(linesWith(said, "unreadable").empty()) << said;
+    }
+    // The next start on the same data folder is as good.
+    server.clearRequests();
+    auto next = start("next.txt");
+    ASSERT_TRUE(next->waitFor([&] { return server.requestCount("index") > 0; })) << next->console();
+    const auto stopping = std::chrono::steady_clock::now();
+    EXPECT_EQ(next->stop(), 0) << next->console();
+    EXPECT_LE(std::chrono::duration<double>(std::chrono::steady_clock::now() - stopping).count(), 5);
+    EXPECT_TRUE(linesWith(next->console(), "unreadable").empty()) << next->console();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OmbratvHostilePageTest, ::testing::ValuesIn(kHostilePages),
+                         [](const ::testing::TestParamInfo<HostilePage>& info) { return info.param.name; });
 
 } // namespace

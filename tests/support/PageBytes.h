@@ -46,4 +46,57 @@ inline std::string spanTable() {
     return s + "</table></body></html>";
 }
 
+// One rule that gives every paragraph a generated box of `words` one-letter words, over `paragraphs` paragraphs:
+// a box for every word and space of it on every paragraph, none of them in the markup (14 KB).
+inline std::string beforeBoxes(int paragraphs = 500, int words = 5000) {
+    std::string s = "<html><head><style>p:before{content:\"";
+    for (int i = 0; i < words; ++i)
+        s += i ? " a" : "a";
+    s += "\"}</style></head><body>";
+    for (int i = 0; i < paragraphs; ++i)
+        s += "<p>x</p>";
+    return s + "</body></html>";
+}
+
+// Rows of CSS table cells (not td) whose colspan asks for a million columns each (2.3 KB).
+inline std::string cssCellSpans(int rows = 20, long colspan = 1000000) {
+    std::string s = "<html><body><div style=\"display:table\">";
+    for (int r = 0; r < rows; ++r)
+        s += "<div style=\"display:table-row\"><div style=\"display:table-cell\" colspan=\"" + std::to_string(colspan) +
+             "\">cell " + std::to_string(r) + "</div></div>";
+    return s + "</div></body></html>";
+}
+
+// ",(" over and over: the line breaker may break after every comma, a box every two bytes.
+inline std::string commaParens(size_t bytes) {
+    std::string s = "<html><body><p>";
+    s.reserve(bytes + 32);
+    while (s.size() + 2 <= bytes)
+        s += ",(";
+    return s + "</p></body></html>";
+}
+
+// A span in a font family of its own, `families` times (809 KB).
+inline std::string fontFamilies(int families = 20000) {
+    std::string s = "<html><body><p>";
+    for (int i = 0; i < families; ++i)
+        s += "<span style=\"font-family:f" + std::to_string(i) + "\">x</span>";
+    return s + "</p></body></html>";
+}
+
+// `depth` nested divs under one rule of an element and `divs` descendant divs: a style engine that tries every
+// ancestor at every level takes depth to the power of divs (2.9 KB; four never finish in time).
+inline std::string nestedSelector(int depth = 250, int divs = 4) {
+    std::string rule = "x";
+    for (int i = 0; i < divs; ++i)
+        rule += " div";
+    std::string s = "<html><head><style>" + rule + "{color:red}</style></head><body>";
+    for (int i = 0; i < depth; ++i)
+        s += "<div>";
+    s += "deep";
+    for (int i = 0; i < depth; ++i)
+        s += "</div>";
+    return s + "</body></html>";
+}
+
 } // namespace page_bytes

@@ -100,6 +100,21 @@ constexpr size_t kMaxPagePictureBytes = 96 * kMiB;
 constexpr size_t kMaxPagePictureFileBytes = 48 * kMiB;
 static_assert(kMaxPagePictureFileBytes >= kMaxPictureFileBytes, "a page's pictures hold its largest file");
 static_assert(kMaxPagePictureBytes >= size_t(kMaxPicturePixels) * 4, "a page's pictures hold its largest picture");
+// A page is parsed, styled, laid out and drawn in a helper process of its own, which holds at most this much
+// memory (its frames, fonts and pictures' pixels included) and whose every step (a layout, a frame, a draw)
+// takes at most this much processor time, and this much more for each MiB of page it is given (the bounds above
+// keep an honest page's work in step with its bytes: 4 MiB of words lay out in about 2 s); past either the
+// helper is ended and the page could not be shown.
+constexpr size_t kMaxPageHelperBytes = 512 * kMiB;
+constexpr double kMaxPageHelperStepSeconds = 2;
+constexpr double kMaxPageHelperStepSecondsPerMiB = 1;
+// What a helper may hold resident above its allocations (the program, its libraries, fonts mapped from files,
+// the tiles and pictures it shares) before the application ends it: a backstop behind the kernel's limit.
+constexpr size_t kMaxPageHelperResidentSlackBytes = 256 * kMiB;
+// A message between the application and a page helper: a page's text decoded (three bytes for each one
+// fetched, at most) with room for its addresses, or the lines of one laid out.
+constexpr size_t kMaxPageMessageBytes = 3 * kMaxPageBytes + 16 * kMiB;
+static_assert(kMaxPagePictureBytes < kMaxPageHelperBytes / 2, "a page's pictures leave its helper room to lay out");
 static_assert(kMaxPageLaidOutBytes <= kMaxPageBytes, "a page is laid out from no more than it fetched");
 
 // Streams: decode failures in a row after which a stream counts as broken, and packets queued ahead of the

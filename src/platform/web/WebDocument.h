@@ -40,11 +40,6 @@ struct WebPictures {
 // never run; linked style sheets are not fetched.
 class WebDocument {
 public:
-    // Old names of rt::kMaxPageLaidOutBytes and rt::kMaxPageBoxes, kept only for WebView.cpp's uses; use the rt
-    // names.
-    static constexpr size_t kMaxLaidOutBytes = rt::kMaxPageLaidOutBytes;
-    static constexpr size_t kMaxBoxes = rt::kMaxPageBoxes;
-
     struct Options {
         std::string baseURL;
         double width = 320; // the viewport, in points

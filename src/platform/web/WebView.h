@@ -2,11 +2,12 @@
 
 #include "platform/rt/Limits.h"
 #include "platform/ui/View.h"
-#include "platform/web/WebDocument.h"
+#include "platform/web/WebPage.h"
 
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ class HttpTask;
 namespace ui {
 class ImageOperation;
 class Image;
+class Label;
+class PictureBudget;
 class ScrollView;
 } // namespace ui
 
@@ -47,18 +50,27 @@ public:
 // same way, asked for and reported on its own. Only http and https pages, frames, pictures and links load; any
 // other page address fails, and any other picture, frame or link loads nothing.
 // stopLoading(), a new load and the view going away end a running load without a failure report.
+// Each page is parsed, laid out and drawn in a page helper of its own (WebPage), with its frames; the view fetches
+// the page, its frames and its pictures (within the page's bounds, rt::kMaxPagePictures and the rest) and hands
+// them to the helper. A new load or the view going away ends the shown page's helper at once, as stopLoading()
+// does one still laying out a new page. A helper that ends by itself (over its memory or its time, or crashed)
+// takes only its page: the view says that the page could not be shown, and one console line says why.
 class WebView : public ui::View {
 public:
     static constexpr double kTimeout = 60;
-    // A page's own reply bound, whatever the application server's is.
-    static constexpr size_t kMaxPageBytes = rt::kMaxPageBytes;
-    // Pictures fetched for one page at most; the rest show as absent. Likewise frames (a frame's own frames
-    // and pictures are not fetched).
-    static constexpr size_t kMaxPictures = rt::kMaxPagePictures;
-    static constexpr size_t kMaxFrames = rt::kMaxPageFrames;
-    // Pixels kept for one page's pictures, in bytes; a picture that would go beyond shows as failed. The frames
-    // of a page share one page's laid-out bytes (WebDocument::kMaxLaidOutBytes) between them.
-    static constexpr size_t kMaxPictureBytes = rt::kMaxPagePictureBytes;
+    // What the view shows in place of a page whose helper ended.
+    static constexpr const char* kCouldNotShowText = "This page could not be shown";
+
+    // What the shown page fetched, by address: the pictures that came (their pixels handed to the page's
+    // helper), those that failed or were refused, and the pages of its frames as their helper laid them out.
+    struct Fetched {
+        std::map<std::string, std::shared_ptr<ui::Image>> images;
+        std::set<std::string> failed;
+        std::set<std::string> asked;
+        std::map<std::string, WebPage::Frame> frames;
+        std::shared_ptr<ui::PictureBudget> pictureBudget; // the pixels its pictures may take, charged before decoding
+        size_t frameBytes = 0;                            // of the frames' pages, the bytes given to their layouts
+    };
 
     WebView();
     explicit WebView(const ui::Rect& frame);
@@ -85,9 +97,13 @@ public:
     // Addresses of the shown page's pictures and frames that were not loaded for their scheme.
     std::vector<std::string> refusedURLs() const;
     // What the shown page fetched: its pictures, those that failed, its frames' pages.
-    const WebPictures& fetched() const;
+    const Fetched& fetched() const;
     // True while the shown page is laid out again (a new width, pictures that came).
     bool isLayingOut() const { return layingOut_; }
+    // The page in its helper (being laid out or shown), none when there is none.
+    const std::shared_ptr<WebPage>& page() const { return page_; }
+    // What the view says in place of the page, empty while it shows one.
+    std::string message() const;
 
     bool scalesPageToFit = false;
     std::shared_ptr<ui::ScrollView> scrollView();
@@ -100,11 +116,19 @@ private:
     void start(const std::string& url, WebNavigationType type);
     void layOut(std::shared_ptr<const std::string> source, std::string contentType, bool newPage);
     void layOutAgain();
-    WebDocument::Options layoutOptions(std::shared_ptr<std::atomic<bool>> cancelled);
-    void show(std::shared_ptr<WebDocument> document, std::shared_ptr<const std::string> html, bool newPage);
+    void reopen();
+    void laidOut(std::shared_ptr<WebPage> page, std::optional<WebPage::Layout> layout,
+                 std::shared_ptr<const std::string> html, bool newPage);
+    std::map<std::string, ui::Size> pictureSizes() const;
+    void show(std::shared_ptr<WebPage> page, WebPage::Layout layout, std::shared_ptr<const std::string> html,
+              bool newPage);
+    void leavePage();
+    void startHelper();
+    void sizeCanvas();
+    void helperEnded(const std::shared_ptr<WebPage>& page, const std::string& how);
     void fetchPictures();
     void fetchFrames();
-    void frameEnded(const std::string& url, std::shared_ptr<WebDocument> page, const std::string& error);
+    void frameEnded(const std::string& url, bool laidOut, const std::string& error);
     void cancelFrames();
     void pictureArrived(const std::string& url, std::shared_ptr<ui::Image> image);
     void tapped(ui::Point point);
@@ -118,8 +142,10 @@ private:
     std::shared_ptr<ui::ScrollView> scroll_;
     std::shared_ptr<ui::View> canvas_;
     std::shared_ptr<WebPageLayer> pageLayer_;
-    std::shared_ptr<WebDocument> document_;
-    std::shared_ptr<WebPictures> pictures_;
+    std::shared_ptr<ui::Label> message_;
+    std::shared_ptr<WebPage> page_;
+    std::optional<WebPage::Layout> layout_; // the shown page's
+    std::shared_ptr<Fetched> pictures_;
     std::vector<std::shared_ptr<ui::ImageOperation>> pictureLoads_;
     std::map<std::string, std::shared_ptr<net::HttpTask>> frameLoads_;
     std::shared_ptr<std::atomic<bool>> framesCancelled_;
@@ -137,6 +163,7 @@ private:
     bool layingOut_ = false;
     bool layoutAgain_ = false;
     unsigned generation_ = 0;
+    unsigned layoutGeneration_ = 0;
 };
 
 } // namespace web

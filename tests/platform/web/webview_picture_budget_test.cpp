@@ -2,11 +2,11 @@
 
 #include "platform/net/HttpServer.h"
 #include "platform/net/HttpTask.h"
+#include "platform/rt/Limits.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/URLCache.h"
 #include "platform/ui/WebImageManager.h"
-#include "platform/web/WebDocument.h"
 #include "platform/web/WebView.h"
 #include "support/PictureBytes.h"
 
@@ -66,17 +66,17 @@ TEST_F(WebViewPictureBudgetTest, PicturesPastThePagesBudgetAreNeverDecoded) {
     ASSERT_TRUE(loop.runUntil([&] { return log->ended > 0; }, 10));
     ASSERT_TRUE(loop.runUntil(
         [&] {
-            const web::WebPictures& got = view->fetched();
+            const auto& got = view->fetched();
             return got.images.size() + got.failed.size() == count && !ui::WebImageManager::shared().isRunning();
         },
         60));
     loop.runUntilIdle();
-    const web::WebPictures& got = view->fetched();
-    EXPECT_EQ(got.images.size(), web::WebView::kMaxPictureBytes / each);
+    const auto& got = view->fetched();
+    EXPECT_EQ(got.images.size(), rt::kMaxPagePictureBytes / each);
     EXPECT_EQ(got.failed.size(), count - got.images.size());
     // A picture is kept on disk only once it decoded, so the disk counts the decodes.
     EXPECT_EQ(ui::ImageCache::shared().diskCount(), got.images.size()) << "pictures past the budget were decoded";
-    EXPECT_LE(got.pictureBudget->chargedBytes(), web::WebView::kMaxPictureBytes);
+    EXPECT_LE(got.pictureBudget->chargedBytes(), rt::kMaxPagePictureBytes);
 }
 
 } // namespace

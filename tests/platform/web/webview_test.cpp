@@ -677,16 +677,16 @@ TEST_F(WebViewTest, APagesPicturesAndFramesStayWithinOneBudget) {
     ASSERT_TRUE(settle());
     ASSERT_TRUE(loop.runUntil([&] { return !ui::WebImageManager::shared().isRunning(); }, 60));
     loop.runUntilIdle();
-    const web::WebPictures& got = web->fetched();
-    EXPECT_EQ(got.images.size(), web::WebView::kMaxPictureBytes / each);
+    const auto& got = web->fetched();
+    EXPECT_EQ(got.images.size(), rt::kMaxPagePictureBytes / each);
     EXPECT_EQ(got.images.size() + got.failed.size(), 10u);
-    EXPECT_LE(got.images.size() * each, web::WebView::kMaxPictureBytes);
+    EXPECT_LE(got.images.size() * each, rt::kMaxPagePictureBytes);
 
     std::string frame = "<title>frame</title>";
     while (frame.size() < 600'000)
         frame += "<p>frame words and more words</p>";
     std::string framed = "<title>framed</title>";
-    for (size_t i = 0; i < web::WebView::kMaxFrames; ++i) {
+    for (size_t i = 0; i < rt::kMaxPageFrames; ++i) {
         std::string path = "/frame" + std::to_string(i);
         serve(path, "text/html", frame);
         framed += "<iframe src='" + path + "'></iframe>";
@@ -697,7 +697,7 @@ TEST_F(WebViewTest, APagesPicturesAndFramesStayWithinOneBudget) {
     ASSERT_TRUE(loop.runUntil([&] { return !log->calls.empty() && !web->isLoading(); }, 120));
     size_t laidOut = 0;
     for (const auto& [address, page] : web->fetched().frames)
-        laidOut += page->text().size();
+        laidOut += page.text.size();
     EXPECT_LE(laidOut, rt::kMaxPageLaidOutBytes);
     EXPECT_GE(laidOut, rt::kMaxPageLaidOutBytes / 2);
     EXPECT_GE(std::count(log->calls.begin(), log->calls.end(), "fail"), 1);
@@ -769,7 +769,8 @@ TEST(WebDocumentTest, TheProgramEndsWhileAPageIsParsedWithoutTouchingFreedMemory
 namespace {
 
 // The first line of the page whose text starts with `start`; fails the test when none does.
-web::WebDocument::Line lineStarting(const std::vector<web::WebDocument::Line>& lines, const std::string& start) {
+// Lines as the engine gives them, in the test's process or through a page's helper.
+template <typename Line> Line lineStarting(const std::vector<Line>& lines, const std::string& start) {
     for (const auto& line : lines)
         if (line.text.rfind(start, 0) == 0)
             return line;
@@ -812,14 +813,10 @@ TEST_F(WebPageOnScreenTest, AnOrdinaryPageDrawsRowGroupsBordersEmojiAltTextMarke
     web->loadRequest(url("/ordinary"));
     ASSERT_TRUE(settlePage());
     auto shot = draw("web_ordinary_page");
-    // The same page laid out at the same width, to measure its lines.
-    web::WebDocument::Options options;
-    options.baseURL = url("/ordinary");
-    options.width = window->bounds().width();
-    options.height = window->bounds().height();
-    auto document = web::WebDocument::make(page, options);
-    ASSERT_TRUE(document);
-    const auto lines = document->lines();
+    // The page's lines as its helper laid them out.
+    ASSERT_TRUE(web->page());
+    const auto lines = web->page()->lines();
+    ASSERT_FALSE(lines.empty());
 
     // The row groups: header above the body, footer below it, none pressed to the left edge.
     auto header = lineStarting(lines, "时间"), body = lineStarting(lines, "19:00"),
@@ -855,7 +852,7 @@ TEST_F(WebPageOnScreenTest, AnOrdinaryPageDrawsRowGroupsBordersEmojiAltTextMarke
     EXPECT_TRUE(coloured) << "the emoji is drawn in colour";
 
     // The missing picture's frame holds its alt text: dark pixels inside a frame that is otherwise light.
-    const double posterTop = document->anchorTop("poster");
+    const double posterTop = web->page()->anchorTop("poster");
     ASSERT_GE(posterTop, 0);
     int altInk = 0;
     for (int y = int(posterTop) + 3; y < int(posterTop) + 37; ++y)
@@ -1159,10 +1156,12 @@ TEST_F(WebPageOnScreenTest, APageLaidOutAgainIsNeverHeldTwice) {
     web->loadRequest(url("/relayout"));
     ASSERT_TRUE(settle());
     draw("web_laid_out_before");
-    ASSERT_TRUE(rt::GlobalQueue::instance().waitIdle(30)); // what earlier pages left is freed
-    loop.runUntilIdle();
-    const size_t alive = web::WebDocument::alive();
-    web::WebDocument::forgetMostAlive();
+    ASSERT_TRUE(web->page());
+    // The pages the page's helper holds: the page alone, however it is laid out again.
+    auto held = web->page()->pagesHeld(true);
+    ASSERT_TRUE(held);
+    const size_t alive = held->first;
+    EXPECT_EQ(alive, 1u);
     const double before = web->scrollView()->contentSize().height;
     ASSERT_TRUE(loop.runUntil([&] { return web->fetched().images.size() == 1; }, 20));
     if (web->isLayingOut()) {
@@ -1176,17 +1175,17 @@ TEST_F(WebPageOnScreenTest, APageLaidOutAgainIsNeverHeldTwice) {
     }
     ASSERT_TRUE(settlePage());
     window->layoutIfNeeded();
-    EXPECT_EQ(web::WebDocument::mostAlive(), alive);
+    EXPECT_EQ(web->page()->pagesHeld(false)->second, alive);
     EXPECT_GE(web->scrollView()->contentSize().height, before + 550);
     EXPECT_NE(web->text().find("END"), std::string::npos);
 
-    web::WebDocument::forgetMostAlive();
+    ASSERT_TRUE(web->page()->pagesHeld(true));
     web->setFrame({0, 0, 200, window->bounds().height()});
     window->layoutIfNeeded();
     EXPECT_TRUE(web->isLayingOut());
     ASSERT_TRUE(settlePage());
     window->layoutIfNeeded();
-    EXPECT_EQ(web::WebDocument::mostAlive(), alive);
+    EXPECT_EQ(web->page()->pagesHeld(false)->second, alive);
     EXPECT_GT(web->scrollView()->contentSize().height, before + 550);
     draw("web_laid_out_narrower");
 }
