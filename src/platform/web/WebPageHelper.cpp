@@ -191,7 +191,7 @@ void WebPageHelper::picture(WebPageMessage& request) {
     const std::string url = request.text();
     const int width = int(request.number()), height = int(request.number()), stride = int(request.number());
     const double scale = request.real();
-    if (!request.ok() || width <= 0 || height <= 0 || int64_t(width) * height > ui::Image::kMaxPixels) {
+    if (!request.ok() || width <= 0 || height <= 0 || int64_t(width) * height > rt::kMaxPicturePixels) {
         fetched_.failed.insert(url);
         return;
     }
