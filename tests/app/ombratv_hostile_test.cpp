@@ -260,8 +260,8 @@ double cpuSeconds(pid_t pid) {
 }
 
 TEST_F(OmbratvHostileTest, AStopWhileALargePageIsLaidOutEndsTheRunCleanlyAndKeepsWhatItStored) {
-    // A banner that opens a web page of as many words as a page may lay out: laying it out keeps a worker busy for
-    // longer than a stop may wait.
+    // A banner that opens a web page of as many words as a page may lay out: laying it out keeps its page helper
+    // busy for longer than a stop may wait, and the stop ends the helper with the run.
     bodies["/page.html"] = "<html><body><p>" + page_bytes::oneLetterWords(4 << 20) + "</p></body></html>";
     server.setReply("index", {{"code", 0},
                               {"msg", ""},
@@ -274,13 +274,10 @@ TEST_F(OmbratvHostileTest, AStopWhileALargePageIsLaidOutEndsTheRunCleanlyAndKeep
     {
         auto first = start("first.txt", {}, 0, {"--tap", "187,150@2.5"});
         ASSERT_TRUE(first->waitFor([&] { return hitsOn("/page.html") > 0; })) << first->console();
-        // Once the process has worked at the page for a while, the stop comes.
-        const double before = cpuSeconds(first->pid());
-        ASSERT_TRUE(first->waitFor([&] { return cpuSeconds(first->pid()) > before + 0.5; })) << first->console();
         EXPECT_EQ(first->stop(), 0) << "(-1: still running, -2: ended by a signal)\n" << first->console();
         const std::string said = first->console();
         EXPECT_EQ(linesWith(said, "AppLauncher::run: stopped").size(), 1u) << said;
-        EXPECT_EQ(linesWith(said, "leaving the work still under way").size(), 1u) << said;
+        EXPECT_TRUE(linesWith(said, "without finishing").empty()) << said;
     }
     // What the run stored is there for the next one: the user id the server gave, sent with every request, and a
     // store that opens as it was left.

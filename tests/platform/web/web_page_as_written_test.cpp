@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,6 +63,13 @@ public:
                     found.second = std::max(found.second, k);
                 }
         return found;
+    }
+    // Kept for a person to look at, beside the other tests' drawings.
+    void save(const std::string& name) const {
+        const char* dir = std::getenv("OMBRA_TEST_BINARY_DIR");
+        const auto out = std::filesystem::path(dir ? dir : ".") / "renders" / (name + ".png");
+        std::filesystem::create_directories(out.parent_path());
+        EXPECT_EQ(cairo_surface_write_to_png(surface_, out.c_str()), CAIRO_STATUS_SUCCESS) << out;
     }
     int count(const std::function<bool(std::array<int, 3>)>& is) const {
         int n = 0;
@@ -152,6 +160,8 @@ TEST(WebPageAsWrittenTest, ALineIsAsTallAsItsTallestJoinedPart) {
         EXPECT_GE(big.box.y(), above->box.maxY() - 1) << "it stays below the line above";
         // And its drawn digits too: no ink of the big line above the small line's bottom.
         Drawn drawn(*page);
+        if (std::string(row).find("¥") != std::string::npos)
+            drawn.save("web_joined_big_price");
         auto inkRows = drawn.span(ink, false, {0, above->box.maxY() + 1, 320, 200});
         EXPECT_GT(inkRows.first, int(above->box.maxY()));
     }
@@ -168,6 +178,7 @@ TEST(WebPageAsWrittenTest, JoinedPartsKeepTheirOwnBoxAndVisibility) {
     {
         auto page = drawnPage("<span style='border:1px solid red;padding:0 4px'>HOT</span>！新品");
         Drawn drawn(*page);
+        drawn.save("web_joined_badge");
         auto badge = drawn.span(red, true);
         ASSERT_GE(badge.second, 0);
         // Dark ink right of the badge's right border: the "！" and the words after it.
@@ -254,6 +265,7 @@ TEST(WebPageAsWrittenTest, ARomanListFarPastItsNumeralsShowsWithShortMarkers) {
     for (const auto& line : document->lines())
         EXPECT_LT(line.text.size(), 24u) << line.text;
     Drawn drawn(*document, 320, int(std::min(2000.0, document->contentSize().height)));
+    drawn.save("web_roman_list_past_its_numerals");
     EXPECT_GT(drawn.count(ink), 100);
 }
 
@@ -295,6 +307,7 @@ TEST(WebPageAsWrittenTest, RowGroupsPaintTheirBackgroundAndBorders) {
     const auto* footer = lineWith(lines, "奖池");
     ASSERT_TRUE(header && footer);
     Drawn drawn(*page);
+    drawn.save("web_row_group_bands");
     auto near = [](int r, int g, int b) {
         return [=](std::array<int, 3> c) {
             return std::abs(c[0] - r) < 12 && std::abs(c[1] - g) < 12 && std::abs(c[2] - b) < 12;

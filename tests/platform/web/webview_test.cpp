@@ -694,7 +694,8 @@ TEST_F(WebViewTest, APagesPicturesAndFramesStayWithinOneBudget) {
     serve("/framed", "text/html", framed);
     log->calls.clear();
     web->loadRequest(url("/framed"));
-    ASSERT_TRUE(loop.runUntil([&] { return !log->calls.empty() && !web->isLoading(); }, 120));
+    // Eight frames of 600 KB laid out in a sanitizer build's page helper take a busy machine minutes.
+    ASSERT_TRUE(loop.runUntil([&] { return !log->calls.empty() && !web->isLoading(); }, 300));
     size_t laidOut = 0;
     for (const auto& [address, page] : web->fetched().frames)
         laidOut += page.text.size();
