@@ -1,6 +1,5 @@
 #include "platform/ui/PictureDecoder.h"
 
-#include "platform/rt/HelperSpawn.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PictureMessage.h"
 
@@ -195,6 +194,29 @@ std::optional<PictureDecoder::Helper> PictureDecoder::spawn(std::string& why) {
         why = std::string("the picture decoder cannot be reached: ") + std::strerror(errno);
         return std::nullopt;
     }
+    int child = pair[1];
+    if (child == PictureMessage::kHelperSocket) {
+        // A descriptor duplicated onto itself would keep its close-on-exec.
+        child = ::fcntl(pair[1], F_DUPFD_CLOEXEC, PictureMessage::kHelperSocket + 1);
+        ::close(pair[1]);
+    }
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&files, child, PictureMessage::kHelperSocket);
+    posix_spawn_file_actions_addclosefrom_np(&files, PictureMessage::kHelperSocket + 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // This program blocks its stop signals in every thread; the helper gets the ordinary ones, and its
+    // processor-time signal ends it.
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGCHLD, SIGHUP, SIGXCPU})
+        sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     std::vector<std::string> args = {path,
                                      "--data-bytes",
                                      std::to_string(options.dataBytes),
@@ -204,10 +226,15 @@ std::optional<PictureDecoder::Helper> PictureDecoder::spawn(std::string& why) {
                                      std::to_string(std::max(1, int(2 * options.seconds + 0.999)))};
     if (options.testChunks)
         args.push_back("--test-chunks");
-    const auto spawned = rt::spawnHelper(std::move(args), pair[1], PictureMessage::kHelperSocket, false);
-    const pid_t pid = spawned.pid;
-    const int rc = spawned.error;
-    ::close(pair[1]);
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, path.c_str(), &files, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    ::close(child);
     if (rc != 0) {
         ::close(pair[0]);
         why = std::string("the picture decoder could not start: ") + std::strerror(rc);
@@ -311,7 +338,9 @@ PictureDecoder::Decoded PictureDecoder::exchange(Helper& helper, std::string_vie
     const auto deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options().seconds));
     auto failed = [&](Io io) {
-        if (io == Io::Late)
+        // A helper that ends once its time is up (the kernel's processor-time limit, or a busy machine's late
+        // wake-up) overran it all the same.
+        if (io == Io::Late || Clock::now() >= deadline)
             out.end = End::OverTime;
         return out;
     };

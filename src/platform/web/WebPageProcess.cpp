@@ -1,6 +1,5 @@
 #include "platform/web/WebPageProcess.h"
 
-#include "platform/rt/HelperSpawn.h"
 #include "platform/rt/Limits.h"
 #include "platform/rt/Log.h"
 #include "platform/rt/MainLoop.h"
@@ -137,6 +136,12 @@ std::shared_ptr<WebPageProcess> WebPageProcess::start(std::function<void(End, co
         OMBRA_LOG("no page helper: no socket: {}", std::strerror(errno));
         return nullptr;
     }
+    // The helper finds its end as descriptor 3; a descriptor dup'd onto itself would keep its close-on-exec.
+    if (pair[1] == 3) {
+        const int moved = ::fcntl(pair[1], F_DUPFD_CLOEXEC, 10);
+        ::close(pair[1]);
+        pair[1] = moved;
+    }
     const std::string program = programPath();
     std::vector<std::string> args = {program,
                                      "--parent",
@@ -147,11 +152,34 @@ std::shared_ptr<WebPageProcess> WebPageProcess::start(std::function<void(End, co
                                      fmt::format("{}", stepSeconds(rt::kMaxPageLaidOutBytes))};
     if (!rt::logEnabled())
         args.push_back("--quiet");
-    // The helper finds its end as descriptor 3, and runs in a group of its own so that a Ctrl-C here reaches only
-    // this program, which ends it.
-    const auto spawned = rt::spawnHelper(std::move(args), pair[1], 3, true);
-    const pid_t pid = spawned.pid;
-    const int rc = spawned.error;
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&files, pair[1], 3);
+    // The helper gets none of this program's connections, pipes or files: only its console and its socket.
+    posix_spawn_file_actions_addclosefrom_np(&files, 4);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // This program blocks the stop signals in every thread and waits for them on one; the helper gets the
+    // ordinary ones, in a group of its own so that a Ctrl-C here reaches only this program, which ends it.
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGCHLD, SIGHUP, SIGXCPU})
+        sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
     ::close(pair[1]);
     if (rc != 0) {
         ::close(pair[0]);
