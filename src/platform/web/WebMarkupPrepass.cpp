@@ -18,8 +18,8 @@ bool isOneOf(std::string_view name, std::initializer_list<std::string_view> name
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// https://html.spec.whatwg.org/multipage/syntax.html#void-elements
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
+// HTML standard, syntax.html#void-elements
+// HTML standard, parsing.html#parsing-main-inbody
 // The void elements (the standard's "Elements" section), and those the in-body insertion mode closes at once
 // (frame and the obsolete ones; "image" is read as img).
 bool isVoid(std::string_view name) {
@@ -27,16 +27,16 @@ bool isVoid(std::string_view name) {
                           "track", "wbr", "frame", "keygen", "basefont", "bgsound", "image"});
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
-// https://html.spec.whatwg.org/multipage/parsing.html#list-of-active-formatting-elements
+// HTML standard, parsing.html#parsing-main-inbody
+// HTML standard, parsing.html#list-of-active-formatting-elements
 // The in-body insertion mode's start tags that "push onto the list of active formatting elements".
 bool isFormatting(std::string_view name) {
     return isOneOf(name,
                    {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong", "tt", "u"});
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intable
+// HTML standard, parsing.html#parsing-main-inbody
+// HTML standard, parsing.html#parsing-main-intable
 // Start tags whose steps do not "reconstruct the active formatting elements": in the in-body insertion mode,
 // those of the head, the blocks and the list items; the table parts (the "in table" modes); ruby.
 // Today's standard adds dialog and search, which gumbo 0.10.1 does not know: it reopens formatting in them.
@@ -54,7 +54,7 @@ bool keepsFormattingClosed(std::string_view name) {
                     "rtc"});
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
+// HTML standard, parsing.html#parsing-main-inbody
 // The in-body insertion mode, a start tag whose name is one of: address, article, aside, … (and the headings,
 // pre, listing, form, plaintext, hr, xmp and the list items): "if the stack of open elements has a p element in
 // button scope, then close a p element".
@@ -67,8 +67,8 @@ bool closesParagraph(std::string_view name) {
                           "plaintext", "hr",       "xmp",        "li",         "dd",      "dt"});
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
-// https://html.spec.whatwg.org/multipage/parsing.html#has-an-element-in-scope
+// HTML standard, parsing.html#parsing-main-inbody
+// HTML standard, parsing.html#has-an-element-in-scope
 // End tags of the in-body insertion mode (and the table modes) that are ignored unless "the stack of open
 // elements has an element in scope" with that name, and otherwise pop everything up to it.
 bool endsByScope(std::string_view name) {
@@ -79,8 +79,8 @@ bool endsByScope(std::string_view name) {
                           "script", "style",  "noscript", "iframe", "noembed",  "noframes"});
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
-// https://html.spec.whatwg.org/multipage/parsing.html#special
+// HTML standard, parsing.html#parsing-main-inbody
+// HTML standard, parsing.html#special
 // The in-body insertion mode, "any other end tag": it pops the elements above its own, but stops at one in the
 // "special" category; these are the ordinary (not special) elements it closes on its way.
 bool isPhrasing(std::string_view name) {
@@ -88,20 +88,20 @@ bool isPhrasing(std::string_view name) {
                           "var",  "kbd",   "samp", "dfn",  "bdi", "bdo", "data", "output", "ruby", "acronym", "font"});
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#list-of-active-formatting-elements
+// HTML standard, parsing.html#list-of-active-formatting-elements
 // Elements that "insert a marker at the end of the list of active formatting elements" (applet, marquee, object in
 // body; caption in table; td and th in row; template); their end clears "up to the last marker".
 bool isFormattingBoundary(std::string_view name) {
     return isOneOf(name, {"td", "th", "caption", "applet", "object", "marquee", "template"});
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intable
+// HTML standard, parsing.html#parsing-main-intable
 // The tags the "in table", "in caption", "in column group", "in table body" and "in row" insertion modes handle.
 bool isTablePart(std::string_view name) {
     return isOneOf(name, {"table", "caption", "colgroup", "col", "thead", "tbody", "tfoot", "tr", "td", "th"});
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#has-an-element-in-scope
+// HTML standard, parsing.html#has-an-element-in-scope
 // The element types of "has an element in scope" (html, table, cells, caption, applet, marquee, object, template,
 // and the MathML and SVG integration points); "in list item scope" adds ol and ul, "in button scope" button.
 bool isScopeBoundary(std::string_view name, std::string_view closing) {
@@ -115,9 +115,9 @@ bool isScopeBoundary(std::string_view name, std::string_view closing) {
     return (closing == "li" && isOneOf(name, {"ol", "ul"})) || (closing == "p" && name == "button");
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intbody
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-intr
+// HTML standard, parsing.html#parsing-main-inbody
+// HTML standard, parsing.html#parsing-main-intbody
+// HTML standard, parsing.html#parsing-main-intr
 // Start tags that close an open one of their kind first: in body, "li" and "dd, dt" (their loop over the stack),
 // "p" (close a p element), "option", "optgroup", "rb", "rtc", "rp", "rt" (generate implied end tags); in table
 // body, "tr"; in row, "td, th"; in table, the row groups and "colgroup" (clear the stack back to a table context).
@@ -126,8 +126,8 @@ bool closesItsKind(std::string_view name) {
                           "colgroup", "rb", "rt", "rp"});
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#generic-raw-text-element-parsing-algorithm
-// https://html.spec.whatwg.org/multipage/parsing.html#generic-rcdata-element-parsing-algorithm
+// HTML standard, parsing.html#generic-raw-text-element-parsing-algorithm
+// HTML standard, parsing.html#generic-rcdata-element-parsing-algorithm
 // Start tags after which the tokenizer reads no tags up to their own end tag: the "generic raw text element
 // parsing algorithm" (style, xmp, iframe, noembed, noframes, noscript), "generic RCDATA element parsing algorithm"
 // (textarea, title) and the script data state.
@@ -135,7 +135,7 @@ bool isRawText(std::string_view name) {
     return isOneOf(name, {"script", "style", "textarea", "title", "xmp", "noscript", "iframe", "noembed", "noframes"});
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#before-attribute-name-state
+// HTML standard, parsing.html#before-attribute-name-state
 // Where the tag whose attributes start at `k` ends (past its ">"), read as the parser reads it: a ">" inside a
 // quoted attribute value does not end it. The tokenizer's states from "before attribute name" to "self-closing
 // start tag".
@@ -266,8 +266,8 @@ void WebMarkupPrepass::readMarkup() {
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#comment-start-state
-// https://html.spec.whatwg.org/multipage/parsing.html#comment-end-bang-state
+// HTML standard, parsing.html#comment-start-state
+// HTML standard, parsing.html#comment-end-bang-state
 // The comment states: it ends at the first "-->" or "--!>" (comment end bang state); "<!-->" and "<!--->" are whole
 // comments (an abrupt closing of an empty comment).
 void WebMarkupPrepass::readComment() {
@@ -287,8 +287,8 @@ void WebMarkupPrepass::readComment() {
     at_ = end;
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#markup-declaration-open-state
-// https://html.spec.whatwg.org/multipage/parsing.html#bogus-comment-state
+// HTML standard, parsing.html#markup-declaration-open-state
+// HTML standard, parsing.html#bogus-comment-state
 // The markup declaration open state (doctypes) and the bogus comment state: up to the next ">", which holds no tag.
 void WebMarkupPrepass::readBogusComment() {
     const size_t gt = html_.find('>', at_);
@@ -299,7 +299,7 @@ void WebMarkupPrepass::readBogusComment() {
     at_ = end;
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#tag-name-state
+// HTML standard, parsing.html#tag-name-state
 // The tag name state: the name runs as the parser reads it, lower-cased; a name too long to be a known one matches
 // no other.
 WebMarkupPrepass::Tag WebMarkupPrepass::readTagName(size_t nameAt, bool closing) const {
@@ -376,7 +376,7 @@ bool WebMarkupPrepass::fitsTableGrid(Tag& tag) {
     return tag.rewritten.has_value();
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
+// HTML standard, parsing.html#parsing-main-inbody
 // An end tag: a formatting element's goes through the adoption agency algorithm; any other closes the open element
 // of its name, unless an element on the way stops it (a scope's boundary, or for "any other end tag" a special one).
 void WebMarkupPrepass::endTag(const Tag& tag) {
@@ -407,7 +407,7 @@ void WebMarkupPrepass::endTag(const Tag& tag) {
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
+// HTML standard, parsing.html#parsing-main-inbody
 // A start tag: it closes what its steps close, reopens the formatting elements, and nests unless it is void, too
 // deep or one formatting element too many. The in-body start tags' steps, in the order they take:
 void WebMarkupPrepass::startTag(const Tag& tag) {
@@ -471,7 +471,7 @@ void WebMarkupPrepass::startTag(const Tag& tag) {
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#close-a-p-element
+// HTML standard, parsing.html#close-a-p-element
 // "If the stack of open elements has a p element in button scope, then close a p element."
 void WebMarkupPrepass::closeParagraph() {
     for (size_t o = open_.size(); o-- > 0;) {
@@ -486,7 +486,7 @@ void WebMarkupPrepass::closeParagraph() {
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#parsing-main-inbody
+// HTML standard, parsing.html#parsing-main-inbody
 // An open element of the start tag's kind is closed first, looking past formatting elements and paragraphs only.
 // As the steps of a start tag "li" have it (and "dd, dt" alike):
 void WebMarkupPrepass::closeOpenOfItsKind(const std::string& name) {
@@ -505,7 +505,7 @@ void WebMarkupPrepass::closeOpenOfItsKind(const std::string& name) {
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#generic-raw-text-element-parsing-algorithm
+// HTML standard, parsing.html#generic-raw-text-element-parsing-algorithm
 // Raw text up to its own end tag: nothing in it is a tag.
 void WebMarkupPrepass::readRawText(const std::string& name) {
     const size_t n = html_.size();
@@ -543,7 +543,7 @@ void WebMarkupPrepass::leaveOut(const Tag& tag) {
     at_ = tag.end;
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#reconstruct-the-active-formatting-elements
+// HTML standard, parsing.html#reconstruct-the-active-formatting-elements
 // "Reconstruct the active formatting elements": the parser reopens the formatting elements closed by another's
 // end, which count again, as elements and depth.
 void WebMarkupPrepass::reopenFormatting() {
@@ -585,7 +585,7 @@ void WebMarkupPrepass::closeTo(size_t at) {
     }
 }
 
-// https://html.spec.whatwg.org/multipage/parsing.html#adoption-agency-algorithm
+// HTML standard, parsing.html#adoption-agency-algorithm
 // A formatting element's end ("the adoption agency algorithm"): only that element closes, when in scope; what was
 // opened inside it the parser keeps open or reopens.
 void WebMarkupPrepass::closeFormatting(const std::string& name) {
